@@ -1,0 +1,23 @@
+# Sourced by ./run and ./test: makes sure the Debian packages the build needs are present.
+# Installs what is missing when we are root; otherwise prints the one line to run and stops.
+TIDEWOLD_PACKAGES="cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
+nlohmann-json3-dev libpugixml-dev libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev \
+libcurl4-openssl-dev libsqlite3-dev libssl-dev fonts-dotgothic16 xvfb xauth clang-14 libclang-rt-14-dev"
+
+tidewold_setup() {
+  local missing=()
+  local p
+  for p in $TIDEWOLD_PACKAGES; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "Tidewold needs these Debian packages. Please run:"
+    echo "  sudo apt-get install -y ${missing[*]}"
+    exit 1
+  fi
+  echo "Installing: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq || true
+  apt-get install -y -qq "${missing[@]}" || { echo "apt-get install failed"; exit 1; }
+}
