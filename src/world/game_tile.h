@@ -1,0 +1,83 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "world/coord.h"
+
+namespace twd {
+
+class Map;
+class Castle;
+class Knight;
+class Node;
+class Player;
+
+// One square of the map.
+class GameTile {
+public:
+    Coord coord;
+    Map* map = nullptr;
+    bool land = false;
+    bool deep = false;
+    std::string feature;
+    int feature_no = -1;
+    bool discovered = false;
+    bool fog = false;
+    bool road = false;
+    float road_progress = 0;
+    float resource_progress = -0.1f;
+    float village_progress = 0;
+    Castle* castle = nullptr;        // standing here
+    Castle* claim_castle = nullptr;  // whose territory this is
+    Knight* unit = nullptr;          // occupying this tile
+    Node* collectable = nullptr;     // "Chest", "wood" or "stone" pickup
+    Node* village_flag = nullptr;
+    Node* embark_icon = nullptr;
+
+    GameTile* top_left = nullptr;
+    GameTile* top_mid = nullptr;
+    GameTile* top_right = nullptr;
+    GameTile* left = nullptr;
+    GameTile* right = nullptr;
+    GameTile* bottom_left = nullptr;
+    GameTile* bottom_mid = nullptr;
+    GameTile* bottom_right = nullptr;
+    std::vector<GameTile*> neighbours;  // existing ones: TL, TM, TR, L, R, BL, BM, BR
+
+    int land_neighbour = 0, deep_neighbour = 0, visible_neighbour = 0, discovered_neighbour = 0,
+        road_neighbour = 0;
+    int land_diagonal = 0, deep_diagonal = 0, visible_diagonal = 0, discovered_diagonal = 0;
+    int discovered_neighbour_far = 0;
+
+    GameTile(Coord _coord, bool _land, bool _deep, bool _discovered, Map* _map);
+    GameTile(const GameTile&) = delete;
+    GameTile& operator=(const GameTile&) = delete;
+
+    void GetNeighbours();
+    void CheckNeighbours();
+
+    static bool NeighbourLand(const GameTile* _n) { return _n && _n->land; }
+    static bool NeighbourDeep(const GameTile* _n) { return _n && !_n->land && _n->deep; }
+    static bool NeighbourFog(const GameTile* _n) { return !_n || _n->fog; }
+    static bool NeighbourDiscovered(const GameTile* _n) { return _n && _n->discovered; }
+
+    bool edge() const;
+    bool farmable() const;
+    // The tiles within Manhattan distance 2: itself, the 8 neighbours (none where missing),
+    // then two left, right, up and down where inside the map's inner area.
+    std::vector<GameTile*> claim_region() const;
+
+    bool Walkable(int _team, bool _ignore_water) const;
+    bool Targetable() const;
+    bool Sailable(const Knight* _k, bool _ignore_water) const;
+
+    bool LandSet(bool _land_state);
+    void FeatureSet(const std::string& _feature, int _feature_number);
+    void FarmSwitch();
+    void VillageSwitch(Player* _player);
+    void DeepRemove();
+
+    static bool WalkableFeature(const std::string& _feature);
+};
+
+}  // namespace twd

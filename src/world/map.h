@@ -1,0 +1,94 @@
+#pragma once
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "world/coord.h"
+#include "world/game_tile.h"
+#include "world/records.h"
+#include "world/world_hooks.h"
+
+namespace twd {
+
+class Scene;
+class KnightAI_SettleTarget;
+
+// The persistent map record: settings plus the lists a match is rebuilt from.
+struct MapExport {
+    bool boats = false;
+    float cam_start_x = -1;
+    float cam_start_y = -1;
+    bool custom = false;
+    std::string date;
+    bool fog = true;
+    float gametime = 0;
+    int height = 0;
+    std::string name;
+    bool ranked = false;
+    float runtime = 0;
+    bool tech_disabled = false;
+    int tutorial_no = 0;
+    float version = 2.1f;
+    int width = 0;
+    std::vector<std::string> data_deep;
+    std::vector<std::string> data_discovered;
+    std::vector<std::string> data_items;
+    std::vector<std::string> data_land;
+    std::vector<std::string> data_players_tech;
+    std::vector<std::string> data_roads;
+    std::vector<std::string> data_players;  // legacy, read only
+    std::vector<std::string> data_castles;  // legacy, read only
+    std::vector<std::string> data_knights;  // legacy, read only
+    std::vector<PlayerExport> obj_players;
+    std::vector<CastleExport> obj_castles;
+    std::vector<KnightExport> obj_knights;
+};
+
+// The tiles of one match, keyed by "x:y", and the map's settings.
+class Map : public MapExport {
+public:
+    std::unordered_map<std::string, std::unique_ptr<GameTile>> tiles;
+    int tile_surround_count = 0;
+    std::unordered_map<std::string, std::shared_ptr<KnightAI_SettleTarget>> settle_targets;
+    int size_small = 20, size_medium = 30, size_large = 40;
+    bool loaded = false;
+    int tutorial_step = 0;
+
+    // Never null: a bare map uses the do-nothing hooks.
+    WorldHooks* hooks = &WorldHooks::None();
+    // The scene whose layers the tiles paint; null when nothing draws.
+    Scene* scene = nullptr;
+
+    Map() = default;
+    Map(const Map&) = delete;
+    Map& operator=(const Map&) = delete;
+
+    GameTile* TileGet(const Coord& _coord) const { return TileGet(_coord.x, _coord.y); }
+    GameTile* TileGet(int _x, int _y) const;
+    GameTile* TileGet(const std::string& _key) const;
+    bool TileExists(const Coord& _coord) const { return TileGet(_coord) != nullptr; }
+
+    // Creates the tile under its key; returns the existing one when the key is taken.
+    GameTile* TileAdd(Coord _coord, bool _land, bool _deep, bool _discovered);
+    // Links every tile's neighbours (the loader's second pass).
+    void LinkAll();
+
+    std::string size_letter() const;
+    std::vector<std::string> FindNeighbours(Coord _pos, bool _diagonals,
+                                            const std::vector<std::string>* _from_list = nullptr) const;
+
+    // Tiles in the fixed walk order: x from 0 to width-1, for each x y from 0 to height-1.
+    std::vector<GameTile*> TilesInOrder() const;
+
+private:
+    // Dense index over the rectangle for fast lookups; the dictionary stays the owner.
+    std::vector<GameTile*> grid_;
+    int grid_w_ = 0, grid_h_ = 0;
+    void GridEnsure();
+};
+
+// "l" gives 40, "m" 30, anything else 20.
+int MapSize(const std::string& _letter);
+
+}  // namespace twd

@@ -1,0 +1,19 @@
+#pragma once
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace twd {
+
+// Reads fields of an already split text record (a legacy list element, a data entry).
+// Out-of-range indexes and values that do not parse give the default; reals parse in
+// the invariant form (optional sign, "." decimal point, exponent).
+namespace RecordReader {
+int LoadDataInt(const std::vector<std::string>& _fields, size_t _index, int _default);
+float LoadDataFloat(const std::vector<std::string>& _fields, size_t _index, float _default);
+std::string LoadDataString(const std::vector<std::string>& _fields, size_t _index);
+// Splits at every separator; an empty text gives one empty field.
+std::vector<std::string> Split(std::string_view _text, char _separator);
+}  // namespace RecordReader
+
+}  // namespace twd
