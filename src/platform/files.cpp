@@ -18,6 +18,7 @@ namespace {
 struct FilesState {
     std::string assets;
     std::string data;
+    std::string generated;
     std::string exe_dir;
 };
 FilesState& State() {
@@ -45,6 +46,22 @@ std::string Files::AssetsDir() {
     return s.assets = "assets";
 #endif
 }
+
+std::string Files::GeneratedDir() {
+    auto& s = State();
+    if (!s.generated.empty()) return s.generated;
+    if (const char* env = std::getenv("TIDEWOLD_GENERATED"); env && *env) return s.generated = env;
+    if (!s.exe_dir.empty() && fs::exists(fs::path(s.exe_dir) / "generated"))
+        return s.generated = (fs::path(s.exe_dir) / "generated").string();
+#ifdef TIDEWOLD_GENERATED_DIR
+    return s.generated = TIDEWOLD_GENERATED_DIR;
+#else
+    return s.generated = "generated";
+#endif
+}
+
+std::string Files::GeneratedPath(const std::string& _relative) { return GeneratedDir() + "/" + _relative; }
+void Files::SetGeneratedDir(std::string _dir) { State().generated = std::move(_dir); }
 
 std::string Files::AssetPath(const std::string& _relative) { return AssetsDir() + "/" + _relative; }
 void Files::SetAssetsDir(std::string _dir) { State().assets = std::move(_dir); }

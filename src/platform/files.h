@@ -11,6 +11,11 @@ public:
     static std::string AssetsDir();
     static std::string AssetPath(const std::string& _relative);
     static void SetAssetsDir(std::string _dir);
+    // Art sheets, fonts and sounds built by tools/ at build time: "generated/" next to the
+    // binary's build tree, or TIDEWOLD_GENERATED.
+    static std::string GeneratedDir();
+    static std::string GeneratedPath(const std::string& _relative);
+    static void SetGeneratedDir(std::string _dir);
 
     // The user's data directory: set by the backend or by --data-dir / TIDEWOLD_DATA_DIR.
     static std::string DataDir();
