@@ -1,0 +1,136 @@
+#include "shell/cam.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "world/map.h"
+
+namespace twd {
+
+void Cam::Start() {
+    pos_target = position();
+    if (env.dpi > 400) {
+        screen_multiplier = 3;
+    } else if (env.dpi > 260 && !small_screen()) {
+        screen_multiplier = 2.5f;
+    } else if (env.dpi > 200) {
+        screen_multiplier = 2;
+    }
+}
+
+void Cam::CheckResolution() {
+    if (env.screen_width != last_width || env.screen_height != last_height) Configure(false);
+}
+
+void Cam::Configure(bool _zooming) {
+    last_width = env.screen_width;
+    last_height = env.screen_height;
+    if (hooks.display_text) {
+        char mult[32];
+        std::snprintf(mult, sizeof mult, "%g", screen_multiplier);
+        hooks.display_text(std::string(mult) + " : " + std::to_string(last_width) + "x" + std::to_string(last_height));
+    }
+    ortho_target = zoom_target * (static_cast<float>(last_height) / 48.0f / (screen_multiplier * 2.0f));
+    if (!_zooming) camera_->half_height = ortho_target;
+    if (env.map) LimitSet(*env.map);
+    ViewportGet();
+    if (hooks.layout) hooks.layout();
+}
+
+void Cam::LimitSet(const Map& _map) {
+    max_x = static_cast<float>(_map.width);
+    max_y = static_cast<float>(_map.height);
+    range_x = max_x - min_x;
+    range_y = max_y - min_y;
+}
+
+Vec3 Cam::MoveLimit(Vec3 _p) const {
+    return {std::clamp(_p.x, min_x, std::max(min_x, max_x)), std::clamp(_p.y, min_y, std::max(min_y, max_y)), z};
+}
+
+void Cam::TargetSet(Vec3 _t, bool _ignore_limits) {
+    float x = std::nearbyint(_t.x * 50.0f) / 50.0f;
+    float y = std::nearbyint(_t.y * 50.0f) / 50.0f;
+    if (!_ignore_limits) {
+        x = std::clamp(x, min_x, std::max(min_x, max_x));
+        y = std::clamp(y, min_y, std::max(min_y, max_y));
+    }
+    pos_target = {x, y, z};
+}
+
+void Cam::SmoothMove(Vec3 _move_target) {
+    smooth_move = true;
+    if (hooks.drag_allowed) hooks.drag_allowed(false);
+    TargetSet(_move_target, false);
+}
+
+void Cam::ZoomSet(float _level, Vec3 _position) {
+    zoom_target = _level;
+    if (hooks.zoom_button) hooks.zoom_button(_level);
+    pos_origin = position();
+    ortho_origin = camera_->half_height;
+    TargetSet(_position, false);
+    zoom_start = clock_->frame_clock;
+    Configure(true);
+}
+
+void Cam::ViewportGet() {
+    Vec2 tl = camera_->ScreenToWorld({0, 0}, last_width, last_height);
+    Vec2 br = camera_->ScreenToWorld({static_cast<float>(last_width), static_cast<float>(last_height)}, last_width,
+                                     last_height);
+    Vec2 bl = camera_->ScreenToWorld({0, static_cast<float>(last_height)}, last_width, last_height);
+    viewport_top = tl.y;
+    viewport_right = br.x;
+    viewport_bottom = bl.y;
+    viewport_left = bl.x;
+}
+
+void Cam::Update() {
+    CheckResolution();
+    if (env.zoom_allowed && zoom_start > 0) {
+        float t = static_cast<float>((clock_->frame_clock - zoom_start) / zoom_duration);
+        t = std::clamp(t, 0.0f, 1.0f);
+        float s = 3 * t * t - 2 * t * t * t;
+        bool zooming = t < 1;
+        if (zooming) {
+            zoom_level = zoom_target * s + (zoom_target == 1 ? 2.0f : 1.0f) * (1 - s);
+            camera_->half_height = (1 - s) * ortho_origin + s * ortho_target;
+        } else {
+            zoom_start = -1;
+            zoom_level = zoom_target;
+            camera_->half_height = ortho_target;
+        }
+        if (hooks.ui_scale) hooks.ui_scale(zoom_level);
+        if (env.map) LimitSet(*env.map);
+        Vec3 p{(1 - s) * pos_origin.x + s * pos_target.x, (1 - s) * pos_origin.y + s * pos_target.y, z};
+        p.x = std::clamp(p.x, min_x, std::max(min_x, max_x));
+        SetPosition(p);
+        Configure(zooming);
+    }
+    Vec3 cur = position();
+    float dx = pos_target.x - cur.x, dy = pos_target.y - cur.y;
+    float d2 = dx * dx + dy * dy;
+    if (d2 < 1e-10f) {
+        if (smooth_move) {
+            smooth_move = false;
+            if (hooks.drag_allowed) hooks.drag_allowed(true);
+        }
+        return;
+    }
+    float step = smooth_move ? smooth_speed : speed;
+    float d = std::sqrt(d2);
+    if (d > step) {
+        cur.x += dx / d * step;
+        cur.y += dy / d * step;
+    } else {
+        cur.x = pos_target.x;
+        cur.y = pos_target.y;
+    }
+    cur.x = std::clamp(cur.x, min_x, std::max(min_x, max_x));
+    SetPosition(cur);
+    ViewportGet();
+    if (hooks.indicators) hooks.indicators();
+}
+
+}  // namespace twd
