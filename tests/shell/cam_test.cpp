@@ -49,9 +49,9 @@ TEST_F(CamFixture, ResizeReconfiguresOnNextFrame) {
 }
 
 TEST_F(CamFixture, TargetRoundsToFiftiethsAndClampsUnlessIgnored) {
-    cam.TargetSet({3.013f, 4.01f, 0}, false);
+    cam.TargetSet({3.013f, 4.009f, 0}, false);
     EXPECT_FLOAT_EQ(cam.pos_target.x, 3.02f);  // 150.65 rounds to 151
-    EXPECT_FLOAT_EQ(cam.pos_target.y, 4.0f);   // 200.5 rounds half to even
+    EXPECT_FLOAT_EQ(cam.pos_target.y, 4.0f);   // 200.45 rounds to 200
     cam.TargetSet({-5, 99, 0}, false);
     EXPECT_FLOAT_EQ(cam.pos_target.x, 0);
     EXPECT_FLOAT_EQ(cam.pos_target.y, 20);
