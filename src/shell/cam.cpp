@@ -86,6 +86,17 @@ void Cam::ViewportGet() {
     viewport_left = bl.x;
 }
 
+bool Cam::Visible(Vec3 _pos, bool _check_fog, bool _check_discovered) const {
+    if (!InViewport(_pos.x, _pos.y)) return false;
+    if (!_check_fog && !_check_discovered) return true;
+    const GameTile* t =
+        env.map ? env.map->TileGet(static_cast<int>(std::floor(_pos.x)), static_cast<int>(std::floor(_pos.y))) : nullptr;
+    if (!t) return false;
+    if (_check_fog && _check_discovered) return t->discovered;
+    if (_check_fog) return !t->fog || !env.map->fog;
+    return t->discovered || !env.map->fog;
+}
+
 void Cam::Update() {
     CheckResolution();
     if (env.zoom_allowed && zoom_start > 0) {

@@ -77,6 +77,10 @@ public:
         return _x > viewport_left && _x < viewport_right && _y > viewport_bottom && _y < viewport_top;
     }
 
+    // Whether a world position may be shown: inside the viewport and, when asked, on a
+    // tile the viewer sees (fog) or has discovered.
+    bool Visible(Vec3 _pos, bool _check_fog, bool _check_discovered) const;
+
     Vec3 position() const { return {camera_->position.x, camera_->position.y, z}; }
     void SetPosition(Vec3 _p) {
         camera_->position = {_p.x, _p.y};

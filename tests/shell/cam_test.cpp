@@ -104,5 +104,30 @@ TEST_F(CamFixture, ViewportIsTheScreenRectangleInWorld) {
     EXPECT_FALSE(cam.InViewport(10, cam.viewport_top));
 }
 
+TEST_F(CamFixture, VisibleHonoursViewportFogAndDiscovery) {
+    map.fog = true;
+    GameTile* seen = map.TileAdd({5, 5}, true, false, true);
+    GameTile* fogged = map.TileAdd({6, 5}, true, false, true);
+    GameTile* hidden = map.TileAdd({7, 5}, true, false, false);
+    seen->fog = false;
+    fogged->fog = true;
+    hidden->fog = true;
+    camera.position = {6, 5};
+    cam.ViewportGet();
+    struct Case {
+        Vec3 pos;
+        bool fog, disc, visible;
+    } cases[] = {
+        {{5.5f, 5.5f, 0}, false, false, true},  {{5.5f, 5.5f, 0}, true, false, true},
+        {{6.5f, 5.5f, 0}, true, false, false},  {{6.5f, 5.5f, 0}, false, true, true},
+        {{7.5f, 5.5f, 0}, false, true, false},  {{7.5f, 5.5f, 0}, true, true, false},
+        {{9.5f, 9.5f, 0}, true, false, false},  // no tile there
+        {{60, 5, 0}, false, false, false},       // off screen
+    };
+    for (auto& c : cases) EXPECT_EQ(cam.Visible(c.pos, c.fog, c.disc), c.visible) << c.pos.x << " " << c.fog << c.disc;
+    map.fog = false;
+    EXPECT_TRUE(cam.Visible({6.5f, 5.5f, 0}, true, false));
+}
+
 }  // namespace
 }  // namespace twd
