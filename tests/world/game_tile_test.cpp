@@ -280,8 +280,18 @@ TEST_F(TileTest, LandSetRedrawsInOrder) {
         {"raised off screen", true, false, false, false, {"ItemShow 2:2", "PlaySound woosh 2:2"}},
         {"raised on screen", true, true, false, false, {"ItemShow animated 2:2", "PlaySound woosh 2:2"}},
         {"lowered on screen", false, true, false, false, {"ItemShow 2:2", "PlaySound woosh 2:2"}},
-        {"raised in the editor", true, false, true, false, {"ItemShow 2:2", "ItemShow 2:2", "PlaySound woosh 2:2"}},
-        {"lowered in the editor", false, false, true, false, {"ItemShow 2:2", "ItemHide 2:2", "PlaySound woosh 2:2"}},
+        {"raised in the editor",
+         true,
+         false,
+         true,
+         false,
+         {"ItemShow 2:2", "ItemShow 2:2", "PlaySound woosh 2:2"}},
+        {"lowered in the editor",
+         false,
+         false,
+         true,
+         false,
+         {"ItemShow 2:2", "ItemHide 2:2", "PlaySound woosh 2:2"}},
         {"quiet menu map", true, false, false, true, {"ItemShow 2:2"}},
     };
     for (const auto& c : cases) {
@@ -319,12 +329,9 @@ TEST_F(TileTest, FeatureSetTellsTheClaimingCastleAboutFarms) {
     };
     t->claim_castle = c;
     const Step steps[] = {
-        {"farm", {"FarmJoined c1 1:1"}},
-        {"farm", {}},
-        {"wood", {"FarmLeft c1 1:1"}},
-        {"", {}},
-        {"farm", {"FarmJoined c1 1:1"}},
-        {"", {"FarmLeft c1 1:1"}},
+        {"farm", {"FarmJoined c1 1:1"}}, {"farm", {}},
+        {"wood", {"FarmLeft c1 1:1"}},   {"", {}},
+        {"farm", {"FarmJoined c1 1:1"}}, {"", {"FarmLeft c1 1:1"}},
     };
     for (const auto& s : steps) {
         hooks.calls.clear();
@@ -352,8 +359,9 @@ TEST_F(TileTest, FeatureSetVillagesStrongholdsAndOrder) {
     t->FeatureSet("village", -1);
     t->FeatureSet("village", -1);  // no duplicate check: the list gets it twice
     t->FeatureSet("stronghold", -1);
-    EXPECT_EQ(hooks.calls, (std::vector<std::string>{"FarmLeft c1 1:1", "VillageAdded 1:1", "VillageAdded 1:1",
-                                                     "VillageFlagDestroy 1:1", "StrongholdAdded 1:1"}));
+    EXPECT_EQ(hooks.calls,
+              (std::vector<std::string>{"FarmLeft c1 1:1", "VillageAdded 1:1", "VillageAdded 1:1",
+                                        "VillageFlagDestroy 1:1", "StrongholdAdded 1:1"}));
 }
 
 TEST_F(TileTest, FeatureSetVariants) {
@@ -367,7 +375,8 @@ TEST_F(TileTest, FeatureSetVariants) {
     EXPECT_EQ(t->feature_no, -1);
 
     // A drawn variant comes from the shared generator: grass has two arts, the rest ask the hooks.
-    const std::pair<std::string, int> draws[] = {{"grass", 2}, {"long-grass", 2}, {"wood", 3}, {"village", 4}};
+    const std::pair<std::string, int> draws[] = {
+        {"grass", 2}, {"long-grass", 2}, {"wood", 3}, {"village", 4}};
     Random::Shared().Seed(99);
     Random same(99);
     for (const auto& [feature, count] : draws) {
@@ -435,12 +444,14 @@ TEST_F(TileTest, DeepRemoveClearsEveryDeepLayer) {
     Build(3, 3);
     scene.Layer(layers::kDeep).Set(1, 1, "deep", 0);
     scene.Layer(layers::kDeep).Set(2, 1, "deep", 0);
-    for (int i = 0; i < layers::kDeepAnimated; ++i) scene.Layer("deep-" + std::to_string(i)).Set(1, 1, "deep", i);
+    for (int i = 0; i < layers::kDeepAnimated; ++i)
+        scene.Layer("deep-" + std::to_string(i)).Set(1, 1, "deep", i);
     scene.Layer(layers::kSea).Set(1, 1, "sea", 0);
     T(1, 1)->DeepRemove();
     EXPECT_FALSE(scene.Layer(layers::kDeep).Has(1, 1));
     EXPECT_TRUE(scene.Layer(layers::kDeep).Has(2, 1));
-    for (int i = 0; i < layers::kDeepAnimated; ++i) EXPECT_FALSE(scene.Layer("deep-" + std::to_string(i)).Has(1, 1));
+    for (int i = 0; i < layers::kDeepAnimated; ++i)
+        EXPECT_FALSE(scene.Layer("deep-" + std::to_string(i)).Has(1, 1));
     EXPECT_TRUE(scene.Layer(layers::kSea).Has(1, 1));
 }
 

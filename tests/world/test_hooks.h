@@ -52,7 +52,9 @@ public:
     void TileUpdateRoad(GameTile* _t, bool _ripple) override {
         Note(_ripple ? "TileUpdateRoad ripple" : "TileUpdateRoad", _t);
     }
-    void ItemShow(GameTile* _t, bool _animate) override { Note(_animate ? "ItemShow animated" : "ItemShow", _t); }
+    void ItemShow(GameTile* _t, bool _animate) override {
+        Note(_animate ? "ItemShow animated" : "ItemShow", _t);
+    }
     void ItemHide(GameTile* _t, bool _full) override { Note(_full ? "ItemHide full" : "ItemHide", _t); }
     void FogPaint(GameTile* _t) override { Note("FogPaint", _t); }
     void FogCheck(GameTile* _t) override { Note("FogCheck", _t); }
