@@ -71,6 +71,7 @@ TEST(GameDataTest, DamagedOrWronglyShapedDocumentsFailWithAReason) {
         {"null value", Doc(R"("village": {"resource_rate": null})"),
          "village.resource_rate must be a number"},
         {"out of range", Doc(R"("xp_level": 99999999999)"), "xp_level is out of range"},
+        {"too large for a real", Doc(R"("version": 1e300)"), "version is out of range"},
     };
     for (const auto& c : cases) {
         GameData g;
