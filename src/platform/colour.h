@@ -11,7 +11,7 @@ struct Colour {
 namespace MyExtensions {
 // The colour with its alpha byte replaced; callers pass a fraction × 255.
 inline Colour Alpha(Colour _colour, float _alpha) {
-    if (_alpha < 0) _alpha = 0;
+    if (!(_alpha >= 0)) _alpha = 0;  // also NaN, which no cast may see
     if (_alpha > 255) _alpha = 255;
     _colour.a = static_cast<uint8_t>(_alpha);
     return _colour;

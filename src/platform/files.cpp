@@ -94,6 +94,9 @@ bool Files::Exists(const std::string& _path) {
 }
 
 std::optional<std::string> Files::ReadText(const std::string& _path) {
+    // A folder opens as a stream and reads as empty text; it is not a file we can read.
+    std::error_code ec;
+    if (fs::is_directory(_path, ec)) return std::nullopt;
     std::ifstream in(_path, std::ios::binary);
     if (!in) return std::nullopt;
     std::stringstream ss;

@@ -16,7 +16,11 @@ Prefs::Prefs(std::string _path) : path_(std::move(_path)) {
         return;
     }
     for (auto& [k, v] : j.items()) {
-        if (v.is_number_integer()) {
+        if (v.is_number_unsigned()) {
+            // Read as unsigned first: a huge value would wrap into a small signed one.
+            auto n = v.get<unsigned long long>();
+            if (n <= static_cast<unsigned long long>(INT32_MAX)) values_[k] = static_cast<int>(n);
+        } else if (v.is_number_integer()) {
             auto n = v.get<long long>();
             if (n >= INT32_MIN && n <= INT32_MAX) values_[k] = static_cast<int>(n);
         } else if (v.is_string()) {

@@ -63,7 +63,7 @@ Random& Random::Shared() {
 
 std::optional<uint64_t> Random::SeedFromArgs(int _argc, char** _argv) {
     for (int i = 1; i + 1 < _argc; ++i) {
-        if (std::strcmp(_argv[i], "--seed") == 0) {
+        if (std::strcmp(_argv[i], "--seed") == 0 && *_argv[i + 1]) {
             char* end = nullptr;
             unsigned long long v = std::strtoull(_argv[i + 1], &end, 10);
             if (end && *end == '\0') return v;

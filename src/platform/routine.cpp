@@ -30,19 +30,24 @@ bool Routines::Running(Id _id) const {
 }
 
 void Routines::Tick() {
-    // Routines started during this tick wait for the next one.
-    size_t n = running_.size();
-    std::vector<Id> finished;
-    for (size_t i = 0; i < n && i < running_.size(); ++i) {
-        Id id = running_[i].id;
-        // Resume may start or cancel routines; look the entry up again by id afterwards.
-        Routine r = std::move(running_[i].routine);
+    // Routines started during this tick wait for the next one. Resume may start or cancel
+    // routines, which moves entries around, so walk a list of ids rather than positions.
+    std::vector<Id> ids;
+    ids.reserve(running_.size());
+    for (auto& e : running_) ids.push_back(e.id);
+    auto find = [&](Id _id) {
+        return std::find_if(running_.begin(), running_.end(), [&](const Entry& e) { return e.id == _id; });
+    };
+    for (Id id : ids) {
+        auto it = find(id);
+        if (it == running_.end()) continue;  // cancelled earlier in this tick
+        Routine r = std::move(it->routine);
         bool going = r.Resume();
-        auto it = std::find_if(running_.begin(), running_.end(), [&](const Entry& e) { return e.id == id; });
+        it = find(id);
         if (it == running_.end()) continue;  // cancelled during its own resume
-        if (going) it->routine = std::move(r); else finished.push_back(id);
+        if (going) it->routine = std::move(r);
+        else running_.erase(it);
     }
-    for (Id id : finished) Cancel(id);
 }
 
 }  // namespace twd

@@ -1,5 +1,6 @@
 #include "world/game_data.h"
 
+#include <cmath>
 #include <limits>
 #include <nlohmann/json.hpp>
 
@@ -32,7 +33,9 @@ public:
         const json* v = Find(_key);
         if (!v) return ok_;
         if (!v->is_number()) return Fail(_key, "must be a number");
-        _out = v->get<float>();
+        double d = v->get<double>();
+        if (!(std::fabs(d) <= std::numeric_limits<float>::max())) return Fail(_key, "is out of range");
+        _out = static_cast<float>(d);
         return ok_;
     }
     bool String(const char* _key, std::string& _out) {

@@ -74,7 +74,9 @@ struct GameData {
     }
 
     // Reads the table. Absent keys stay zero; a document that cannot be read or whose
-    // shape is wrong (a value of the wrong type, no castle levels) fails with a message.
+    // shape is wrong (a value of the wrong type, an object or array where the other is
+    // expected, fewer than five castle levels) fails with a message naming the key, and
+    // `_out` is left as it was. The game refuses to start on such a table.
     static bool Parse(const std::string& _json, GameData& _out, std::string& _error);
     static bool LoadFile(const std::string& _path, GameData& _out, std::string& _error);
 };

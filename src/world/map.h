@@ -48,6 +48,8 @@ struct MapExport {
 // The tiles of one match, keyed by "x:y", and the map's settings.
 class Map : public MapExport {
 public:
+    // Add through TileAdd; an entry is never replaced or removed while the map lives
+    // (tiles hold pointers to each other, and the lookup index holds them too).
     std::unordered_map<std::string, std::unique_ptr<GameTile>> tiles;
     int tile_surround_count = 0;
     std::unordered_map<std::string, std::shared_ptr<KnightAI_SettleTarget>> settle_targets;
