@@ -89,9 +89,13 @@ public:
 
 private:
     // Dense index over the rectangle for fast lookups; the dictionary stays the owner.
-    std::vector<GameTile*> grid_;
-    int grid_w_ = 0, grid_h_ = 0;
-    void GridEnsure();
+    // Rebuilt lazily when the size or the tile count changes behind our back.
+    mutable std::vector<GameTile*> grid_;
+    mutable int grid_w_ = 0, grid_h_ = 0;
+    mutable size_t grid_seen_ = 0;     // tiles.size() when the index was last in step
+    mutable size_t grid_outside_ = 0;  // tiles whose key lies outside the rectangle
+    void GridEnsure() const;
+    bool GridUsable() const { return !grid_.empty(); }
 };
 
 // "l" gives 40, "m" 30, anything else 20.

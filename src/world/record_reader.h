@@ -14,6 +14,10 @@ float LoadDataFloat(const std::vector<std::string>& _fields, size_t _index, floa
 std::string LoadDataString(const std::vector<std::string>& _fields, size_t _index);
 // Splits at every separator; an empty text gives one empty field.
 std::vector<std::string> Split(std::string_view _text, char _separator);
+// The strict number forms behind the loaders: the whole text must be the number
+// (surrounding blanks aside). On failure `_out` is left alone.
+bool ParseInt(std::string_view _text, int& _out);
+bool ParseFloat(std::string_view _text, float& _out);
 }  // namespace RecordReader
 
 }  // namespace twd
