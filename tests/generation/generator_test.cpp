@@ -197,16 +197,17 @@ bool SameRecord(const MapExport& _a, const MapExport& _b) {
            _a.obj_players.empty() && _b.obj_players.empty();
 }
 
-TEST(MapGenerator, SameSeedGivesTheSameRecord) {
-    MapExport first, second, other;
+TEST(MapGenerator, SameSeedGivesTheSameRecordWhateverTheTileSwitch) {
+    Map first, second, other;
     Random::Shared().Seed(4242);
-    MapGenerator(first).Generate(40, 40, 4);
+    first.Generate(40, 40, 4, false);
     Random::Shared().Seed(4242);
-    MapGenerator(second).Generate(40, 40, 4);
+    second.Generate(40, 40, 4, true);
     EXPECT_TRUE(SameRecord(first, second));
+    EXPECT_TRUE(first.tiles.empty()) << "the generator creates no tiles";
 
     Random::Shared().Seed(4243);
-    MapGenerator(other).Generate(40, 40, 4);
+    other.Generate(40, 40, 4, false);
     EXPECT_NE(first.data_land, other.data_land);
 }
 
@@ -261,17 +262,37 @@ TEST(MapGenerator, SpawnPathThatCannotArriveStillEnds) {
     EXPECT_NE(path.back(), Coord(6, 7));
 }
 
-TEST(MapGenerator, NeighboursFollowTheMapOrderAndBounds) {
-    Coord out[8];
-    int n = MapGenerator::Neighbours({1, 1}, true, 10, 10, out);
-    ASSERT_EQ(n, 3);
-    EXPECT_EQ(out[0], Coord(2, 1));
-    EXPECT_EQ(out[1], Coord(1, 2));
-    EXPECT_EQ(out[2], Coord(2, 2));
+TEST(MapGenerator, NeighboursAgreeWithTheMapsNeighbourList) {
+    // The generator walks plain coordinates; its lists must be the map's, cursor
+    // positions just off the map included.
+    Map map;
+    map.width = 12;
+    map.height = 9;
+    for (int x = -1; x <= map.width; ++x) {
+        for (int y = -1; y <= map.height; ++y) {
+            for (bool diagonals : {false, true}) {
+                Coord out[8];
+                int n = MapGenerator::Neighbours({x, y}, diagonals, map.width, map.height, out);
+                std::vector<std::string> ours;
+                for (int i = 0; i < n; ++i) ours.push_back(out[i].text());
+                EXPECT_EQ(ours, map.FindNeighbours({x, y}, diagonals)) << x << ":" << y;
+            }
+        }
+    }
+}
 
-    n = MapGenerator::Neighbours({8, 8}, true, 10, 10, out);
-    const std::vector<Coord> all = {{7, 8}, {9, 8}, {8, 9}, {8, 7}, {7, 9}, {9, 9}, {7, 7}, {9, 7}};
-    EXPECT_EQ(std::vector<Coord>(out, out + n), all);
+TEST(MapGenerator, IslandOfTheMapMatchesTheGeneratorsAndLeavesTheListsAlone) {
+    Map map;
+    map.width = map.height = 30;
+    Random::Shared().Seed(77);
+    std::vector<std::string> keys = map.GenerateIsland(6, 6, {8, 8});
+    MapExport record;
+    record.width = record.height = 30;
+    Random rng(77);
+    std::vector<std::string> expected;
+    for (Coord t : MapGenerator(record, rng).GenerateIsland(6, 6, {8, 8})) expected.push_back(t.text());
+    EXPECT_EQ(keys, expected);
+    EXPECT_TRUE(map.data_land.empty() && map.data_deep.empty() && map.data_items.empty());
 }
 
 TEST(MapGenerator, IslandStaysInItsClippedRectangleAndStartsAtTheOrigin) {
@@ -304,7 +325,6 @@ TEST(MapGenerator, IslandStaysInItsClippedRectangleAndStartsAtTheOrigin) {
                 EXPECT_TRUE(InRange(t.x, c.x0, c.x1) && InRange(t.y, c.y0, c.y1))
                     << island[i] << " around " << c.origin.text();
             }
-            EXPECT_TRUE(map.data_land.empty() && map.data_deep.empty() && map.data_items.empty());
         }
     }
 }
