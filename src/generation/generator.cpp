@@ -343,11 +343,12 @@ void MapGenerator::Rocks() {
         }
         available_.Set(_t, false);
 
+        // The seed has just left `available`, so only seeds in deep water grow a cluster.
+        const bool grows = available_.Has(_t) || deep_.Has(_t);
         int chance = 65, count = 1;
         for (Coord n : Shuffled(_t, true)) {
             // Neighbour lists reach the top and right rows of the ring, which stay bare.
-            if (land_.Has(n) || rock_.Has(n) || !interior(n)) continue;
-            if (!(available_.Has(_t) || deep_.Has(_t))) continue;
+            if (!grows || land_.Has(n) || rock_.Has(n) || !interior(n)) continue;
             if (count >= 2 && rng_.Below(100) >= chance) continue;
             ItemAdd("r", n);
             rock_.Set(n, true);
