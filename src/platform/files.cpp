@@ -111,7 +111,10 @@ bool Files::WriteTextAtomic(const std::string& _path, const std::string& _text, 
         return false;
     };
     fs::path target(_path);
-    std::string tmp = (target.parent_path() / ("." + target.filename().string() + ".tmp")).string();
+    std::string name = ".";
+    name += target.filename().string();
+    name += ".tmp";
+    std::string tmp = (target.parent_path() / name).string();
     if (target.has_parent_path()) MakeDirs(target.parent_path().string());
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) return fail("cannot create " + tmp);
