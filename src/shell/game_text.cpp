@@ -21,7 +21,8 @@ std::vector<std::string> Characters(const std::string& _text) {
         unsigned char c = static_cast<unsigned char>(_text[i]);
         size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 1;
         size_t k = 1;
-        while (k < n && i + k < _text.size() && (static_cast<unsigned char>(_text[i + k]) & 0xC0) == 0x80) ++k;
+        while (k < n && i + k < _text.size() && (static_cast<unsigned char>(_text[i + k]) & 0xC0) == 0x80)
+            ++k;
         out.push_back(_text.substr(i, k));
         i += k;
     }
@@ -53,7 +54,9 @@ GameText::~GameText() {
     if (list) list->Unregister(this);
 }
 
-std::string GameText::Language() const { return list ? list->CurrentLanguage() : GameTextList::kEnglish; }
+std::string GameText::Language() const {
+    return list ? list->CurrentLanguage() : GameTextList::kEnglish;
+}
 
 void GameText::Setup() {
     if (setup) return;
@@ -71,7 +74,8 @@ void GameText::ReadCode(const std::string& _code) {
     text_suffix.clear();
     if (colon == std::string::npos) return;
     size_t second = _code.find(':', colon + 1);
-    text_suffix = _code.substr(colon + 1, second == std::string::npos ? std::string::npos : second - colon - 1);
+    text_suffix =
+        _code.substr(colon + 1, second == std::string::npos ? std::string::npos : second - colon - 1);
 }
 
 void GameText::Get(const std::string& _new_code) {

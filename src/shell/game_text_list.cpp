@@ -76,7 +76,9 @@ GameTextList::~GameTextList() {
     for (GameText* t : items) t->list = nullptr;
 }
 
-bool GameTextList::Load(std::string* _error) { return Load(Files::AssetPath("Translations"), _error); }
+bool GameTextList::Load(std::string* _error) {
+    return Load(Files::AssetPath("Translations"), _error);
+}
 
 bool GameTextList::Load(const std::string& _folder, std::string* _error) {
     languages.assign(std::begin(kLanguages), std::end(kLanguages));
@@ -108,8 +110,9 @@ bool GameTextList::LoadDocument(const std::string& _language, const std::string&
     pugi::xml_parse_result parsed =
         doc.load_buffer(xml.data(), xml.size(), pugi::parse_default, pugi::encoding_utf8);
     if (!parsed) {
-        if (_error) *_error = std::string("is not well-formed XML (") + parsed.description() + " at byte " +
-                              std::to_string(parsed.offset) + ")";
+        if (_error)
+            *_error = std::string("is not well-formed XML (") + parsed.description() + " at byte " +
+                      std::to_string(parsed.offset) + ")";
         return false;
     }
     pugi::xml_node root = doc.child("resources");
@@ -129,8 +132,10 @@ bool GameTextList::LoadDocument(const std::string& _language, const std::string&
         size_t name_at = static_cast<size_t>(node.offset_debug());
         if (node.offset_debug() > 0 && name_at <= xml.size() && xml[name_at - 1] == '<') {
             size_t begin = TagEnd(xml, name_at);
-            if (begin != std::string::npos && xml[begin - 2] == '/') inner = std::string();
-            else if (begin != std::string::npos) inner = InnerMarkup(xml, begin);
+            if (begin != std::string::npos && xml[begin - 2] == '/')
+                inner = std::string();
+            else if (begin != std::string::npos)
+                inner = InnerMarkup(xml, begin);
         }
         if (!inner) {
             if (_error) *_error = "has a text for '" + code + "' that cannot be read";
@@ -172,7 +177,9 @@ std::string GameTextList::Translation(const std::string& _text_code, const Node*
     return kMissing;
 }
 
-bool GameTextList::HasLanguage(const std::string& _language) const { return !LanguageCode(_language).empty(); }
+bool GameTextList::HasLanguage(const std::string& _language) const {
+    return !LanguageCode(_language).empty();
+}
 
 std::string GameTextList::LanguageCode(const std::string& _language) const {
     for (const auto& [name, code] : languages)
@@ -194,7 +201,9 @@ void GameTextList::Register(GameText* _text) {
     if (std::find(items.begin(), items.end(), _text) == items.end()) items.push_back(_text);
 }
 
-void GameTextList::Unregister(GameText* _text) { std::erase(items, _text); }
+void GameTextList::Unregister(GameText* _text) {
+    std::erase(items, _text);
+}
 
 std::string GameTextList::Report() const {
     std::string report;

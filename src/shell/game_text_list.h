@@ -11,7 +11,9 @@ class Node;
 
 // Marks a literal text code at its call site: `text.Get(TextCode("button_ok"))`. It changes
 // nothing at run time; the text tests collect every code written this way (docs/TEXT.md).
-constexpr const char* TextCode(const char* _code) { return _code; }
+constexpr const char* TextCode(const char* _code) {
+    return _code;
+}
 
 // What the translation table needs of the application.
 class GameTextHost {
@@ -49,7 +51,8 @@ public:
     // Adds every "string" of one document; false (with `_error`) when it is not a translation file.
     bool LoadDocument(const std::string& _language, const std::string& _xml, std::string* _error);
 
-    void AddText(const std::string& _text_code, const std::string& _language, const std::string& _translation);
+    void AddText(const std::string& _text_code, const std::string& _language,
+                 const std::string& _translation);
     // `_language` empty means the application's current language. `_origin` only names the
     // asking object in the log lines.
     std::string Translation(const std::string& _text_code, const Node* _origin = nullptr,

@@ -77,7 +77,8 @@ struct Parser {
         int w = _rows.empty() ? 0 : static_cast<int>(_rows[0].size());
         for (auto& r : _rows)
             if (static_cast<int>(r.size()) != w) return Fail("rows of one block differ in length");
-        if (_at < 0 || _at + static_cast<int>(_rows.size()) > _height) return Fail("block does not fit the cell");
+        if (_at < 0 || _at + static_cast<int>(_rows.size()) > _height)
+            return Fail("block does not fit the cell");
         _out->w = w;
         _out->h = _height;
         _out->on.assign(static_cast<size_t>(w) * _height, 0);
@@ -152,10 +153,14 @@ struct Parser {
                 int v = -1;
                 words >> v;
                 if (v < 0) return Fail("bad value for '" + key + "'");
-                if (key == "at") at = v;
-                else if (key == "width") width = v;
-                else if (key == "advance") advance = v;
-                else return Fail("unknown key '" + key + "'");
+                if (key == "at")
+                    at = v;
+                else if (key == "width")
+                    width = v;
+                else if (key == "advance")
+                    advance = v;
+                else
+                    return Fail("unknown key '" + key + "'");
             }
             std::vector<std::string> rows;
             while (i + 1 < lines.size() && IsRow(lines[i + 1])) rows.push_back(lines[++i]);
@@ -194,7 +199,8 @@ struct Image {
     }
     void Set(int _x, int _y, uint32_t _c) {
         if (_x < 0 || _y < 0 || _x >= w || _y >= h) return;
-        for (int k = 0; k < 4; ++k) rgba[(static_cast<size_t>(_y) * w + _x) * 4 + k] = (_c >> (24 - 8 * k)) & 0xFF;
+        for (int k = 0; k < 4; ++k)
+            rgba[(static_cast<size_t>(_y) * w + _x) * 4 + k] = (_c >> (24 - 8 * k)) & 0xFF;
     }
 };
 
@@ -257,7 +263,8 @@ bool WriteSheet(const Font& _font, const std::string& _dir) {
         for (int gy = 0; gy < g.bits.h; ++gy)
             for (int gx = 0; gx < g.bits.w; ++gx)
                 if (g.bits.At(gx, gy)) sheet.Set(p.x + gx, p.y + gy, 0xFFFFFFFF);
-        glyphs[std::to_string(cp)] = {{"x", p.x}, {"y", p.y}, {"w", g.bits.w}, {"h", g.bits.h}, {"advance", g.advance}};
+        glyphs[std::to_string(cp)] = {
+            {"x", p.x}, {"y", p.y}, {"w", g.bits.w}, {"h", g.bits.h}, {"advance", g.advance}};
     }
     nlohmann::ordered_json doc = {{"height", _font.height}, {"baseline", _font.baseline}, {"glyphs", glyphs}};
     std::ofstream json(_dir + "/pixel.json");
@@ -266,7 +273,8 @@ bool WriteSheet(const Font& _font, const std::string& _dir) {
 }
 
 // A few lines of sample text, drawn large, so the letters can be judged by eye.
-bool WritePreview(const Font& _font, const std::vector<std::string>& _lines, const std::string& _dir, int _scale) {
+bool WritePreview(const Font& _font, const std::vector<std::string>& _lines, const std::string& _dir,
+                  int _scale) {
     const int kScale = _scale;
     constexpr int kPad = 6;
     const int line_h = _font.height + 3;
@@ -281,7 +289,8 @@ bool WritePreview(const Font& _font, const std::vector<std::string>& _lines, con
         }
         width = std::max(width, w);
     }
-    Image img((width + 2 * kPad) * kScale, (static_cast<int>(text.size()) * line_h + 2 * kPad) * kScale, 0x1C313AFF);
+    Image img((width + 2 * kPad) * kScale, (static_cast<int>(text.size()) * line_h + 2 * kPad) * kScale,
+              0x1C313AFF);
     int missing = 0;
     for (size_t row = 0; row < text.size(); ++row) {
         int pen = kPad, top = kPad + static_cast<int>(row) * line_h;
@@ -291,7 +300,8 @@ bool WritePreview(const Font& _font, const std::vector<std::string>& _lines, con
                 for (int yy = 3; yy < 10; ++yy)
                     for (int xx = 0; xx < 5; ++xx)
                         for (int s = 0; s < kScale * kScale; ++s)
-                            img.Set((pen + xx) * kScale + s % kScale, (top + yy) * kScale + s / kScale, 0xE0443CFF);
+                            img.Set((pen + xx) * kScale + s % kScale, (top + yy) * kScale + s / kScale,
+                                    0xE0443CFF);
                 std::fprintf(stderr, "font_tool: preview character U+%04X has no glyph\n", cp);
                 ++missing;
                 pen += 6;
@@ -302,7 +312,8 @@ bool WritePreview(const Font& _font, const std::vector<std::string>& _lines, con
                 for (int xx = 0; xx < b.w; ++xx)
                     if (b.At(xx, yy))
                         for (int s = 0; s < kScale * kScale; ++s)
-                            img.Set((pen + xx) * kScale + s % kScale, (top + yy) * kScale + s / kScale, 0xF4EBD0FF);
+                            img.Set((pen + xx) * kScale + s % kScale, (top + yy) * kScale + s / kScale,
+                                    0xF4EBD0FF);
             pen += g->second.advance;
         }
     }
