@@ -82,6 +82,8 @@ bool GameTextList::Load(std::string* _error) {
 
 bool GameTextList::Load(const std::string& _folder, std::string* _error) {
     languages.assign(std::begin(kLanguages), std::end(kLanguages));
+    data.clear();
+    order.clear();
     for (const auto& [name, code] : languages) {
         const std::string path = _folder + "/" + name + ".xml";
         std::string error;

@@ -92,6 +92,7 @@ struct Parser {
         auto mark = marks.find(_mark);
         if (base == font.glyphs.end()) return Fail("compose: no base glyph");
         if (mark == marks.end()) return Fail("compose: no mark '" + _mark + "'");
+        if (font.glyphs.count(_cp)) return Fail("compose: glyph defined twice");
         const Bitmap& b = base->second.bits;
         const Bitmap& m = mark->second;
         int mx = (b.w - m.w + 1) / 2;
@@ -143,6 +144,17 @@ struct Parser {
                 uint32_t cp, bcp;
                 if (at != "at" || row < 0) return Fail("compose C BASE MARK at ROW");
                 if (!Char(c, &cp) || !Char(base, &bcp) || !Compose(cp, bcp, mark, row)) return false;
+                continue;
+            }
+            if (kind == "copy") {
+                std::string c, base;
+                words >> c >> base;
+                uint32_t cp, bcp;
+                if (!Char(c, &cp) || !Char(base, &bcp)) return false;
+                auto b = font.glyphs.find(bcp);
+                if (b == font.glyphs.end()) return Fail("copy: no glyph '" + base + "'");
+                if (font.glyphs.count(cp)) return Fail("glyph '" + c + "' defined twice");
+                font.glyphs[cp] = b->second;
                 continue;
             }
             if (kind != "glyph" && kind != "mark") return Fail("unknown line '" + line + "'");
