@@ -1,9 +1,135 @@
+#include <charconv>
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
 
+#include "map_view.h"
+#include "platform/files.h"
+#include "platform/log.h"
 #include "platform/random.h"
+#include "platform/sdl/sdl_platform.h"
+
+namespace {
+
+const char* kUsage =
+    "usage: tidewold [--map FILE] [--seed S] [--data-dir D] [--size WxH] [--fullscreen]\n"
+    "                [--screenshot FILE --frames N]\n"
+    "       tidewold --check-png FILE\n";
+
+struct Options {
+    std::string map, screenshot, data_dir, check_png;
+    int frames = 1;
+    int width = 1280, height = 720;
+    bool fullscreen = false;
+};
+
+bool ParseSize(const std::string& _text, int* _w, int* _h) {
+    size_t x = _text.find('x');
+    if (x == std::string::npos) return false;
+    const char* b = _text.data();
+    auto [pw, ew] = std::from_chars(b, b + x, *_w);
+    auto [ph, eh] = std::from_chars(b + x + 1, b + _text.size(), *_h);
+    return ew == std::errc() && eh == std::errc() && pw == b + x && ph == b + _text.size() && *_w >= 16 &&
+           *_h >= 16 && *_w <= 8192 && *_h <= 8192;
+}
+
+bool ParseArgs(int _argc, char** _argv, Options* _o) {
+    for (int i = 1; i < _argc; ++i) {
+        std::string a = _argv[i];
+        auto value = [&](std::string* _out) {
+            if (i + 1 >= _argc) return false;
+            *_out = _argv[++i];
+            return true;
+        };
+        std::string v;
+        if (a == "--map") {
+            if (!value(&_o->map)) return false;
+        } else if (a == "--screenshot") {
+            if (!value(&_o->screenshot)) return false;
+        } else if (a == "--data-dir") {
+            if (!value(&_o->data_dir)) return false;
+        } else if (a == "--check-png") {
+            if (!value(&_o->check_png)) return false;
+        } else if (a == "--seed") {
+            if (!value(&v)) return false;  // read by Random::SeedSharedFromArgs
+        } else if (a == "--frames") {
+            if (!value(&v)) return false;
+            auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), _o->frames);
+            if (ec != std::errc() || p != v.data() + v.size() || _o->frames < 1) return false;
+        } else if (a == "--size") {
+            if (!value(&v) || !ParseSize(v, &_o->width, &_o->height)) return false;
+        } else if (a == "--fullscreen") {
+            _o->fullscreen = true;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
+    Options o;
+    if (!ParseArgs(argc, argv, &o)) {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+    if (!o.check_png.empty()) {
+        std::string why;
+        if (twd::CheckPng(o.check_png, &why)) return 0;
+        std::fprintf(stderr, "%s %s\n", o.check_png.c_str(), why.c_str());
+        return 1;
+    }
+    twd::Files::SetExecutable(argv[0]);
     twd::Random::SeedSharedFromArgs(argc, argv);
-    std::puts("Tidewold " TIDEWOLD_VERSION ": the game window arrives with the application shell.");
+
+    twd::MapPicture map;
+    if (!o.map.empty()) {
+        auto text = twd::Files::ReadText(o.map);
+        std::string error = "cannot read the file";
+        if (!text || !twd::ReadMapPicture(*text, &map, &error)) {
+            std::fprintf(stderr, "tidewold: %s: %s\n", o.map.c_str(), error.c_str());
+            return 1;
+        }
+    } else {
+        map = twd::DemoIsland(twd::Random::Shared().NextU32());
+    }
+
+    twd::SdlOptions so;
+    so.width = o.width;
+    so.height = o.height;
+    so.fullscreen = o.fullscreen;
+    so.data_dir = o.data_dir;
+    bool shooting = !o.screenshot.empty();
+    std::string error;
+    auto platform = twd::SdlPlatform::Create(so, &error);
+    if (!platform) {
+        std::fprintf(stderr, "tidewold: %s\n", error.c_str());
+        return 1;
+    }
+    if (shooting) platform->SetTargetFrameRate(0);
+
+    twd::Scene& scene = platform->scene();
+    twd::PaintMap(scene, map);
+    twd::MapViewCamera view;
+    view.Centre(scene.camera, map);
+
+    for (int frame = 0; platform->BeginFrame(); ++frame) {
+        int w = platform->ScreenWidth(), h = platform->ScreenHeight();
+        view.Fit(scene.camera, w, h, platform->device().Dpi());
+        for (auto& e : platform->input().events()) {
+            view.Handle(e, scene.camera, w, h);
+            if (e.kind == twd::InputKind::Key && e.key == twd::Key::Escape) platform->Quit();
+        }
+        auto& in = platform->input();
+        view.Stick(in.Axis("Horizontal"), in.Axis("Vertical"), scene.camera);
+        scene.Update(static_cast<float>(platform->clock().frame_time));
+        bool last = shooting && frame + 1 >= o.frames;
+        if (last) platform->RequestScreenshot(o.screenshot);
+        platform->EndFrame();
+        if (last) return platform->screenshot_ok() ? 0 : 1;
+    }
     return 0;
 }

@@ -1,0 +1,390 @@
+#include "platform/sdl/sdl_renderer.h"
+
+#include <SDL_image.h>
+#include <SDL_ttf.h>
+#include <fontconfig/fontconfig.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <numbers>
+
+#include "platform/files.h"
+#include "platform/log.h"
+
+namespace twd {
+
+namespace fs = std::filesystem;
+
+namespace {
+constexpr int kAtlasSize = 1024;
+constexpr float kSourcePixelsPerUnit = 16.0f;  // text is drawn at the art's pixel scale
+
+SDL_Color Multiply(Colour _a, Colour _b) {
+    auto mul = [](uint8_t _x, uint8_t _y) { return static_cast<uint8_t>((_x * _y + 127) / 255); };
+    return SDL_Color{mul(_a.r, _b.r), mul(_a.g, _b.g), mul(_a.b, _b.b), mul(_a.a, _b.a)};
+}
+}  // namespace
+
+std::string FindJapaneseFont() {
+    std::string path;
+    if (FcConfig* config = FcInitLoadConfigAndFonts()) {
+        FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("DotGothic16"));
+        if (pattern) {
+            FcConfigSubstitute(config, pattern, FcMatchPattern);
+            FcDefaultSubstitute(pattern);
+            FcResult result;
+            FcPattern* match = FcFontMatch(config, pattern, &result);
+            if (match) {
+                FcChar8* family = nullptr;
+                FcChar8* file = nullptr;
+                // fontconfig always answers with some font; only take the one asked for.
+                if (FcPatternGetString(match, FC_FAMILY, 0, &family) == FcResultMatch &&
+                    std::strstr(reinterpret_cast<const char*>(family), "DotGothic16") &&
+                    FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch)
+                    path = reinterpret_cast<const char*>(file);
+                FcPatternDestroy(match);
+            }
+            FcPatternDestroy(pattern);
+        }
+        FcConfigDestroy(config);
+    }
+    if (path.empty()) {
+        const char* debian = "/usr/share/fonts/truetype/dotgothic16/DotGothic16-Regular.ttf";
+        if (Files::Exists(debian)) path = debian;
+    }
+    return path;
+}
+
+SdlRenderer::SdlRenderer(SDL_Renderer* _renderer) : renderer_(_renderer) {}
+
+SdlRenderer::~SdlRenderer() {
+    for (auto& t : textures_)
+        if (t.texture) SDL_DestroyTexture(t.texture);
+    if (ttf_atlas_) SDL_FreeSurface(ttf_atlas_);
+    if (ttf_) TTF_CloseFont(ttf_);
+}
+
+int SdlRenderer::AddTexture(SDL_Surface* _surface) {
+    SDL_Texture* tex = SDL_CreateTextureFromSurface(renderer_, _surface);
+    if (!tex) return -1;
+    SDL_SetTextureScaleMode(tex, SDL_ScaleModeNearest);
+    SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+    textures_.push_back({tex, _surface->w, _surface->h});
+    return static_cast<int>(textures_.size()) - 1;
+}
+
+int SdlRenderer::LoadArt(const std::string& _generated) {
+    std::error_code ec;
+    std::vector<fs::path> sheets;
+    for (auto& entry : fs::directory_iterator(fs::path(_generated) / "sheets", ec))
+        if (entry.path().extension() == ".json") sheets.push_back(entry.path());
+    std::sort(sheets.begin(), sheets.end());
+    for (auto& json : sheets) {
+        fs::path png = json;
+        png.replace_extension(".png");
+        LoadSheet(json.string(), png.string());
+    }
+    if (sprites_.empty())
+        Log::Dev("no sprite sheets in " + _generated + "/sheets; the map draws as background only");
+    LoadFonts(_generated);
+    return static_cast<int>(sprites_.size());
+}
+
+void SdlRenderer::LoadSheet(const std::string& _json_path, const std::string& _png_path) {
+    auto text = Files::ReadText(_json_path);
+    std::string problems;
+    auto index = text ? SheetIndex::Parse(*text, &problems) : std::nullopt;
+    if (!index) {
+        Log::Dev("sprite sheet " + _json_path + " is unusable: " + (text ? problems : "cannot read it"));
+        return;
+    }
+    SDL_Surface* surface = IMG_Load(_png_path.c_str());
+    if (!surface) {
+        Log::Dev("sprite sheet picture " + _png_path + " does not load: " + SDL_GetError());
+        return;
+    }
+    index->FitTo(surface->w, surface->h, &problems);
+    int texture = AddTexture(surface);
+    SDL_FreeSurface(surface);
+    if (!problems.empty()) Log::Dev("sprite sheet " + _json_path + ": " + problems);
+    if (texture < 0) return;
+    for (auto& [name, info] : index->sprites) {
+        if (!sprites_.emplace(name, Sprite{texture, info, index->tile}).second)
+            Log::Dev("sprite " + name + " is on more than one sheet; keeping the first");
+    }
+}
+
+void SdlRenderer::LoadFonts(const std::string& _generated) {
+    auto text = Files::ReadText(_generated + "/fonts/pixel.json");
+    if (text) {
+        std::string problems;
+        auto index = FontIndex::Parse(*text, &problems);
+        SDL_Surface* surface = index ? IMG_Load((_generated + "/fonts/pixel.png").c_str()) : nullptr;
+        if (surface) {
+            index->FitTo(surface->w, surface->h);
+            pixel_font_texture_ = AddTexture(surface);
+            SDL_FreeSurface(surface);
+            if (pixel_font_texture_ >= 0) pixel_font_ = std::move(*index);
+        } else {
+            Log::Dev("pixel font in " + _generated + "/fonts is unusable " + problems);
+        }
+    }
+
+    std::string ttf_path = FindJapaneseFont();
+    if (ttf_path.empty() || (!TTF_WasInit() && TTF_Init() != 0) ||
+        !(ttf_ = TTF_OpenFont(ttf_path.c_str(), 16))) {
+        Log::Dev("DotGothic16 is not available; Japanese text falls back to the pixel font");
+        return;
+    }
+    ttf_height_ = std::max(1, TTF_FontHeight(ttf_));
+    ttf_atlas_ = SDL_CreateRGBSurfaceWithFormat(0, kAtlasSize, kAtlasSize, 32, SDL_PIXELFORMAT_RGBA32);
+    if (!ttf_atlas_) return;
+    SDL_FillRect(ttf_atlas_, nullptr, 0);
+    ttf_texture_ = AddTexture(ttf_atlas_);
+}
+
+const SdlRenderer::TtfGlyph* SdlRenderer::Ttf(char32_t _code) {
+    if (!ttf_ || ttf_texture_ < 0) return nullptr;
+    auto it = ttf_glyphs_.find(_code);
+    if (it != ttf_glyphs_.end()) return it->second.ok ? &it->second : nullptr;
+    TtfGlyph g{0, 0, 0, 0, 0, false};
+    int minx, maxx, miny, maxy, advance;
+    if (TTF_GlyphIsProvided32(ttf_, _code) &&
+        TTF_GlyphMetrics32(ttf_, _code, &minx, &maxx, &miny, &maxy, &advance) == 0) {
+        SDL_Surface* rendered = TTF_RenderGlyph32_Solid(ttf_, _code, SDL_Color{255, 255, 255, 255});
+        SDL_Surface* rgba =
+            rendered ? SDL_ConvertSurfaceFormat(rendered, SDL_PIXELFORMAT_RGBA32, 0) : nullptr;
+        if (rgba) {
+            if (ttf_pen_x_ + rgba->w > kAtlasSize) {
+                ttf_pen_x_ = 0;
+                ttf_pen_y_ += ttf_row_h_ + 1;
+                ttf_row_h_ = 0;
+            }
+            if (ttf_pen_y_ + rgba->h <= kAtlasSize && rgba->w <= kAtlasSize) {
+                SDL_Rect dst{ttf_pen_x_, ttf_pen_y_, rgba->w, rgba->h};
+                SDL_SetSurfaceBlendMode(rgba, SDL_BLENDMODE_NONE);
+                SDL_BlitSurface(rgba, nullptr, ttf_atlas_, &dst);
+                g = TtfGlyph{dst.x, dst.y, dst.w, dst.h, advance, true};
+                ttf_pen_x_ += rgba->w + 1;
+                ttf_row_h_ = std::max(ttf_row_h_, rgba->h);
+                ttf_dirty_ = true;
+            } else {
+                Log::Dev("the Japanese glyph atlas is full; further glyphs are not drawn");
+            }
+        }
+        if (rgba) SDL_FreeSurface(rgba);
+        if (rendered) SDL_FreeSurface(rendered);
+    }
+    auto [pos, inserted] = ttf_glyphs_.emplace(_code, g);
+    return pos->second.ok ? &pos->second : nullptr;
+}
+
+const SdlRenderer::Sprite* SdlRenderer::Find(const std::string& _name) {
+    auto it = sprites_.find(_name);
+    if (it != sprites_.end()) return &it->second;
+    if (missing_.emplace(_name, true).second) Log::Dev("no sprite named " + _name);
+    return nullptr;
+}
+
+void SdlRenderer::PushSprite(const Sprite& _s, int _frame, float _ax, float _ay, float _sx, float _sy,
+                             bool _mirror_x, bool _mirror_y, float _radians, SDL_Color _colour, float _z,
+                             bool _snap) {
+    const SpriteInfo& i = _s.info;
+    const Texture& tex = textures_[_s.texture];
+    int frame = ((_frame % i.frames) + i.frames) % i.frames;
+    float tw = static_cast<float>(tex.w), th = static_cast<float>(tex.h);
+    float u0 = (i.x + frame * i.w) / tw, u1 = (i.x + (frame + 1) * i.w) / tw;
+    float v0 = i.y / th, v1 = (i.y + i.h) / th;
+    float unit = 1.0f / static_cast<float>(_s.tile);
+    float l = -i.pivot_x * unit, r = (i.w - i.pivot_x) * unit;
+    float t = i.pivot_y * unit, b = -(i.h - i.pivot_y) * unit;
+    float mx = (_mirror_x ? -1.0f : 1.0f) * _sx, my = (_mirror_y ? -1.0f : 1.0f) * _sy;
+    float c = std::cos(_radians), s = std::sin(_radians);
+    const float lx[4] = {l, r, r, l}, ly[4] = {t, t, b, b};
+    const float us[4] = {u0, u1, u1, u0}, vs[4] = {v0, v0, v1, v1};
+    Quad q;
+    q.z = _z;
+    q.texture = _s.texture;
+    q.order = static_cast<uint32_t>(quads_.size());
+    float min_x = 1e30f, max_x = -1e30f, min_y = 1e30f, max_y = -1e30f;
+    for (int k = 0; k < 4; ++k) {
+        float x = lx[k] * mx, y = ly[k] * my;
+        float wx = _ax + x * c - y * s, wy = _ay + x * s + y * c;
+        float px = (wx - cam_x_) * ppu_ + screen_w_ * 0.5f;
+        float py = screen_h_ * 0.5f - (wy - cam_y_) * ppu_;
+        if (_snap) {
+            px = std::round(px);
+            py = std::round(py);
+        }
+        q.v[k] = SDL_Vertex{{px, py}, _colour, {us[k], vs[k]}};
+        min_x = std::min(min_x, px), max_x = std::max(max_x, px);
+        min_y = std::min(min_y, py), max_y = std::max(max_y, py);
+    }
+    if (max_x <= 0 || min_x >= screen_w_ || max_y <= 0 || min_y >= screen_h_ || min_x == max_x ||
+        min_y == max_y)
+        return;
+    quads_.push_back(q);
+}
+
+void SdlRenderer::PushText(const Node& _node, float _alpha) {
+    const TextRef& text = _node.text;
+    if (text.value.empty() || (pixel_font_texture_ < 0 && ttf_texture_ < 0)) return;
+    std::u32string codes = DecodeUtf8(text.value);
+    float font_h =
+        pixel_font_.height > 0 ? static_cast<float>(pixel_font_.height) : static_cast<float>(ttf_height_);
+    float ttf_scale = font_h / static_cast<float>(ttf_height_);
+    auto pixel = [&](char32_t _c) -> const GlyphInfo* {
+        if (pixel_font_texture_ < 0) return nullptr;
+        auto it = pixel_font_.glyphs.find(_c);
+        return it == pixel_font_.glyphs.end() ? nullptr : &it->second;
+    };
+    auto advance = [&](char32_t _c) -> float {
+        if (auto g = pixel(_c)) return static_cast<float>(g->advance);
+        if (auto g = Ttf(_c)) return g->advance * ttf_scale;
+        if (auto g = pixel(U'?')) return static_cast<float>(g->advance);
+        return font_h * 0.5f;
+    };
+    auto placed = LayoutText(codes, advance, font_h * text.line_spacing, text.align);
+
+    Vec3 pos = _node.WorldPosition();
+    Vec2 scale = _node.WorldScale();
+    float k = text.size / kSourcePixelsPerUnit;
+    float kx = k * scale.x, ky = k * scale.y;
+    SDL_Color colour{_node.colour.r, _node.colour.g, _node.colour.b,
+                     static_cast<uint8_t>(std::clamp(_alpha, 0.0f, 1.0f) * 255.0f + 0.5f)};
+    auto rect = [&](int _texture, float _sx, float _sy, float _sw, float _sh, float _gx, float _gy, float _gw,
+                    float _gh) {
+        const Texture& tex = textures_[_texture];
+        float tw = static_cast<float>(tex.w), th = static_cast<float>(tex.h);
+        float left = pos.x + _gx * kx, top = pos.y - _gy * ky;
+        float px0 = std::round((left - cam_x_) * ppu_ + screen_w_ * 0.5f);
+        float py0 = std::round(screen_h_ * 0.5f - (top - cam_y_) * ppu_);
+        float px1 = std::round(px0 + _gw * kx * ppu_), py1 = std::round(py0 + _gh * ky * ppu_);
+        if (px1 <= 0 || px0 >= screen_w_ || py1 <= 0 || py0 >= screen_h_) return;
+        float u0 = _sx / tw, u1 = (_sx + _sw) / tw, v0 = _sy / th, v1 = (_sy + _sh) / th;
+        Quad q;
+        q.z = pos.z;
+        q.texture = _texture;
+        q.order = static_cast<uint32_t>(quads_.size());
+        q.v[0] = SDL_Vertex{{px0, py0}, colour, {u0, v0}};
+        q.v[1] = SDL_Vertex{{px1, py0}, colour, {u1, v0}};
+        q.v[2] = SDL_Vertex{{px1, py1}, colour, {u1, v1}};
+        q.v[3] = SDL_Vertex{{px0, py1}, colour, {u0, v1}};
+        quads_.push_back(q);
+    };
+    for (auto& p : placed) {
+        if (p.code == U' ') continue;
+        const GlyphInfo* g = pixel(p.code);
+        if (!g) {
+            if (const TtfGlyph* t = Ttf(p.code)) {
+                rect(ttf_texture_, t->x, t->y, t->w, t->h, p.x, p.y, t->w * ttf_scale, t->h * ttf_scale);
+                continue;
+            }
+            g = pixel(U'?');
+        }
+        if (g) rect(pixel_font_texture_, g->x, g->y, g->w, g->h, p.x, p.y, g->w, g->h);
+    }
+}
+
+void SdlRenderer::CollectNode(const Node& _node) {
+    if (!_node.active) return;
+    if (!_node.sprite.empty() || _node.has_text) {
+        float alpha = _node.WorldAlpha();
+        if (alpha > 0.0f) {
+            if (!_node.sprite.empty()) {
+                if (const Sprite* s = Find(_node.sprite.name)) {
+                    Vec3 pos = _node.WorldPosition();
+                    Vec2 scale = _node.WorldScale();
+                    Colour colour = _node.colour;
+                    colour.a = static_cast<uint8_t>(std::clamp(alpha, 0.0f, 1.0f) * 255.0f + 0.5f);
+                    bool square = std::fmod(_node.rotation, 90.0f) == 0.0f;
+                    PushSprite(*s, _node.sprite_frame, pos.x, pos.y, scale.x, scale.y, _node.mirror_x,
+                               _node.mirror_y, _node.rotation * std::numbers::pi_v<float> / 180.0f,
+                               SDL_Color{colour.r, colour.g, colour.b, colour.a}, pos.z, square);
+                }
+            }
+            if (_node.has_text) PushText(_node, alpha);
+        }
+    }
+    for (auto& child : _node.children()) CollectNode(*child);
+}
+
+void SdlRenderer::Draw(const Scene& _scene) {
+    SDL_GetRendererOutputSize(renderer_, &screen_w_, &screen_h_);
+    const Camera& cam = _scene.camera;
+    SDL_SetRenderDrawColor(renderer_, cam.background.r, cam.background.g, cam.background.b, 255);
+    SDL_RenderClear(renderer_);
+    quads_drawn = batches_drawn = 0;
+    if (screen_w_ <= 0 || screen_h_ <= 0 || cam.half_height <= 0) return;
+    ppu_ = screen_h_ / (2.0f * cam.half_height);
+    cam_x_ = cam.position.x;
+    cam_y_ = cam.position.y;
+    float half_w = screen_w_ * 0.5f / ppu_;
+    // Cells a little outside the view may still reach into it with oversized art.
+    view_l_ = cam_x_ - half_w - 2, view_r_ = cam_x_ + half_w + 2;
+    view_b_ = cam_y_ - cam.half_height - 2, view_t_ = cam_y_ + cam.half_height + 2;
+
+    quads_.clear();
+    std::unordered_map<uint32_t, const Sprite*> cache;
+    std::string name;
+    for (auto& [layer_name, layer] : _scene.layers()) {
+        if (!layer.visible || layer.colour.a == 0) continue;
+        cache.clear();
+        layer.ForEach([&](int _x, int _y, const TileCell& _cell) {
+            if (_cell.empty() || _cell.piece < 0) return;
+            if (_x < view_l_ || _x > view_r_ || _y < view_b_ || _y > view_t_) return;
+            uint32_t key = (static_cast<uint32_t>(static_cast<uint16_t>(_cell.list)) << 16) |
+                           static_cast<uint16_t>(_cell.piece);
+            auto it = cache.find(key);
+            if (it == cache.end()) {
+                name = layer.ListName(_cell.list);
+                name += '-';
+                name += std::to_string(_cell.piece);
+                it = cache.emplace(key, Find(name)).first;
+            }
+            if (!it->second || _cell.colour.a == 0) return;
+            PushSprite(*it->second, 0, _x + 0.5f, _y + 0.5f, 1.0f, 1.0f, _cell.mirror_x, _cell.mirror_y,
+                       (_cell.rotation & 3) * std::numbers::pi_v<float> * 0.5f,
+                       Multiply(_cell.colour, layer.colour), layer.z, true);
+        });
+    }
+    CollectNode(const_cast<Scene&>(_scene).root());
+    if (ttf_dirty_ && ttf_texture_ >= 0) {
+        SDL_UpdateTexture(textures_[ttf_texture_].texture, nullptr, ttf_atlas_->pixels, ttf_atlas_->pitch);
+        ttf_dirty_ = false;
+    }
+    Flush();
+}
+
+void SdlRenderer::Flush() {
+    sorted_.resize(quads_.size());
+    for (uint32_t i = 0; i < sorted_.size(); ++i) sorted_[i] = i;
+    std::sort(sorted_.begin(), sorted_.end(), [&](uint32_t _a, uint32_t _b) {
+        const Quad& a = quads_[_a];
+        const Quad& b = quads_[_b];
+        if (a.z != b.z) return a.z > b.z;  // far first: smaller z lands on top
+        if (a.texture != b.texture) return a.texture < b.texture;
+        return a.order < b.order;
+    });
+    size_t i = 0;
+    while (i < sorted_.size()) {
+        int texture = quads_[sorted_[i]].texture;
+        batch_vertices_.clear();
+        batch_indices_.clear();
+        for (; i < sorted_.size() && quads_[sorted_[i]].texture == texture; ++i) {
+            int base = static_cast<int>(batch_vertices_.size());
+            const Quad& q = quads_[sorted_[i]];
+            batch_vertices_.insert(batch_vertices_.end(), q.v, q.v + 4);
+            for (int k : {0, 1, 2, 0, 2, 3}) batch_indices_.push_back(base + k);
+        }
+        SDL_RenderGeometry(renderer_, textures_[texture].texture, batch_vertices_.data(),
+                           static_cast<int>(batch_vertices_.size()), batch_indices_.data(),
+                           static_cast<int>(batch_indices_.size()));
+        ++batches_drawn;
+    }
+    quads_drawn = quads_.size();
+}
+
+}  // namespace twd

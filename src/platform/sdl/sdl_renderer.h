@@ -1,0 +1,93 @@
+#pragma once
+#include <SDL.h>
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/headless/art_index.h"
+#include "platform/scene.h"
+
+typedef struct _TTF_Font TTF_Font;
+
+namespace twd {
+
+// Draws a Scene with SDL_Renderer: every visible tile layer and every active node with a
+// sprite or text, farthest (largest z) first, batched per texture.
+class SdlRenderer {
+public:
+    explicit SdlRenderer(SDL_Renderer* _renderer);
+    ~SdlRenderer();
+    SdlRenderer(const SdlRenderer&) = delete;
+    SdlRenderer& operator=(const SdlRenderer&) = delete;
+
+    // Loads every sheet of `_generated`/sheets and the fonts; returns the sprites found.
+    int LoadArt(const std::string& _generated);
+    void Draw(const Scene& _scene);
+
+    bool HasSprite(const std::string& _name) const { return sprites_.count(_name) > 0; }
+    size_t sheets() const { return textures_.size(); }
+    // Quads and batches of the last Draw.
+    size_t quads_drawn = 0, batches_drawn = 0;
+
+private:
+    struct Sprite {
+        int texture;
+        SpriteInfo info;
+        int tile;
+    };
+    struct Texture {
+        SDL_Texture* texture = nullptr;
+        int w = 0, h = 0;
+    };
+    struct Quad {
+        float z;
+        int texture;
+        uint32_t order;
+        SDL_Vertex v[4];
+    };
+    struct TtfGlyph {
+        int x, y, w, h, advance;
+        bool ok;
+    };
+
+    int AddTexture(SDL_Surface* _surface);
+    void LoadSheet(const std::string& _json_path, const std::string& _png_path);
+    void LoadFonts(const std::string& _generated);
+    const Sprite* Find(const std::string& _name);
+    void PushSprite(const Sprite& _s, int _frame, float _ax, float _ay, float _sx, float _sy, bool _mirror_x,
+                    bool _mirror_y, float _radians, SDL_Color _colour, float _z, bool _snap);
+    void PushText(const Node& _node, float _alpha);
+    void CollectNode(const Node& _node);
+    const TtfGlyph* Ttf(char32_t _code);
+    void Flush();
+
+    SDL_Renderer* renderer_;
+    std::vector<Texture> textures_;
+    std::unordered_map<std::string, Sprite> sprites_;
+    std::unordered_map<std::string, bool> missing_;  // names already reported
+
+    FontIndex pixel_font_;
+    int pixel_font_texture_ = -1;
+    TTF_Font* ttf_ = nullptr;
+    int ttf_texture_ = -1;
+    SDL_Surface* ttf_atlas_ = nullptr;
+    bool ttf_dirty_ = false;
+    int ttf_pen_x_ = 0, ttf_pen_y_ = 0, ttf_row_h_ = 0, ttf_height_ = 16;
+    std::unordered_map<char32_t, TtfGlyph> ttf_glyphs_;
+
+    // Per frame.
+    int screen_w_ = 0, screen_h_ = 0;
+    float ppu_ = 1, cam_x_ = 0, cam_y_ = 0;
+    float view_l_ = 0, view_r_ = 0, view_b_ = 0, view_t_ = 0;
+    std::vector<Quad> quads_;
+    std::vector<uint32_t> sorted_;
+    std::vector<SDL_Vertex> batch_vertices_;
+    std::vector<int> batch_indices_;
+};
+
+// Finds DotGothic16 through fontconfig or its Debian folder; empty when not installed.
+std::string FindJapaneseFont();
+
+}  // namespace twd
