@@ -1,5 +1,7 @@
 #include "simulation/match.h"
 
+#include "world/palette.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -18,15 +20,7 @@
 
 namespace twd {
 
-Colour PaletteColour(int _colour_id) {
-    static const Colour kPalette[] = {
-        {214, 48, 49, 255},  {9, 132, 227, 255},  {0, 184, 148, 255},  {253, 203, 110, 255},
-        {108, 92, 231, 255}, {232, 67, 147, 255}, {225, 112, 85, 255}, {99, 110, 114, 255},
-    };
-    const int n = static_cast<int>(sizeof(kPalette) / sizeof(kPalette[0]));
-    if (_colour_id < 0) _colour_id = 0;
-    return kPalette[_colour_id % n];
-}
+Colour PaletteColour(int _colour_id) { return Palette::ColourOf(_colour_id); }
 
 Match::Match(MatchContext _ctx) : ctx(_ctx) {
     if (!ctx.shell) ctx.shell = &default_shell_;
