@@ -120,16 +120,6 @@ void Fields(V& _v, MapExport& _r) {
     _v("obj_knights", _r.obj_knights);
 }
 
-// The running map's own keys, written after the map record.
-struct MapExtras {
-    int tile_surround_count = 0;
-    bool loaded = false;
-    int size_small = 20;
-    int size_medium = 30;
-    int size_large = 40;
-    int tutorial_step = 0;
-};
-
 template <class V>
 void Fields(V& _v, MapExtras& _r) {
     _v("tile_surround_count", _r.tile_surround_count);
@@ -260,9 +250,12 @@ bool Take(const Json& _j, int& _out, Failure& _f) {
 bool Take(const Json& _j, float& _out, Failure& _f) {
     if (!_j.is_number()) return _f.message = "expected a number", false;
     double d = _j.get<double>();
-    if (!std::isfinite(d) || std::fabs(d) > std::numeric_limits<float>::max())
-        return _f.message = "number out of range", false;
-    _out = static_cast<float>(d);
+    // Up to half a step above the largest float still rounds to it (its shortest text
+    // 3.4028235e+38 lies there); narrowing is done by hand at that edge.
+    constexpr double kLimit = 0x1.ffffffp127;
+    constexpr double kMax = std::numeric_limits<float>::max();
+    if (!std::isfinite(d) || std::fabs(d) >= kLimit) return _f.message = "number out of range", false;
+    _out = std::fabs(d) > kMax ? static_cast<float>(std::copysign(kMax, d)) : static_cast<float>(d);
     return true;
 }
 
@@ -320,6 +313,11 @@ bool Take(const Json& _j, R& _out, Failure& _f) {
 bool Parse(std::string_view _text, Json& _out, std::string* _error) {
     static constexpr std::string_view kBom = "\xEF\xBB\xBF";
     if (_text.substr(0, kBom.size()) == kBom) _text.remove_prefix(kBom.size());
+    // The JSON parser would quietly skip a second mark; one is all a saved file can have.
+    if (_text.substr(0, kBom.size()) == kBom) {
+        if (_error) *_error = "not a JSON document: more than one byte-order mark";
+        return false;
+    }
     try {
         _out = Json::parse(_text.begin(), _text.end());
     } catch (const std::exception& _e) {
@@ -363,16 +361,20 @@ void DumpString(const std::string& _s, std::string& _out) {
     _out += Json(_s).dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
+// The reader takes numbers as doubles and narrows them, so a float's shortest text is
+// used only when it survives that path. It does for every finite float but ±7.038531e-26,
+// whose text lands on the neighbour float through the double; those get the double form.
 void DumpNumber(double _d, std::string& _out) {
+    if (!std::isfinite(_d)) return void(_out += "null");
     char buf[64];
-    std::to_chars_result r;
     auto f = static_cast<float>(_d);
-    if (std::isfinite(_d) && static_cast<double>(f) == _d)
-        r = std::to_chars(buf, buf + sizeof buf, f);
-    else if (std::isfinite(_d))
-        r = std::to_chars(buf, buf + sizeof buf, _d);
-    else
-        return void(_out += "null");
+    if (static_cast<double>(f) == _d) {
+        auto r = std::to_chars(buf, buf + sizeof buf, f);
+        double back = 0;
+        std::from_chars(buf, r.ptr, back);
+        if (static_cast<float>(back) == f) return void(_out.append(buf, r.ptr));
+    }
+    auto r = std::to_chars(buf, buf + sizeof buf, _d);
     _out.append(buf, r.ptr);
 }
 
@@ -443,13 +445,28 @@ std::string Dump(const Json& _json) {
 std::string Write(const MatchSave& _save) { return Dump(Value(_save)); }
 std::string Write(const MapExport& _map) { return Dump(Value(_map)); }
 
-std::string WriteMap(const Map& _map) {
-    Json j = Value(static_cast<const MapExport&>(_map));
-    MapExtras extras{_map.tile_surround_count, _map.loaded,      _map.size_small,
-                     _map.size_medium,         _map.size_large, _map.tutorial_step};
-    for (auto& [key, value] : Value(extras).items()) j[key] = value;
+std::string Write(const MapExport& _map, const MapExtras& _extras) {
+    Json j = Value(_map);
+    Json extras = Value(_extras);
+    for (auto& [key, value] : extras.items()) j[key] = value;
     return Dump(j);
 }
+
+MapExtras ExtrasOf(const Map& _map) {
+    return {_map.tile_surround_count, _map.loaded,     _map.size_small,
+            _map.size_medium,         _map.size_large, _map.tutorial_step};
+}
+
+void ApplyExtras(const MapExtras& _extras, Map& _map) {
+    _map.tile_surround_count = _extras.tile_surround_count;
+    _map.loaded = _extras.loaded;
+    _map.size_small = _extras.size_small;
+    _map.size_medium = _extras.size_medium;
+    _map.size_large = _extras.size_large;
+    _map.tutorial_step = _extras.tutorial_step;
+}
+
+std::string WriteMap(const Map& _map) { return Write(_map, ExtrasOf(_map)); }
 
 bool Read(std::string_view _text, MapExport& _out, std::string* _error) {
     return ReadDocument(_text, _out, _error);
@@ -459,25 +476,27 @@ bool Read(std::string_view _text, MatchSave& _out, std::string* _error) {
     return ReadDocument(_text, _out, _error);
 }
 
-bool ReadMap(std::string_view _text, Map& _out, std::string* _error) {
+bool Read(std::string_view _text, MapExport& _out, MapExtras& _extras, std::string* _error) {
     try {
         Json j;
-        if (!Parse(_text, j, _error)) return false;
         MapExport record;
         MapExtras extras;
-        if (!ReadRecord(j, record, _error) || !ReadRecord(j, extras, _error)) return false;
-        static_cast<MapExport&>(_out) = std::move(record);
-        _out.tile_surround_count = extras.tile_surround_count;
-        _out.loaded = extras.loaded;
-        _out.size_small = extras.size_small;
-        _out.size_medium = extras.size_medium;
-        _out.size_large = extras.size_large;
-        _out.tutorial_step = extras.tutorial_step;
+        if (!Parse(_text, j, _error) || !ReadRecord(j, record, _error) || !ReadRecord(j, extras, _error))
+            return false;
+        _out = std::move(record);
+        _extras = extras;
         return true;
     } catch (const std::exception& _e) {
         if (_error) *_error = std::string("cannot read document: ") + _e.what();
         return false;
     }
+}
+
+bool ReadMap(std::string_view _text, Map& _out, std::string* _error) {
+    MapExtras extras;
+    if (!Read(_text, _out, extras, _error)) return false;
+    ApplyExtras(extras, _out);
+    return true;
 }
 
 Json ToJson(const PlayerResources& _r) { return Value(_r); }

@@ -17,18 +17,32 @@ namespace Document {
 
 using Json = nlohmann::ordered_json;
 
+// The running map's own keys, written after the map record and read back when present.
+struct MapExtras {
+    int tile_surround_count = 0;
+    bool loaded = false;
+    int size_small = 20;
+    int size_medium = 30;
+    int size_large = 40;
+    int tutorial_step = 0;
+};
+
 // Indented text of a whole document.
 std::string Write(const MatchSave& _save);
 std::string Write(const MapExport& _map);
-// The map record followed by the running map's own keys (tile_surround_count, loaded,
-// the three sizes, tutorial_step).
+// The map record followed by the running map's own keys.
+std::string Write(const MapExport& _map, const MapExtras& _extras);
 std::string WriteMap(const Map& _map);
 
 // A leading UTF-8 byte-order mark is skipped: maps saved with one must still load.
 bool Read(std::string_view _text, MapExport& _out, std::string* _error = nullptr);
 bool Read(std::string_view _text, MatchSave& _out, std::string* _error = nullptr);
 // Any document read as the map shape, plus the running map's own keys when present.
+bool Read(std::string_view _text, MapExport& _out, MapExtras& _extras, std::string* _error = nullptr);
 bool ReadMap(std::string_view _text, Map& _out, std::string* _error = nullptr);
+// Moves the running map's own keys between a map and their record.
+MapExtras ExtrasOf(const Map& _map);
+void ApplyExtras(const MapExtras& _extras, Map& _map);
 
 // Single records (the room protocol sends castles on their own).
 Json ToJson(const PlayerResources& _r);

@@ -59,7 +59,8 @@ bool WriteSave(std::string_view _name, const MatchSave& _save, std::string* _err
     return WriteUserDocument(_name, Document::Write(_save), _error);
 }
 
-ReadResult ReadMapFile(std::string_view _name, bool _user_data, Map& _out, std::string* _error) {
+ReadResult ReadMapFile(std::string_view _name, bool _user_data, MapExport& _out, Document::MapExtras& _extras,
+                       std::string* _error) {
     auto path = _user_data ? UserPath(_name) : PackagePath(_name);
     if (!path) {
         if (_error) *_error = "not a valid file name: \"" + std::string(_name) + "\"";
@@ -74,7 +75,14 @@ ReadResult ReadMapFile(std::string_view _name, bool _user_data, Map& _out, std::
         if (_error) *_error = "cannot read " + *path;
         return ReadResult::unreadable;
     }
-    return Document::ReadMap(*text, _out, _error) ? ReadResult::ok : ReadResult::bad_document;
+    return Document::Read(*text, _out, _extras, _error) ? ReadResult::ok : ReadResult::bad_document;
+}
+
+ReadResult ReadMapFile(std::string_view _name, bool _user_data, Map& _out, std::string* _error) {
+    Document::MapExtras extras;
+    ReadResult result = ReadMapFile(_name, _user_data, _out, extras, _error);
+    if (result == ReadResult::ok) Document::ApplyExtras(extras, _out);
+    return result;
 }
 
 }  // namespace twd::SaveFiles

@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "persistence/document.h"
 #include "persistence/match_save.h"
 
 namespace twd {
@@ -44,6 +45,8 @@ bool WriteSave(std::string_view _name, const MatchSave& _save, std::string* _err
 enum class ReadResult { ok, bad_name, missing, unreadable, bad_document };
 // Reads a user document (`_user_data`) or a prepared map as the map shape. On anything
 // but ok, `_out` is untouched and `_error` says why.
+ReadResult ReadMapFile(std::string_view _name, bool _user_data, MapExport& _out, Document::MapExtras& _extras,
+                       std::string* _error = nullptr);
 ReadResult ReadMapFile(std::string_view _name, bool _user_data, Map& _out, std::string* _error = nullptr);
 
 }  // namespace SaveFiles
