@@ -32,7 +32,8 @@ void RoundTrip(std::string_view _text) {
     }
     std::string written = Document::Write(first);
     R second;
-    if (!Document::Read(written, second, &error)) Broken("written document does not read", error + "\n" + written);
+    if (!Document::Read(written, second, &error))
+        Broken("written document does not read", error + "\n" + written);
     if (Document::Write(second) != written) Broken("written document changes when read again", written);
 }
 
@@ -64,8 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* _data, size_t _size) {
         Document::MapExtras extras_again;
         if (!Document::Read(written, again, extras_again) || Document::Write(again, extras_again) != written)
             Broken("running map does not survive writing", written);
-        for (const auto* list : {&map.data_items, &map.data_players_tech, &map.data_players, &map.data_castles,
-                                 &map.data_knights, &map.data_land})
+        for (const auto* list : {&map.data_items, &map.data_players_tech, &map.data_players,
+                                 &map.data_castles, &map.data_knights, &map.data_land})
             for (const std::string& element : *list) Lists(element);
     }
 

@@ -51,7 +51,8 @@ bool Fail(std::string* _error, std::string _why) {
 bool Strict(const std::vector<std::string_view>& _fields, size_t _index, const char* _what,
             std::string_view _element, int& _out, std::string* _error) {
     auto v = Int(_fields[_index]);
-    if (!v) return Fail(_error, std::string(_what) + " is not an integer in \"" + std::string(_element) + "\"");
+    if (!v)
+        return Fail(_error, std::string(_what) + " is not an integer in \"" + std::string(_element) + "\"");
     _out = *v;
     return true;
 }
@@ -89,7 +90,9 @@ std::vector<std::string_view> Split(std::string_view _text, char _separator) {
     }
 }
 
-std::string TileElement(int _x, int _y) { return std::to_string(_x) + ":" + std::to_string(_y); }
+std::string TileElement(int _x, int _y) {
+    return std::to_string(_x) + ":" + std::to_string(_y);
+}
 
 std::optional<Tile> ParseTile(std::string_view _element, std::string* _error) {
     auto f = Split(_element, ':');

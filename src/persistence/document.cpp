@@ -156,14 +156,17 @@ void Fields(V& _v, MatchSave& _r) {
 
 template <class T>
 concept Record = std::is_same_v<T, PlayerResources> || std::is_same_v<T, PlayerLoadout> ||
-                 std::is_same_v<T, PlayerExport> || std::is_same_v<T, CastleExport> ||
-                 std::is_same_v<T, KnightExport> || std::is_same_v<T, MapExport> ||
-                 std::is_same_v<T, MapExtras> || std::is_same_v<T, MatchSave>;
+    std::is_same_v<T, PlayerExport> || std::is_same_v<T, CastleExport> || std::is_same_v<T, KnightExport> ||
+    std::is_same_v<T, MapExport> || std::is_same_v<T, MapExtras> || std::is_same_v<T, MatchSave>;
 
 // ---- writing -------------------------------------------------------------------------
 
-Json Value(bool _v) { return Json(_v); }
-Json Value(int _v) { return Json(_v); }
+Json Value(bool _v) {
+    return Json(_v);
+}
+Json Value(int _v) {
+    return Json(_v);
+}
 Json Value(float _v) {
     // JSON has no infinity or NaN; writing null would make the whole save unreadable.
     if (std::isnan(_v)) return Json(0.0);
@@ -172,7 +175,9 @@ Json Value(float _v) {
                                                : std::numeric_limits<float>::lowest()));
     return Json(static_cast<double>(_v));
 }
-Json Value(const std::string& _v) { return Json(_v); }
+Json Value(const std::string& _v) {
+    return Json(_v);
+}
 template <Record R>
 Json Value(const R& _r);
 template <class T>
@@ -442,8 +447,12 @@ std::string Dump(const Json& _json) {
     return out;
 }
 
-std::string Write(const MatchSave& _save) { return Dump(Value(_save)); }
-std::string Write(const MapExport& _map) { return Dump(Value(_map)); }
+std::string Write(const MatchSave& _save) {
+    return Dump(Value(_save));
+}
+std::string Write(const MapExport& _map) {
+    return Dump(Value(_map));
+}
 
 std::string Write(const MapExport& _map, const MapExtras& _extras) {
     Json j = Value(_map);
@@ -466,7 +475,9 @@ void ApplyExtras(const MapExtras& _extras, Map& _map) {
     _map.tutorial_step = _extras.tutorial_step;
 }
 
-std::string WriteMap(const Map& _map) { return Write(_map, ExtrasOf(_map)); }
+std::string WriteMap(const Map& _map) {
+    return Write(_map, ExtrasOf(_map));
+}
 
 bool Read(std::string_view _text, MapExport& _out, std::string* _error) {
     return ReadDocument(_text, _out, _error);
@@ -499,11 +510,21 @@ bool ReadMap(std::string_view _text, Map& _out, std::string* _error) {
     return true;
 }
 
-Json ToJson(const PlayerResources& _r) { return Value(_r); }
-Json ToJson(const PlayerLoadout& _r) { return Value(_r); }
-Json ToJson(const PlayerExport& _r) { return Value(_r); }
-Json ToJson(const CastleExport& _r) { return Value(_r); }
-Json ToJson(const KnightExport& _r) { return Value(_r); }
+Json ToJson(const PlayerResources& _r) {
+    return Value(_r);
+}
+Json ToJson(const PlayerLoadout& _r) {
+    return Value(_r);
+}
+Json ToJson(const PlayerExport& _r) {
+    return Value(_r);
+}
+Json ToJson(const CastleExport& _r) {
+    return Value(_r);
+}
+Json ToJson(const KnightExport& _r) {
+    return Value(_r);
+}
 
 bool FromJson(const Json& _json, PlayerResources& _out, std::string* _error) {
     return ReadRecord(_json, _out, _error);

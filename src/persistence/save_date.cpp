@@ -10,8 +10,8 @@ std::string SaveDate(const std::tm& _local) {
     int hour = _local.tm_hour % 12;
     if (hour == 0) hour = 12;
     char buf[48];
-    std::snprintf(buf, sizeof buf, "%ld-%02ld-%02d %02d:%02d %s", year, static_cast<long>(_local.tm_mon) + 1, _local.tm_mday, hour,
-                  _local.tm_min, _local.tm_hour < 12 ? "AM" : "PM");
+    std::snprintf(buf, sizeof buf, "%ld-%02ld-%02d %02d:%02d %s", year, static_cast<long>(_local.tm_mon) + 1,
+                  _local.tm_mday, hour, _local.tm_min, _local.tm_hour < 12 ? "AM" : "PM");
     return buf;
 }
 

@@ -17,13 +17,19 @@ std::string Numbered(const char* _prefix, int _number) {
     return buf;
 }
 
-std::string FileName(std::string_view _name) { return std::string(_name) + std::string(kExtension); }
+std::string FileName(std::string_view _name) {
+    return std::string(_name) + std::string(kExtension);
+}
 
 }  // namespace
 
-std::string SlotName(int _slot) { return _slot == 0 ? std::string(kAutoSave) : Numbered("load-", _slot); }
+std::string SlotName(int _slot) {
+    return _slot == 0 ? std::string(kAutoSave) : Numbered("load-", _slot);
+}
 
-std::string EditorMapName(int _number) { return Numbered("map-", _number); }
+std::string EditorMapName(int _number) {
+    return Numbered("map-", _number);
+}
 
 bool ValidName(std::string_view _name) {
     if (_name.empty()) return false;

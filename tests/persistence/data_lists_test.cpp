@@ -13,8 +13,8 @@ TEST(DataLists, ItemCodesBothWays) {
         const char* code;
     };
     for (const Case& c :
-         {Case{"wood", "w"}, Case{"stone", "s"}, Case{"grass", "g"}, Case{"long-grass", "l"}, Case{"rock", "r"},
-          Case{"farm", "f"}, Case{"village", "v"}, Case{"stronghold", "sh"}}) {
+         {Case{"wood", "w"}, Case{"stone", "s"}, Case{"grass", "g"}, Case{"long-grass", "l"},
+          Case{"rock", "r"}, Case{"farm", "f"}, Case{"village", "v"}, Case{"stronghold", "sh"}}) {
         EXPECT_EQ(ItemCodeOfFeature(c.feature), c.code);
         EXPECT_EQ(FeatureOfItemCode(c.code), c.feature);
         EXPECT_EQ(PickupOfItemCode(c.code), "");
@@ -35,9 +35,9 @@ TEST(DataLists, ProgressFieldRoundsToEvenHundredths) {
         float progress;
         const char* text;
     };
-    for (const Case& c : {Case{0.125f, "0.12"}, Case{0.135f, "0.14"}, Case{0.165f, "0.16"}, Case{0.155f, "0.16"},
-                          Case{0.5f, "0.5"}, Case{1.0f, "1"}, Case{0.333f, "0.33"}, Case{0.004f, "0"},
-                          Case{0.999f, "1"}, Case{2.5f, "2.5"}})
+    for (const Case& c : {Case{0.125f, "0.12"}, Case{0.135f, "0.14"}, Case{0.165f, "0.16"},
+                          Case{0.155f, "0.16"}, Case{0.5f, "0.5"}, Case{1.0f, "1"}, Case{0.333f, "0.33"},
+                          Case{0.004f, "0"}, Case{0.999f, "1"}, Case{2.5f, "2.5"}})
         EXPECT_EQ(ProgressText(c.progress), c.text) << c.progress;
 }
 

@@ -160,7 +160,8 @@ std::string MatchSaveJson() {
       "runtime": 61.5, "gametime": 58.125, "data_discovered": ["1:1"], "data_players_tech": ["3:"],
       "data_land": ["1:2"], "data_deep": ["0:0"], "data_roads": ["2:2"], "data_items": ["w:4:9:0.12"],
       "obj_players": [)") +
-           kPlayerJson + R"(], "obj_castles": [)" + kCastleJson + R"(], "obj_knights": [)" + kKnightJson + "]}";
+           kPlayerJson + R"(], "obj_castles": [)" + kCastleJson + R"(], "obj_knights": [)" + kKnightJson +
+           "]}";
 }
 
 std::string MapExportJson(const std::string& _extras = "") {
@@ -170,8 +171,8 @@ std::string MapExportJson(const std::string& _extras = "") {
       "data_deep": ["0:0"], "data_discovered": ["1:1"], "data_items": ["c-:2:3"], "data_land": ["1:2"],
       "data_players_tech": ["0:farming-1"], "data_roads": ["2:2"], "data_players": ["0:1:0:player"],
       "data_castles": ["2:2:0:1"], "data_knights": ["1:1:1:1:0:"], "obj_players": [)") +
-           kPlayerJson + R"(], "obj_castles": [)" + kCastleJson + R"(], "obj_knights": [)" + kKnightJson + "]" +
-           _extras + "}";
+           kPlayerJson + R"(], "obj_castles": [)" + kCastleJson + R"(], "obj_knights": [)" + kKnightJson +
+           "]" + _extras + "}";
 }
 
 // Ordered comparison: keys, their order and their values must all match.
@@ -262,7 +263,9 @@ struct ReaderCase {
     const char* error;  // null when the document reads
 };
 
-void PrintTo(const ReaderCase& _c, std::ostream* _os) { *_os << _c.fixture; }
+void PrintTo(const ReaderCase& _c, std::ostream* _os) {
+    *_os << _c.fixture;
+}
 
 class DocumentReader : public testing::TestWithParam<ReaderCase> {};
 
@@ -284,20 +287,19 @@ TEST_P(DocumentReader, ReadsOrRefusesWithAReason) {
 
 INSTANTIATE_TEST_SUITE_P(
     Fixtures, DocumentReader,
-    testing::Values(ReaderCase{"documents/bom.map", nullptr}, ReaderCase{"corpus/bom_map.map", nullptr},
-                    ReaderCase{"documents/double_bom.map", "more than one byte-order mark"},
-                    ReaderCase{"documents/empty.map", "not a JSON document"},
-                    ReaderCase{"documents/not_json.map", "not a JSON document"},
-                    ReaderCase{"documents/not_object.map", "not a JSON object"},
-                    ReaderCase{"documents/wrong_type.map", "width: expected an integer"},
-                    ReaderCase{"documents/wrong_type_nested.map",
-                               "obj_players[1].resources.wood: expected an integer"},
-                    ReaderCase{"documents/null_string.map", "date: expected a string"},
-                    ReaderCase{"documents/int_overflow.map", "width: integer out of range"},
-                    ReaderCase{"documents/float_overflow.map", "version: number out of range"},
-                    ReaderCase{"documents/whole_floats.map", nullptr},
-                    ReaderCase{"documents/unknown_keys.map", nullptr},
-                    ReaderCase{"corpus/legacy_map.map", nullptr}, ReaderCase{"corpus/map_export.map", nullptr}),
+    testing::Values(
+        ReaderCase{"documents/bom.map", nullptr}, ReaderCase{"corpus/bom_map.map", nullptr},
+        ReaderCase{"documents/double_bom.map", "more than one byte-order mark"},
+        ReaderCase{"documents/empty.map", "not a JSON document"},
+        ReaderCase{"documents/not_json.map", "not a JSON document"},
+        ReaderCase{"documents/not_object.map", "not a JSON object"},
+        ReaderCase{"documents/wrong_type.map", "width: expected an integer"},
+        ReaderCase{"documents/wrong_type_nested.map", "obj_players[1].resources.wood: expected an integer"},
+        ReaderCase{"documents/null_string.map", "date: expected a string"},
+        ReaderCase{"documents/int_overflow.map", "width: integer out of range"},
+        ReaderCase{"documents/float_overflow.map", "version: number out of range"},
+        ReaderCase{"documents/whole_floats.map", nullptr}, ReaderCase{"documents/unknown_keys.map", nullptr},
+        ReaderCase{"corpus/legacy_map.map", nullptr}, ReaderCase{"corpus/map_export.map", nullptr}),
     [](const testing::TestParamInfo<ReaderCase>& _info) {
         std::string name = _info.param.fixture;
         name = name.substr(name.find('/') + 1);
@@ -336,8 +338,9 @@ TEST(Document, FloatsAreWrittenInTheirShortestForm) {
         float value;
         const char* text;
     };
-    for (const Case& c : {Case{0.1f, "0.1"}, Case{0.8f, "0.8"}, Case{1.0f, "1"}, Case{80.0f, "80"},
-                          Case{-1.0f, "-1"}, Case{58.125f, "58.125"}, Case{1e-7f, "1e-07"}, Case{3e38f, "3e+38"}})
+    for (const Case& c :
+         {Case{0.1f, "0.1"}, Case{0.8f, "0.8"}, Case{1.0f, "1"}, Case{80.0f, "80"}, Case{-1.0f, "-1"},
+          Case{58.125f, "58.125"}, Case{1e-7f, "1e-07"}, Case{3e38f, "3e+38"}})
         EXPECT_EQ(Document::FloatText(c.value), c.text);
 
     MatchSave save;

@@ -38,14 +38,16 @@ TEST(SaveFileNames, SlotsAndEditorMaps) {
     EXPECT_EQ(SaveFiles::SlotName(100), "load-100");
     EXPECT_EQ(SaveFiles::EditorMapName(1), "map-01");
     EXPECT_EQ(SaveFiles::EditorMapName(10), "map-10");
+    EXPECT_EQ(SaveFiles::PackagePath("quest-01"), Files::AssetPath("maps/quest-01.map"));
 }
 
 // Names come from menus, the network and the editor: none may reach outside the folder.
 TEST(SaveFileNames, OnlyPlainNamesAreAccepted) {
     for (const char* good : {"load-auto", "map-01", "quest-01", "menu island", "v1.2"})
         EXPECT_TRUE(SaveFiles::ValidName(good)) << good;
-    for (std::string bad : {std::string(""), std::string("../load-01"), std::string("a/b"), std::string("/etc/x"),
-                            std::string("a\\b"), std::string(".."), std::string("x..y"), std::string("a\0b", 3)}) {
+    for (std::string bad :
+         {std::string(""), std::string("../load-01"), std::string("a/b"), std::string("/etc/x"),
+          std::string("a\\b"), std::string(".."), std::string("x..y"), std::string("a\0b", 3)}) {
         EXPECT_FALSE(SaveFiles::ValidName(bad)) << bad;
         EXPECT_FALSE(SaveFiles::UserPath(bad));
         EXPECT_FALSE(SaveFiles::PackagePath(bad));
@@ -66,7 +68,8 @@ TEST_F(SaveFilesTest, SaveIsWrittenAndReadBack) {
 
     MapExport map;
     Document::MapExtras extras;
-    ASSERT_EQ(SaveFiles::ReadMapFile("load-01", true, map, extras, &error), SaveFiles::ReadResult::ok) << error;
+    ASSERT_EQ(SaveFiles::ReadMapFile("load-01", true, map, extras, &error), SaveFiles::ReadResult::ok)
+        << error;
     EXPECT_EQ(map.name, "map-03");
     EXPECT_EQ(map.width, 20);
     EXPECT_FLOAT_EQ(map.version, 2);
