@@ -3,8 +3,8 @@
 #include <zlib.h>
 
 #include <array>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -166,20 +166,30 @@ bool ReadPng(const std::string& _path, Image& _image) {
             const int a = i >= 4 ? cur[i - 4] : 0, b = prev[i], c = i >= 4 ? prev[i - 4] : 0;
             int pred = 0;
             switch (filter) {
-                case 0: pred = 0; break;
-                case 1: pred = a; break;
-                case 2: pred = b; break;
-                case 3: pred = (a + b) / 2; break;
+                case 0:
+                    pred = 0;
+                    break;
+                case 1:
+                    pred = a;
+                    break;
+                case 2:
+                    pred = b;
+                    break;
+                case 3:
+                    pred = (a + b) / 2;
+                    break;
                 case 4: {
                     const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
                     pred = (pa <= pb && pa <= pc) ? a : (pb <= pc ? b : c);
                     break;
                 }
-                default: return false;
+                default:
+                    return false;
             }
             cur[i] = static_cast<uint8_t>(line[i] + pred);
         }
-        for (int x = 0; x < w; ++x) _image.At(x, y) = {cur[x * 4], cur[x * 4 + 1], cur[x * 4 + 2], cur[x * 4 + 3]};
+        for (int x = 0; x < w; ++x)
+            _image.At(x, y) = {cur[x * 4], cur[x * 4 + 1], cur[x * 4 + 2], cur[x * 4 + 3]};
         prev.swap(cur);
     }
     return true;

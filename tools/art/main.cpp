@@ -36,36 +36,18 @@ Image Frame(const SheetSprite& _s, int _frame) {
 // fog, territory and roads join up before the real map code exists.
 Image IslandScene(const std::vector<SheetSprite>& _all) {
     static const char* kMap[] = {
-        "~~~~~~~~~~~~~~~~~~~~~~~~",
-        "~~~~~~~~~~~~~~~~~~~~~~~~",
-        "~~~..~~~~~~~~~~~~~~~~~~~",
-        "~~~....~~~~~~~~~......~~",
-        "~~~........~~~~~.......~",
-        "~~~.....o...~~~~.......~",
-        "~~~~.........~~~....~..~",
-        "~~~~~........~~~~......~",
-        "~~~~~......~.~~~~~..~~~~",
-        "~~~~~~.....~~~~~~~~~~~~~",
-        "~~~~~~~~.~~~~~~..~~~~~~~",
-        "~~~~~~~~~~~~~~~..~~~~~~~",
-        "~~~~~~~~~~~~~~~~~~~~~~~~",
-        "~~~~~~~~~~~~~~~~~~~~~~~~",
+        "~~~~~~~~~~~~~~~~~~~~~~~~", "~~~~~~~~~~~~~~~~~~~~~~~~", "~~~..~~~~~~~~~~~~~~~~~~~",
+        "~~~....~~~~~~~~~......~~", "~~~........~~~~~.......~", "~~~.....o...~~~~.......~",
+        "~~~~.........~~~....~..~", "~~~~~........~~~~......~", "~~~~~......~.~~~~~..~~~~",
+        "~~~~~~.....~~~~~~~~~~~~~", "~~~~~~~~.~~~~~~..~~~~~~~", "~~~~~~~~~~~~~~~..~~~~~~~",
+        "~~~~~~~~~~~~~~~~~~~~~~~~", "~~~~~~~~~~~~~~~~~~~~~~~~",
     };
     static const char* kDeep[] = {
-        "DDDDDDDDDDDDDDDDDDDDDDDD",
-        "DDDDDDDDDDDDDDDDDDDDDDDD",
-        "DD..DDDDDDDDDDDDDDDDDDDD",
-        "DD.......DDDDD........DD",
-        "DD..............D......D",
-        "DD.............D.......D",
-        "DD...............D.....D",
-        "DDD..............D.....D",
-        "DDDD.............DD...DD",
-        "DDDDD............DDDDDDD",
-        "DDDDDD.........D....DDDD",
-        "DDDDDDDDD.....D.....DDDD",
-        "DDDDDDDDDDDDDDDDDDDDDDDD",
-        "DDDDDDDDDDDDDDDDDDDDDDDD",
+        "DDDDDDDDDDDDDDDDDDDDDDDD", "DDDDDDDDDDDDDDDDDDDDDDDD", "DD..DDDDDDDDDDDDDDDDDDDD",
+        "DD.......DDDDD........DD", "DD..............D......D", "DD.............D.......D",
+        "DD...............D.....D", "DDD..............D.....D", "DDDD.............DD...DD",
+        "DDDDD............DDDDDDD", "DDDDDD.........D....DDDD", "DDDDDDDDD.....D.....DDDD",
+        "DDDDDDDDDDDDDDDDDDDDDDDD", "DDDDDDDDDDDDDDDDDDDDDDDD",
     };
     const int W = 24, H = 14;
     auto land = [&](int _x, int _y) { return _x >= 0 && _y >= 0 && _x < W && _y < H && kMap[_y][_x] != '~'; };
@@ -86,7 +68,8 @@ Image IslandScene(const std::vector<SheetSprite>& _all) {
         return m;
     };
     Image scene(W * 16, H * 16, {28, 49, 58, 255});
-    auto put = [&](const std::string& _list, const std::vector<unsigned>& _masks, unsigned _m, int _x, int _y) {
+    auto put = [&](const std::string& _list, const std::vector<unsigned>& _masks, unsigned _m, int _x,
+                   int _y) {
         const Choice c = ChooseBlob(_masks, _m);
         if (c.piece < 0) return;
         const SheetSprite* s = Find(_all, _list + "-" + std::to_string(c.piece));
@@ -119,10 +102,12 @@ Image IslandScene(const std::vector<SheetSprite>& _all) {
         int x, y, frame;
     };
     const Item items[] = {
-        {"wood-0", 4, 4, 0},   {"wood-1", 5, 4, 0},      {"wood-2", 4, 5, 0},         {"stone-0", 10, 7, 0},
-        {"grass-0", 6, 7, 0},  {"long-grass-1", 7, 7, 0}, {"farm-0", 9, 5, 0},        {"farm-1", 10, 5, 0},
-        {"village-0", 18, 4, 0}, {"stronghold-0", 20, 6, 0}, {"grass-1", 17, 7, 0},   {"long-grass-0", 19, 7, 0},
-        {"sea-rock-0", 14, 9, 0}, {"tide-5", 14, 9, 0},   {"wood-1", 21, 3, 0},        {"stone-1", 22, 4, 0},
+        {"wood-0", 4, 4, 0},        {"wood-1", 5, 4, 0},   {"wood-2", 4, 5, 0},
+        {"stone-0", 10, 7, 0},      {"grass-0", 6, 7, 0},  {"long-grass-1", 7, 7, 0},
+        {"farm-0", 9, 5, 0},        {"farm-1", 10, 5, 0},  {"village-0", 18, 4, 0},
+        {"stronghold-0", 20, 6, 0}, {"grass-1", 17, 7, 0}, {"long-grass-0", 19, 7, 0},
+        {"sea-rock-0", 14, 9, 0},   {"tide-5", 14, 9, 0},  {"wood-1", 21, 3, 0},
+        {"stone-1", 22, 4, 0},
     };
     for (const Item& it : items)
         if (const SheetSprite* s = Find(_all, it.name)) scene.Over(Frame(*s, it.frame), it.x * 16, it.y * 16);
@@ -136,7 +121,9 @@ Image IslandScene(const std::vector<SheetSprite>& _all) {
             for (int p = 0; p < static_cast<int>(RoadSides().size()); ++p)
                 for (int t = 0; t < 4; ++t)
                     if (TransformMask(RoadSides()[p], t, false, false) == m) {
-                        scene.Over(Find(_all, "road-" + std::to_string(p))->image.Transformed(t, false, false), x * 16, y * 16);
+                        scene.Over(
+                            Find(_all, "road-" + std::to_string(p))->image.Transformed(t, false, false),
+                            x * 16, y * 16);
                         p = 99;
                         break;
                     }
@@ -147,14 +134,17 @@ Image IslandScene(const std::vector<SheetSprite>& _all) {
         for (int x = 0; x < W; ++x) {
             if (!claimed(x, y)) continue;
             const Choice c = ChooseBlob(BlobMasks(), mask(claimed, x, y));
-            Image piece = Find(_all, "claim-" + std::to_string(c.piece))->image.Transformed(c.turns, c.mirror_x, c.mirror_y);
-            for (Rgba& p : piece.px) p = {static_cast<uint8_t>(p.r * 230 / 255), static_cast<uint8_t>(p.g * 70 / 255),
-                                          static_cast<uint8_t>(p.b * 60 / 255), p.a};
+            Image piece = Find(_all, "claim-" + std::to_string(c.piece))
+                              ->image.Transformed(c.turns, c.mirror_x, c.mirror_y);
+            for (Rgba& p : piece.px)
+                p = {static_cast<uint8_t>(p.r * 230 / 255), static_cast<uint8_t>(p.g * 70 / 255),
+                     static_cast<uint8_t>(p.b * 60 / 255), p.a};
             scene.Over(piece, x * 16, y * 16);
         }
     auto tinted = [](Image _img, Rgba _c) {
-        for (Rgba& p : _img.px) p = {static_cast<uint8_t>(p.r * _c.r / 255), static_cast<uint8_t>(p.g * _c.g / 255),
-                                     static_cast<uint8_t>(p.b * _c.b / 255), p.a};
+        for (Rgba& p : _img.px)
+            p = {static_cast<uint8_t>(p.r * _c.r / 255), static_cast<uint8_t>(p.g * _c.g / 255),
+                 static_cast<uint8_t>(p.b * _c.b / 255), p.a};
         return _img;
     };
     const Rgba red{230, 70, 60, 255}, blue{70, 120, 230, 255};
@@ -165,8 +155,10 @@ Image IslandScene(const std::vector<SheetSprite>& _all) {
         const char* flag;
     };
     const Obj objs[] = {
-        {"classic-castle", 8, 5, 0, red, "castle-flag"},  {"sand-outpost", 19, 5, 0, blue, "castle-flag"},
-        {"gold-walk-right", 6, 6, 0, red, "knight-banner"}, {"gold-idle-down", 9, 7, 1, red, "knight-banner"},
+        {"classic-castle", 8, 5, 0, red, "castle-flag"},
+        {"sand-outpost", 19, 5, 0, blue, "castle-flag"},
+        {"gold-walk-right", 6, 6, 0, red, "knight-banner"},
+        {"gold-idle-down", 9, 7, 1, red, "knight-banner"},
         {"gold-walk-left", 21, 5, 1, blue, "knight-banner"},
     };
     for (const Obj& o : objs) {
@@ -182,7 +174,8 @@ Image IslandScene(const std::vector<SheetSprite>& _all) {
     }
     if (const SheetSprite* boat = Find(_all, "01-oak")) {
         scene.Over(Frame(*boat, 1), 15 * 16, 3 * 16);
-        if (const SheetSprite* sail = Find(_all, "sail-horizontal")) scene.Over(Frame(*sail, sail->frames - 1), 15 * 16, 3 * 16 - 6);
+        if (const SheetSprite* sail = Find(_all, "sail-horizontal"))
+            scene.Over(Frame(*sail, sail->frames - 1), 15 * 16, 3 * 16 - 6);
     }
     // Fog over the right-hand part: corners are clear where a tile beside them is in view.
     for (int y = 0; y < H; ++y)
@@ -193,8 +186,12 @@ Image IslandScene(const std::vector<SheetSprite>& _all) {
             for (int p = 0; p < static_cast<int>(FogCorners().size()); ++p)
                 for (int t = 0; t < 4; ++t)
                     if (TransformMask(FogCorners()[p], t, false, false) == clear) {
-                        scene.Over(Find(_all, "fog-" + std::to_string(p))->image.Transformed(t, false, false), x * 16, y * 16);
-                        if (x >= 20) scene.Over(Find(_all, "hidden-" + std::to_string(x == 20 ? 3 : 0))->image.Transformed(x == 20 ? 1 : 0, false, false), x * 16, y * 16);
+                        scene.Over(Find(_all, "fog-" + std::to_string(p))->image.Transformed(t, false, false),
+                                   x * 16, y * 16);
+                        if (x >= 20)
+                            scene.Over(Find(_all, "hidden-" + std::to_string(x == 20 ? 3 : 0))
+                                           ->image.Transformed(x == 20 ? 1 : 0, false, false),
+                                       x * 16, y * 16);
                         p = 99;
                         break;
                     }
@@ -209,10 +206,14 @@ int main(int _argc, char** _argv) {
     bool preview = false;
     for (int i = 1; i < _argc; ++i) {
         const std::string a = _argv[i];
-        if (a == "--source" && i + 1 < _argc) source = _argv[++i];
-        else if (a == "--out" && i + 1 < _argc) out = _argv[++i];
-        else if (a == "--preview") preview = true;
-        else return Fail("usage: twd-art --source DIR --out DIR [--preview]");
+        if (a == "--source" && i + 1 < _argc)
+            source = _argv[++i];
+        else if (a == "--out" && i + 1 < _argc)
+            out = _argv[++i];
+        else if (a == "--preview")
+            preview = true;
+        else
+            return Fail("usage: twd-art --source DIR --out DIR [--preview]");
     }
     if (source.empty() || out.empty()) return Fail("usage: twd-art --source DIR --out DIR [--preview]");
 
@@ -222,7 +223,8 @@ int main(int _argc, char** _argv) {
 
     std::vector<std::string> files;
     for (const auto& e : fs::directory_iterator(source))
-        if (e.path().extension() == ".txt" && e.path().filename() != "palette.txt") files.push_back(e.path().string());
+        if (e.path().extension() == ".txt" && e.path().filename() != "palette.txt")
+            files.push_back(e.path().string());
     std::sort(files.begin(), files.end());
     std::vector<TextSprite> text;
     for (const std::string& f : files)
@@ -255,7 +257,8 @@ int main(int _argc, char** _argv) {
 
     if (preview) {
         fs::create_directories(out + "/preview");
-        for (const auto& [name, sprites] : sheets) WritePng(out + "/preview/" + name + ".png", ContactSheet(sprites, 3));
+        for (const auto& [name, sprites] : sheets)
+            WritePng(out + "/preview/" + name + ".png", ContactSheet(sprites, 3));
         WritePng(out + "/preview/island.png", IslandScene(all).Scaled(3));
     }
     return 0;

@@ -27,7 +27,8 @@ Rgba Named(const Palette& _palette, const std::string& _name, int _alpha = -1) {
 float SymmetricNoise(int _x, int _y, uint32_t _seed) {
     int fx = std::min(_x, kTile - 1 - _x), fy = std::min(_y, kTile - 1 - _y);
     if (fx > fy) std::swap(fx, fy);
-    uint32_t h = (static_cast<uint32_t>(fx) * 73856093u) ^ (static_cast<uint32_t>(fy) * 19349663u) ^ (_seed * 83492791u);
+    uint32_t h = (static_cast<uint32_t>(fx) * 73856093u) ^ (static_cast<uint32_t>(fy) * 19349663u) ^
+                 (_seed * 83492791u);
     h ^= h >> 13;
     h *= 0x5bd1e995u;
     h ^= h >> 15;
@@ -35,7 +36,8 @@ float SymmetricNoise(int _x, int _y, uint32_t _seed) {
 }
 
 float Noise(int _x, int _y, uint32_t _seed) {
-    uint32_t h = static_cast<uint32_t>(_x) * 374761393u + static_cast<uint32_t>(_y) * 668265263u + _seed * 2246822519u;
+    uint32_t h =
+        static_cast<uint32_t>(_x) * 374761393u + static_cast<uint32_t>(_y) * 668265263u + _seed * 2246822519u;
     h = (h ^ (h >> 13)) * 1274126177u;
     return ((h ^ (h >> 16)) & 0xffff) / 65535.f;
 }
@@ -92,14 +94,17 @@ Image BlobPiece(unsigned _mask, const std::function<Rgba(float, int, int)>& _col
     return img;
 }
 
-float Smooth(float _t) { return _t * _t * (3 - 2 * _t); }
+float Smooth(float _t) {
+    return _t * _t * (3 - 2 * _t);
+}
 
 // Fog amount from the four corners (1 = fogged); along a border it depends only on that
 // border's two corners, so neighbouring pieces agree.
 float FogAmount(unsigned _clear, int _x, int _y) {
     const float tl = (_clear & kTopLeft) ? 0.f : 1.f, tr = (_clear & kTopRight) ? 0.f : 1.f;
     const float br = (_clear & kBottomRight) ? 0.f : 1.f, bl = (_clear & kBottomLeft) ? 0.f : 1.f;
-    const float u = Smooth((_x + 0.5f) / kTile), v = Smooth((_y + 0.5f) / kTile);
+    // Border pixels sit exactly on t = 0 or 1, so the far corners never reach them.
+    const float u = Smooth(_x / (kTile - 1.f)), v = Smooth(_y / (kTile - 1.f));
     const float top = tl + (tr - tl) * u, bottom = bl + (br - bl) * u;
     return top + (bottom - top) * v;
 }
@@ -117,20 +122,20 @@ void Add(std::vector<SheetSprite>& _out, const std::string& _name, Image _img) {
 const std::vector<unsigned>& BlobMasks() {
     constexpr unsigned kAll = kTop | kRight | kBottom | kLeft;
     static const std::vector<unsigned> masks = {
-        kBottom | kRight | kBottomRight,                      // 0 outer corner, filled
-        kBottom | kRight,                                     // 1 outer corner of a thin bend
-        kTop | kRight | kBottom | kTopRight | kBottomRight,   // 2 side open to the left
-        kTop | kRight | kBottom | kTopRight,                  // 3 side, one inner notch below
-        kTop | kRight | kBottom,                              // 4 side, two notches
+        kBottom | kRight | kBottomRight,                           // 0 outer corner, filled
+        kBottom | kRight,                                          // 1 outer corner of a thin bend
+        kTop | kRight | kBottom | kTopRight | kBottomRight,        // 2 side open to the left
+        kTop | kRight | kBottom | kTopRight,                       // 3 side, one inner notch below
+        kTop | kRight | kBottom,                                   // 4 side, two notches
         kAll | kTopLeft | kTopRight | kBottomRight | kBottomLeft,  // 5 inside
-        kAll | kTopRight | kBottomRight | kBottomLeft,        // 6 one inner corner (top left)
-        kAll | kBottomLeft | kBottomRight,                    // 7 two inner corners on top
-        kAll | kTopRight | kBottomLeft,                       // 8 two opposite inner corners
-        kAll | kBottomLeft,                                   // 9 three inner corners
-        kAll,                                                 // 10 four inner corners
-        0,                                                    // 11 alone
-        kTop | kBottom,                                       // 12 straight strip
-        kBottom,                                              // 13 end of a strip
+        kAll | kTopRight | kBottomRight | kBottomLeft,             // 6 one inner corner (top left)
+        kAll | kBottomLeft | kBottomRight,                         // 7 two inner corners on top
+        kAll | kTopRight | kBottomLeft,                            // 8 two opposite inner corners
+        kAll | kBottomLeft,                                        // 9 three inner corners
+        kAll,                                                      // 10 four inner corners
+        0,                                                         // 11 alone
+        kTop | kBottom,                                            // 12 straight strip
+        kBottom,                                                   // 13 end of a strip
     };
     return masks;
 }
@@ -146,11 +151,11 @@ const std::vector<unsigned>& DeepMasks() {
 
 const std::vector<unsigned>& FogCorners() {
     static const std::vector<unsigned> corners = {
-        0,                                        // 0 full
-        kTopLeft,                                 // 1 one corner clear
-        kTopRight | kBottomRight | kBottomLeft,   // 2 only the top-left corner fogged
-        kBottomLeft | kBottomRight,               // 3 the lower side clear
-        kTopRight | kBottomLeft,                  // 4 two opposite corners clear
+        0,                                       // 0 full
+        kTopLeft,                                // 1 one corner clear
+        kTopRight | kBottomRight | kBottomLeft,  // 2 only the top-left corner fogged
+        kBottomLeft | kBottomRight,              // 3 the lower side clear
+        kTopRight | kBottomLeft,                 // 4 two opposite corners clear
     };
     return corners;
 }
@@ -212,7 +217,8 @@ Choice ChooseBlob(const std::vector<unsigned>& _masks, unsigned _mask) {
     for (int p = 0; p < static_cast<int>(_masks.size()); ++p)
         for (int mirror = 0; mirror < 2; ++mirror)
             for (int t = 0; t < 4; ++t)
-                if (RelevantBits(TransformMask(_masks[p], t, mirror, false)) == want) return {p, t, mirror == 1, false};
+                if (RelevantBits(TransformMask(_masks[p], t, mirror, false)) == want)
+                    return {p, t, mirror == 1, false};
     return {};
 }
 
@@ -243,7 +249,8 @@ void MakePieces(const Palette& _p, std::vector<SheetSprite>& _out) {
         const int y0 = 3 + static_cast<int>(Noise(i, 3, 11) * (kTile - 6));
         for (int k = 0; k < len; ++k) {
             const bool end = k == 0 || k == len - 1;
-            img.At(x0 + k, y0 + (end ? 1 : 0)) = Named(_p, end ? "shallow" : "shallow-light", end ? 120 : 170);
+            img.At(x0 + k, y0 + (end ? 1 : 0)) =
+                Named(_p, end ? "shallow" : "shallow-light", end ? 120 : 170);
         }
         if (i % 3 == 0) img.At(x0 + len / 2, y0 - 1) = Named(_p, "foam", 110);
         Add(_out, "deep-ani-" + std::to_string(i), img);
@@ -252,7 +259,8 @@ void MakePieces(const Palette& _p, std::vector<SheetSprite>& _out) {
     // Tide: a light ripple for sea near the coast, foam curls under land diagonals, rock rings.
     {
         const Rgba foam = Named(_p, "foam", 170), ripple = Named(_p, "shallow-light", 120);
-        Image top(kTile, kTile), ring(kTile, kTile), gentle(kTile, kTile), curl(kTile, kTile), both(kTile, kTile);
+        Image top(kTile, kTile), ring(kTile, kTile), gentle(kTile, kTile), curl(kTile, kTile),
+            both(kTile, kTile);
         for (int x = 0; x < kTile; ++x) top.At(x, 1 + (x % 5 == 2 ? 1 : 0)) = foam;
         Image sides = top;
         for (int y = 0; y < kTile; ++y) {
@@ -269,7 +277,8 @@ void MakePieces(const Palette& _p, std::vector<SheetSprite>& _out) {
             }
         both = curl;
         for (int y = 0; y < kTile; ++y)
-            for (int x = 0; x < kTile / 2; ++x) both.At(kTile - 1 - x, y) = curl.At(x, y).a ? curl.At(x, y) : both.At(kTile - 1 - x, y);
+            for (int x = 0; x < kTile / 2; ++x)
+                both.At(kTile - 1 - x, y) = curl.At(x, y).a ? curl.At(x, y) : both.At(kTile - 1 - x, y);
         Add(_out, "tide-0", top);
         Add(_out, "tide-1", sides);
         Add(_out, "tide-2", gentle);
@@ -282,8 +291,10 @@ void MakePieces(const Palette& _p, std::vector<SheetSprite>& _out) {
                     const float r = std::hypot(x + 0.5f - 8.f, (y + 0.5f - 8.5f) * 1.25f);
                     const float ang = std::atan2(y - 8.f, x - 8.f);
                     const bool gap = std::sin(ang * (3 + variant) + variant) > 0.55f;
-                    if (r > 6.f && r < 7.2f && !gap) ring.At(x, y) = foam;
-                    else if (r >= 7.2f && r < 8.f && !gap) ring.At(x, y) = ripple;
+                    if (r > 6.f && r < 7.2f && !gap)
+                        ring.At(x, y) = foam;
+                    else if (r >= 7.2f && r < 8.f && !gap)
+                        ring.At(x, y) = ripple;
                 }
             Add(_out, "tide-" + std::to_string(5 + variant), ring);
         }
@@ -337,7 +348,8 @@ void MakePieces(const Palette& _p, std::vector<SheetSprite>& _out) {
         for (int y = 0; y < kTile; ++y)
             for (int x = 0; x < kTile; ++x) {
                 if (!on_road(x, y)) continue;
-                const bool rim = !on_road(x - 1, y) || !on_road(x + 1, y) || !on_road(x, y - 1) || !on_road(x, y + 1);
+                const bool rim =
+                    !on_road(x - 1, y) || !on_road(x + 1, y) || !on_road(x, y - 1) || !on_road(x, y + 1);
                 const float n = SymmetricNoise(x, y, 5);
                 img.At(x, y) = Named(_p, rim ? "wood" : (n < 0.1f ? "sand-wet" : "sand"));
             }

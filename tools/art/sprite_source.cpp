@@ -8,7 +8,9 @@ namespace twd::art {
 
 namespace {
 
-std::string Where(const std::string& _file, int _line) { return _file + ":" + std::to_string(_line) + ": "; }
+std::string Where(const std::string& _file, int _line) {
+    return _file + ":" + std::to_string(_line) + ": ";
+}
 
 std::string Trim(const std::string& _s) {
     const size_t a = _s.find_first_not_of(" \t\r");
@@ -139,7 +141,8 @@ bool LoadSprites(const std::string& _path, std::vector<TextSprite>& _sprites, st
             open = nullptr;
             continue;
         }
-        if (directive != "sprite" && directive != "template" && directive != "recolour" && directive != "mirror") {
+        if (directive != "sprite" && directive != "template" && directive != "recolour" &&
+            directive != "mirror") {
             _error = Where(_path, n) + "unknown directive '" + directive + "'";
             return false;
         }

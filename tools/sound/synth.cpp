@@ -31,7 +31,9 @@ float Envelope(float _t, float _attack, float _hold, float _release) {
     return 0;
 }
 
-float NoteHz(int _midi) { return 440.f * std::pow(2.f, (_midi - 69) / 12.f); }
+float NoteHz(int _midi) {
+    return 440.f * std::pow(2.f, (_midi - 69) / 12.f);
+}
 
 void AddTone(Buffer& _out, float _start, float _length, float _hz, float _gain, Wave _wave, float _attack,
              float _release, float _glide_to_hz) {
@@ -48,9 +50,15 @@ void AddTone(Buffer& _out, float _start, float _length, float _hz, float _gain, 
         phase -= std::floor(phase);
         float v = 0;
         switch (_wave) {
-            case Wave::kSine: v = std::sin(kTau * phase); break;
-            case Wave::kTriangle: v = 1.f - 4.f * std::fabs(phase - 0.5f); break;
-            case Wave::kSoftSquare: v = std::tanh(2.5f * std::sin(kTau * phase)) * 0.8f; break;
+            case Wave::kSine:
+                v = std::sin(kTau * phase);
+                break;
+            case Wave::kTriangle:
+                v = 1.f - 4.f * std::fabs(phase - 0.5f);
+                break;
+            case Wave::kSoftSquare:
+                v = std::tanh(2.5f * std::sin(kTau * phase)) * 0.8f;
+                break;
             case Wave::kPluck:
                 // A few harmonics that fade faster the higher they are: a soft plucked string.
                 for (int h = 1; h <= 4; ++h) v += std::sin(kTau * phase * h) * std::exp(-t * 6.f * h) / h;
@@ -65,8 +73,8 @@ void AddTone(Buffer& _out, float _start, float _length, float _hz, float _gain, 
     }
 }
 
-void AddNoise(Buffer& _out, float _start, float _length, float _lo_hz, float _hi_hz, float _gain, float _attack,
-              float _release, uint32_t _seed) {
+void AddNoise(Buffer& _out, float _start, float _length, float _lo_hz, float _hi_hz, float _gain,
+              float _attack, float _release, uint32_t _seed) {
     Noise noise(_seed);
     const size_t s0 = static_cast<size_t>(_start * kRate);
     const size_t n = static_cast<size_t>((_length + _release) * kRate);
@@ -89,8 +97,10 @@ void LowPass(Buffer& _b, float _hz) {
     for (float& v : _b) v = y += c * (v - y);
 }
 
-void Finish(Buffer& _b, float _peak) {
-    // A gentle high-pass keeps the waveform centred; then the mean is taken out exactly.
+namespace {
+void Settle(Buffer& _b) {
+    // A little silence lets the high-pass settle, so no offset is left in the tail.
+    _b.resize(_b.size() + kRate / 20, 0.f);
     float prev_in = 0, prev_out = 0;
     const float r = 1.f - kTau * 20.f / kRate;
     for (float& v : _b) {
@@ -99,14 +109,6 @@ void Finish(Buffer& _b, float _peak) {
         prev_out = out;
         v = out;
     }
-    double mean = 0;
-    for (float v : _b) mean += v;
-    if (!_b.empty()) mean /= static_cast<double>(_b.size());
-    float peak = 0;
-    for (float& v : _b) {
-        v -= static_cast<float>(mean);
-        peak = std::max(peak, std::fabs(v));
-    }
     // Short fades at both ends: no click when a sound starts or is cut.
     const size_t fade = std::min<size_t>(_b.size() / 2, kRate / 200);
     for (size_t i = 0; i < fade; ++i) {
@@ -114,10 +116,26 @@ void Finish(Buffer& _b, float _peak) {
         _b[i] *= g;
         _b[_b.size() - 1 - i] *= g;
     }
-    // Loud, dense sounds are held back by their average level as well as their peak.
+}
+}  // namespace
+
+void Finish(Buffer& _b, float _peak, bool _loop) {
+    // A loop keeps its length and ends as they are (its end runs into its start); only
+    // the mean is taken out. Other sounds get a filtered, faded finish.
+    if (!_loop) Settle(_b);
+    double mean = 0;
+    for (float v : _b) mean += v;
+    if (!_b.empty()) mean /= static_cast<double>(_b.size());
+    float peak = 0;
     double square = 0;
-    for (float v : _b) square += static_cast<double>(v) * v;
-    const float rms = _b.empty() ? 0.f : static_cast<float>(std::sqrt(square / static_cast<double>(_b.size())));
+    for (float& v : _b) {
+        v -= static_cast<float>(mean);
+        peak = std::max(peak, std::fabs(v));
+        square += static_cast<double>(v) * v;
+    }
+    // Loud, dense sounds are held back by their average level as well as their peak.
+    const float rms =
+        _b.empty() ? 0.f : static_cast<float>(std::sqrt(square / static_cast<double>(_b.size())));
     constexpr float kLoudest = 0.2f;  // −14 dBFS RMS
     if (peak > 0) {
         float gain = _peak / peak;
