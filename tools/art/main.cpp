@@ -106,7 +106,7 @@ Image IslandScene(const std::vector<SheetSprite>& _all) {
         {"stone-0", 10, 7, 0},      {"grass-0", 6, 7, 0},  {"long-grass-1", 7, 7, 0},
         {"farm-0", 9, 5, 0},        {"farm-1", 10, 5, 0},  {"village-0", 18, 4, 0},
         {"stronghold-0", 20, 6, 0}, {"grass-1", 17, 7, 0}, {"long-grass-0", 19, 7, 0},
-        {"sea-rock-0", 14, 9, 0},   {"tide-5", 14, 9, 0},  {"wood-1", 21, 3, 0},
+        {"sea-rock-0", 12, 10, 0},  {"tide-5", 12, 10, 0}, {"wood-1", 21, 3, 0},
         {"stone-1", 22, 4, 0},
     };
     for (const Item& it : items)
@@ -173,9 +173,12 @@ Image IslandScene(const std::vector<SheetSprite>& _all) {
         }
     }
     if (const SheetSprite* boat = Find(_all, "01-oak")) {
-        scene.Over(Frame(*boat, 1), 15 * 16, 3 * 16);
+        // A boat sailing right: hull, then the mast at the hull's middle and the full sail on it.
+        const int bx = 14 * 16, by = 9 * 16 + 4;
+        scene.Over(Frame(*boat, 1), bx, by);
+        if (const SheetSprite* mast = Find(_all, "boat-mast")) scene.Over(mast->image, bx + 7, by - 1);
         if (const SheetSprite* sail = Find(_all, "sail-horizontal"))
-            scene.Over(Frame(*sail, sail->frames - 1), 15 * 16, 3 * 16 - 6);
+            scene.Over(Frame(*sail, sail->frames - 1), bx + 5, by - 1);
     }
     // Fog over the right-hand part: corners are clear where a tile beside them is in view.
     for (int y = 0; y < H; ++y)

@@ -68,7 +68,6 @@ int TextureDot(int _x, int _y) {
     if (fx > fy) std::swap(fx, fy);
     if (fx == 3 && fy == 3) return 1;
     if (fx == 7 && fy == 7) return 2;
-    if (fx == 1 && fy == 6) return 3;
     return 0;
 }
 
@@ -84,7 +83,7 @@ Rgba CoastColour(const Palette& _p, float _s, int _x, int _y) {
     if (_s >= 0.f) return Named(_p, "sand-wet");
     if (_s >= -1.f) return Named(_p, "foam");
     if (_s >= -3.f) return Named(_p, "shallow-light");
-    return Named(_p, dot == 3 ? "shallow-light" : "shallow");
+    return Named(_p, "shallow");
 }
 
 Image BlobPiece(unsigned _mask, const std::function<Rgba(float, int, int)>& _colour) {
