@@ -25,6 +25,7 @@ const std::string kArtDoc = std::string(TIDEWOLD_SOURCE_ASSETS) + "/../docs/ART.
 struct Entry {
     const Image* sheet = nullptr;
     int x = 0, y = 0, w = 0, h = 0, frames = 0;
+    int pivot_x = 0, pivot_y = 0;
 };
 
 class Atlas {
@@ -53,7 +54,8 @@ private:
             const nlohmann::json doc = nlohmann::json::parse(in, nullptr, false);
             if (doc.is_discarded() || doc.value("tile", 0) != 16) continue;
             for (const auto& [name, s] : doc["sprites"].items())
-                entries_[name] = {&img, s["x"], s["y"], s["w"], s["h"], s["frames"]};
+                entries_[name] = {&img,   s["x"],      s["y"],        s["w"],
+                                  s["h"], s["frames"], s["pivot"][0], s["pivot"][1]};
         }
     }
     std::map<std::string, Image> images_;
@@ -122,6 +124,9 @@ TEST(ArtNames, CodeExpectationsOnListsHold) {
             const std::string name = std::string("gold-") + act + "-" + dir;
             ASSERT_NE(atlas.Find(name), nullptr) << name;
             EXPECT_EQ(atlas.Find(name)->frames, 2) << name;
+            // A knight stands on its tile the same way whichever way it faces.
+            EXPECT_EQ(atlas.Find(name)->pivot_x, 0) << name;
+            EXPECT_EQ(atlas.Find(name)->pivot_y, 0) << name;
         }
     ASSERT_NE(atlas.Find("01-oak"), nullptr);
     EXPECT_EQ(atlas.Find("01-oak")->frames, 4);

@@ -59,6 +59,7 @@ bool ParseOptions(std::istringstream& _in, TextSprite& _s, std::map<std::string,
             }
             _s.pivot_x = std::atoi(value.substr(0, comma).c_str());
             _s.pivot_y = std::atoi(value.substr(comma + 1).c_str());
+            _s.has_pivot = true;
         } else if (key == "from" || key == "map" || key == "frames_from") {
             _extra[key] = value;
         } else {
@@ -190,7 +191,7 @@ bool ResolveDerived(std::vector<TextSprite>& _sprites, std::string& _error) {
         }
         const std::string keep_name = s.name, keep_sheet = s.sheet, keep_file = s.file;
         const int keep_line = s.line;
-        const bool own_pivot = s.pivot_x != 0 || s.pivot_y != 0;
+        const bool own_pivot = s.has_pivot;
         const int px = s.pivot_x, py = s.pivot_y;
         s = *base;
         s.name = keep_name;

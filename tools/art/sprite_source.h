@@ -13,6 +13,7 @@ struct TextSprite {
     std::string sheet;
     int w = 16, h = 16, frames = 1;
     int pivot_x = 0, pivot_y = 0;
+    bool has_pivot = false;
     bool is_template = false;       // only a base for recolours, not written to a sheet
     std::vector<std::string> rows;  // h rows of w × frames characters
     std::string file;
