@@ -1,16 +1,544 @@
 #include "ai/knight_ai.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "ai/pathfinder.h"
+#include "platform/clock.h"
+#include "platform/log.h"
+#include "platform/random.h"
+#include "simulation/castle.h"
+#include "simulation/knight.h"
+#include "simulation/match.h"
+#include "simulation/player.h"
+#include "simulation/team.h"
+#include "world/game_data.h"
+#include "world/game_tile.h"
+#include "world/map.h"
+
 namespace twd {
 
-void KnightAI_SettleTarget::ScoreCheck() {}
+namespace {
 
-void KnightAI::Think() {}
+constexpr size_t kProbeMax = 120;
+constexpr size_t kHistoryMax = 50;
 
-void KnightAI::TargetCallback(const std::shared_ptr<KnightAI_Target>&, bool) {}
+std::string Seconds(double _t) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.2f", _t);
+    return buf;
+}
+
+// Repeated passes that move every candidate at the smallest distance to the end of the
+// ordered list. A distance of 0 never counts as the smallest while others remain.
+template <typename Distance>
+bool OrderPass(std::vector<std::shared_ptr<KnightAI_Target>>& _rest, std::vector<std::shared_ptr<KnightAI_Target>>& _out,
+               Distance _distance) {
+    float m = 0;
+    for (const auto& c : _rest) {
+        const float d = _distance(*c);
+        if (m == 0 || m > d) m = d;
+    }
+    auto keep = _rest.begin();
+    for (auto& c : _rest) {
+        if (_distance(*c) == m) _out.push_back(std::move(c));
+        else *keep++ = std::move(c);
+    }
+    _rest.erase(keep, _rest.end());
+    return !_rest.empty();
+}
+
+bool Listed(const std::vector<Knight*>& _list, const MapObject* _o) {
+    return std::find(_list.begin(), _list.end(), _o) != _list.end();
+}
+
+}  // namespace
+
+// ---- Castle sites
+
+KnightAI_SettleTarget::KnightAI_SettleTarget(Coord _coord, Map* _map, const GameData* _gamedata)
+    : coord(_coord), map_(_map), gamedata_(_gamedata) {
+    if (map_ && !coord.tile) coord.tile = map_->TileGet(coord);
+    ScoreCheck();
+}
+
+void KnightAI_SettleTarget::ScoreCheck() {
+    score = 0;
+    wood = stone = false;
+    const GameTile* site = coord.tile;
+    if (!site) return;
+    for (const GameTile* t : site->claim_region()) {
+        if (!t || t->claim_castle) continue;
+        const int dx = t->coord.x - coord.x, dy = t->coord.y - coord.y;
+        // A tip two tiles away is only claimed through the tile between.
+        if (dy == 2 && (!site->top_mid || site->top_mid->claim_castle)) continue;
+        if (dy == -2 && (!site->bottom_mid || site->bottom_mid->claim_castle)) continue;
+        if (dx == -2 && (!site->left || site->left->claim_castle)) continue;
+        if (dx == 2 && (!site->right || site->right->claim_castle)) continue;
+        ScoreGameTile(t);
+    }
+}
+
+void KnightAI_SettleTarget::ScoreGameTile(const GameTile* _tile) {
+    if (!_tile || !gamedata_) return;
+    const AIData& ai = gamedata_->ai;
+    if (_tile->feature == "wood") {
+        score += wood ? ai.settle_wood / 2 : ai.settle_wood;
+        wood = true;
+    } else if (_tile->feature == "stone") {
+        score += stone ? ai.settle_stone / 2 : ai.settle_stone;
+        stone = true;
+    } else if (_tile->feature == "farm") {
+        score += ai.settle_farm;
+    }
+}
+
+bool KnightAI_SettleTarget::buildable() const {
+    const GameTile* t = coord.tile;
+    if (!t || !map_) return false;
+    const bool plain = t->feature.empty() || t->feature == "grass" || t->feature == "long-grass";
+    return plain && !t->deep && !t->claim_castle && coord.x > 0 && coord.x < map_->width - 1 && coord.y > 0 &&
+           coord.y < map_->height - 1;
+}
+
+void KnightAI_SettleTarget::Fill(Map& _map, const GameData& _gamedata) {
+    for (int x = 1; x <= _map.width - 1; ++x)
+        for (int y = 1; y <= _map.height - 1; ++y) {
+            GameTile* t = _map.TileGet(x, y);
+            if (!t) continue;
+            auto site = std::make_shared<KnightAI_SettleTarget>(t->coord, &_map, &_gamedata);
+            if (site->buildable()) _map.settle_targets[t->coord.text()] = std::move(site);
+        }
+}
+
+// ---- Candidates
+
+KnightAI_Target::KnightAI_Target(MapObject* _mapobj, std::shared_ptr<KnightAI_SettleTarget> _settletarget,
+                                 GameTile* _gametile)
+    : gametile(_gametile), mapobj(_mapobj), settletarget(std::move(_settletarget)) {}
+
+Coord KnightAI_Target::coord() const {
+    if (gametile) return gametile->coord;
+    if (mapobj) return mapobj->coord;
+    if (settletarget) return settletarget->coord;
+    return {};
+}
+
+// ---- The brain
+
+KnightAI::KnightAI(Knight* _knight) : app(_knight ? _knight->app : nullptr), knight(_knight) {
+    if (!app) return;
+    Trace(Seconds(app->gametime) + " Started.");
+    if (knight->health <= 2) settling = SettleCheck();
+}
+
+KnightAI::~KnightAI() {
+    if (order_routine_ && app && app->ctx.routines) app->ctx.routines->Cancel(order_routine_);
+}
+
+double KnightAI::FrameClock() const { return app->ctx.clock ? app->ctx.clock->frame_clock : 0.0; }
+
+std::string KnightAI::Clock() const { return Seconds(FrameClock()); }
+
+void KnightAI::Trace(const std::string& _line) {
+    if (debug_ai) history.push_back(_line);
+}
+
+void KnightAI::PrintHistory() const {
+    Log::Dev("!!!");
+    for (auto it = history.rbegin(); it != history.rend(); ++it) Log::Dev(*it);
+}
 
 void KnightAI::SearchesRearm() {
-    stronghold_search = true;
-    village_search = true;
+    search_stronghold = true;
+    search_village = true;
+}
+
+void KnightAI::Watchdog() {
+#ifndef NDEBUG
+    const float gs = app->GameSeconds();
+    Knight& k = *knight;
+    if (!k.path_empty() && !k.moving && !k.battle && k.coord == stall_coord_) stall_path += gs;
+    else stall_path = 0;
+    stall_coord_ = k.coord;
+    if (thinking || targeting) stall_brain += gs;
+    else stall_brain = 0;
+    const bool stalled = stall_path > 60 || stall_brain > 30;
+    if (stalled && !stall_reported_) {
+        stall_reported_ = true;
+        Log::Dev("Knight " + std::to_string(k.id) + " at " + k.coord.text() + " stalled (" +
+                 (stall_path > 60 ? "path kept without moving" : thinking ? "thinking" : "targeting") +
+                 "), seed " + std::to_string(Random::Shared().seed()));
+        PrintHistory();
+    }
+    if (!stalled) stall_reported_ = false;
+#endif
+}
+
+void KnightAI::Think() {
+    if (!app || debug_control) return;
+    Watchdog();
+    Knight& k = *knight;
+    if (thinking || k.battle || k.farming || k.moving || k.guarding) return;
+
+    think_delay -= app->GameSeconds();
+    if (history.size() > kHistoryMax) history.erase(history.begin(), history.end() - kHistoryMax);
+
+    if (merge_knight && (k.path_empty() || k.health + merge_knight->health > 4)) {
+        Trace(Clock() + " Merge ended.");
+        ThinkReset();
+    }
+
+    if (thinking || targeting || think_delay > 0 || merge_knight || k.busy()) return;
+    thinking = true;
+    think_start = app->ctx.clock ? app->ctx.clock->Now() : 0.0;
+    Trace(" ");
+    Trace(Clock() + " • Begin thinking.");
+
+    Player& p = *k.player;
+    if (k.path_empty() && !k.busy()) {
+        GameTile* here = k.tile();
+        if (settling && settle_target && k.coord == *settle_target) {
+            auto it = app->map->settle_targets.find(settle_target->text());
+            if (it != app->map->settle_targets.end() && here && !here->claim_castle) {
+                it->second->ScoreCheck();
+                if (it->second->score == settle_score) {
+                    if (!here->land && p.resources.land > 0) {
+                        here->LandSet(true);
+                        p.resources.land -= 1;
+                    }
+                    Trace(Clock() + " • Settling");
+                    k.Settle();
+                }
+            }
+            ThinkReset();
+        } else if (farming) {
+            GameTile* f = farm_location;
+            if (f && f->feature != "farm" && f->farmable() && f->claim_castle && f->claim_castle->player == &p) {
+                if (here == f) k.FarmStart();
+                else k.SetTarget(f->coord);
+            } else {
+                k.FarmStop(true);
+            }
+        } else if (FrameClock() > target_last + target_gap) {
+            std::vector<std::shared_ptr<KnightAI_Target>> list;
+            if (settling || SettleCheck()) {
+                settling = true;
+                settle_target.reset();
+                settle_score = -1;
+                targeting = true;
+                target_count = 0;
+                std::vector<std::shared_ptr<KnightAI_SettleTarget>> sites;
+                sites.reserve(app->map->settle_targets.size());
+                for (auto& [key, site] : app->map->settle_targets)
+                    if (site) sites.push_back(site);
+                // The dictionary's own order is not stable across libraries; walk sites as the loader made them.
+                std::sort(sites.begin(), sites.end(), [](const auto& _a, const auto& _b) {
+                    return _a->coord.x != _b->coord.x ? _a->coord.x < _b->coord.x : _a->coord.y < _b->coord.y;
+                });
+                for (auto& s : sites) list.push_back(std::make_shared<KnightAI_Target>(nullptr, s, nullptr));
+                if (list.empty()) {
+                    Trace(Clock() + " • No settle target found.");
+                    p.can_build = false;
+                    ThinkReset();
+                } else {
+                    CycleStart(std::move(list));
+                }
+            } else if (search_village && !app->villages.empty()) {
+                search_village = false;
+                think_village = true;
+                Trace(Clock() + " • Looking for villages");
+                for (GameTile* v : app->villages) {
+                    const Knight* u = v->unit;
+                    if (u && !(u->player && u->player->team != p.team && u->health < k.health)) continue;
+                    bool owned = false;
+                    for (const Player* mate : p.team->players)
+                        if (std::find(mate->villages.begin(), mate->villages.end(), v) != mate->villages.end())
+                            owned = true;
+                    if (!owned) list.push_back(std::make_shared<KnightAI_Target>(nullptr, nullptr, v));
+                }
+                // Nothing to capture: the next cycle must not read its goal as a village.
+                if (list.empty()) think_village = false;
+                CycleStart(std::move(list));
+            } else if (search_stronghold && (!here || here->feature != "stronghold") && k.health <= 2 &&
+                       !app->strongholds.empty()) {
+                search_stronghold = false;
+                Trace(Clock() + " • Looking for stronghold");
+                for (GameTile* s : app->strongholds) {
+                    const Knight* u = s->unit;
+                    if (u && !(u->player && u->player->team != p.team && u->health_total() < k.health)) continue;
+                    list.push_back(std::make_shared<KnightAI_Target>(nullptr, nullptr, s));
+                }
+                CycleStart(std::move(list));
+            } else if (p.can_attack) {
+                const bool weak = k.idle_timer <= 20 && (!here || here->feature != "stronghold") &&
+                                  k.health < p.cpu_attack_hitpoints;
+                if (weak || think_merge) {
+                    think_merge = true;
+                    Trace(Clock() + " • Looking for merges");
+                    for (Knight* o : p.knights) {
+                        if (o->ai && o->ai->settling) continue;
+                        if (o->health + k.health > 3 || o->health >= p.cpu_attack_hitpoints || !o->path_empty())
+                            continue;
+                        list.push_back(std::make_shared<KnightAI_Target>(o, nullptr, nullptr));
+                    }
+                    // No partner can exist now; waiting in merge mode would idle the knight for good.
+                    if (list.empty()) think_merge = false;
+                    CycleStart(std::move(list));
+                } else {
+                    Trace(Clock() + "  • Attacking");
+                    for (auto& other : app->players) {
+                        if (other->team == p.team) continue;
+                        for (Castle* c : other->castles) list.push_back(std::make_shared<KnightAI_Target>(c, nullptr, nullptr));
+                    }
+                    const bool weak_castle = std::any_of(list.begin(), list.end(),
+                                                         [&](const auto& _t) { return _t->mapobj->health <= k.health; });
+                    if (weak_castle)
+                        list.erase(std::remove_if(list.begin(), list.end(),
+                                                  [&](const auto& _t) { return _t->mapobj->health > k.health; }),
+                                   list.end());
+                    CycleStart(std::move(list));
+                }
+            }
+        }
+    }
+    thinking = false;
+    think_delay = p.cpu_gap;
+}
+
+void KnightAI::CycleStart(std::vector<std::shared_ptr<KnightAI_Target>> _list) {
+    targeting = true;
+    target_count = 0;
+    Trace(Clock() + " • Targets: " + std::to_string(_list.size()));
+    if (_list.empty()) {
+        TargetEnd();
+        return;
+    }
+    ++cycle_;
+    for (auto& t : _list) t->cycle_ = cycle_;
+    if (!app->ctx.routines) return;
+    if (order_routine_) app->ctx.routines->Cancel(order_routine_);
+    order_routine_ = app->ctx.routines->Start(TargetOrder(std::move(_list)));
+}
+
+void KnightAI::ThinkReset() {
+    Trace(Seconds(app->gametime) + " Think reset.");
+    ++cycle_;
+    targeting = false;
+    targets.clear();
+    think_merge = false;
+    think_village = false;
+    if (merge_knight) {
+        if (merge_knight->ai) {
+            merge_knight->ai->think_merge = false;
+            merge_knight->ai->merge_knight = nullptr;
+        }
+        merge_knight = nullptr;
+    }
+    knight->pathfinder->path.clear();
+    settling = false;
+    settle_target.reset();
+    farming = false;
+    settle_score = -1;
+    farm_location = nullptr;
+}
+
+bool KnightAI::SettleCheck() {
+    const Knight& k = *knight;
+    const Player& p = *k.player;
+    if (!(FrameClock() > settle_last + settle_gap) || k.busy()) return false;
+    if (!p.can_build) return false;
+    if (p.limit_castles != -1 && static_cast<int>(p.castles.size()) >= p.limit_castles) return false;
+    if (p.castles.size() > 5 &&
+        std::any_of(p.castles.begin(), p.castles.end(), [](const Castle* _c) { return _c->level == 0; }))
+        return false;
+    for (const Knight* o : p.knights)
+        if (o != &k && o->ai && o->ai->settling) return false;
+    Trace(Clock() + " • Become settler.");
+    return true;
+}
+
+Routine KnightAI::TargetOrder(std::vector<std::shared_ptr<KnightAI_Target>> _potential) {
+    const uint64_t cycle = cycle_;
+    const Coord from = knight->coord;
+    for (auto& c : _potential) {
+        const Coord to = c->coord();
+        const float dx = static_cast<float>(from.x - to.x), dy = static_cast<float>(from.y - to.y);
+        c->distance_direct = std::sqrt(dx * dx + dy * dy);
+    }
+    std::vector<std::shared_ptr<KnightAI_Target>> ordered;
+    ordered.reserve(_potential.size());
+    const twd::Clock* clock = app->ctx.clock;
+    // Only the nearest are probed, so the passes can stop once enough are ordered.
+    while (OrderPass(_potential, ordered, [](const KnightAI_Target& _t) { return _t.distance_direct; }) &&
+           ordered.size() < kProbeMax) {
+        if (clock && clock->Now() - think_start > app->ctx.frame_limit) {
+            think_start = clock->Now();
+            co_await NextFrame{};
+            if (cycle != cycle_) co_return;
+        }
+    }
+    if (ordered.size() > kProbeMax) ordered.resize(kProbeMax);
+    targets = std::move(ordered);
+    TargetPathfinding(settling || explore);
+}
+
+void KnightAI::TargetPathfinding(bool _ignore_water) {
+    Trace(Clock() + " • " + (_ignore_water ? "Ignoring water" : "Land only") + "  " +
+          (explore ? "and explorer." : "and not explorer"));
+    const std::vector<std::shared_ptr<KnightAI_Target>> copy = targets;
+    for (const auto& c : copy) {
+        MapObject* o = c->mapobj;
+        // A knight or castle that left the match since the list was made counts as unset.
+        const bool gone = o && ((o->k && !Listed(app->knights, o)) ||
+                                (o->c && std::find(app->castles.begin(), app->castles.end(), o) == app->castles.end()));
+        if ((!o || gone) && !c->gametile && !c->settletarget) {
+            Trace("!!! Invalid attack or merge target.");
+            TargetCallback(c, false);
+            continue;
+        }
+        knight->pathfinder->Start(knight->coord, c->coord(), c, _ignore_water, settling);
+    }
+}
+
+void KnightAI::TargetCallback(const std::shared_ptr<KnightAI_Target>& _target, bool /*_success*/) {
+    if (!_target || _target->cycle_ != cycle_) return;
+    target_count += 1;
+    if (target_count != static_cast<int>(targets.size())) return;
+    Trace(Clock() + " • Targets finished (" + std::to_string(target_count) + " targets)");
+
+    Knight& k = *knight;
+    Player& p = *k.player;
+    std::optional<Coord> goal = TargetSelect();
+    if (goal) {
+        if (settling) {
+            auto it = app->map->settle_targets.find(goal->text());
+            if (it != app->map->settle_targets.end() && it->second) {
+                settle_target = *goal;
+                settle_score = it->second->score;
+            } else {
+                goal.reset();
+            }
+        } else if (think_merge) {
+            GameTile* t = app->map->TileGet(*goal);
+            Knight* u = t ? t->unit : nullptr;
+            if (u && u->ai) {
+                merge_knight = u;
+                u->ai->merge_knight = &k;
+                think_merge = false;
+            } else {
+                ThinkReset();
+            }
+        } else if (think_village) {
+            think_village = false;
+            if (!(_target->distance_path > 0 && _target->distance_path < 5)) {
+                Trace(Clock() + " • Village too far away. Targeting cancelled.");
+                ThinkReset();
+                goal.reset();
+            } else {
+                Trace(Clock() + " • Village close enough (" + std::to_string(_target->distance_path) +
+                      "), will attempt to capture.");
+            }
+        }
+        if (goal) {
+            GameTile* t = app->map->TileGet(*goal);
+            k.move_target = t ? t->coord : *goal;
+            Trace(Clock() + " • Finding path to target...");
+            k.pathfinder->Start(k.coord, k.move_target, nullptr, settling || explore, settling);
+            TargetEnd();
+            return;
+        }
+    }
+    if (settling) {
+        Trace(Clock() + " • No settle target found.");
+        if (explore) settle_last = static_cast<float>(FrameClock());
+        settling = false;
+    } else if (think_merge) {
+        ThinkReset();
+    } else {
+        Trace(Clock() + " • Can't find target over land.");
+        int explorers = 0;
+        for (const Knight* o : p.knights)
+            if (o->ai && o->ai->explore) ++explorers;
+        const bool can_land = p.can_land;
+        if (explorers < 2 && app->gametime > p.cpu_attack_timer && can_land) {
+            explore = true;
+            Trace(Clock() + " • Now explorer.");
+        } else {
+            Trace(Clock() + " • Can't become explorer... can_land:" + (can_land ? "True" : "False") +
+                  " gametime:" + Seconds(app->gametime) + "/" + Seconds(p.cpu_attack_timer) +
+                  " explorers:" + std::to_string(explorers));
+        }
+    }
+    TargetEnd();
+}
+
+std::optional<Coord> KnightAI::TargetSelect() {
+    std::vector<std::shared_ptr<KnightAI_Target>> rest;
+    rest.reserve(targets.size());
+    for (auto& t : targets) {
+        if (t->distance_path == 0) {
+            Trace(Clock() + " • Removing " + t->coord().text() + ", " + std::to_string(t->distance_path) +
+                  " distance.");
+            continue;
+        }
+        rest.push_back(t);
+    }
+    std::vector<std::shared_ptr<KnightAI_Target>> sorted;
+    sorted.reserve(rest.size());
+    if (!rest.empty())
+        while (OrderPass(rest, sorted, [](const KnightAI_Target& _t) { return static_cast<float>(_t.distance_path); })) {
+        }
+    targets = sorted;
+
+    if (!settling) {
+        if (targets.empty()) {
+            Trace(Clock() + " • Null in TargetSelect");
+            Trace(Clock() + " • Target selected null ");
+            return std::nullopt;
+        }
+        Trace(Clock() + " • Target selected " + targets.front()->coord().text());
+        return targets.front()->coord();
+    }
+
+    std::vector<const KnightAI_Target*> band[4];
+    for (const auto& t : targets) {
+        const int d = t->distance_path;
+        band[d <= 5 ? 0 : d <= 8 ? 1 : d <= 12 ? 2 : 3].push_back(t.get());
+    }
+    struct Row {
+        int band, score;
+        size_t k;
+    };
+    static constexpr Row kRows[16] = {{0, 27, 4}, {0, 22, 4}, {1, 27, 3}, {1, 22, 3}, {2, 27, 3}, {2, 22, 3},
+                                      {0, 10, 3}, {1, 10, 3}, {2, 10, 3}, {3, 27, 3}, {3, 22, 3}, {3, 10, 3},
+                                      {0, 0, 4},  {1, 0, 3},  {2, 0, 3},  {3, 0, 3}};
+    for (const Row& r : kRows) {
+        std::vector<const KnightAI_Target*> match;
+        for (const KnightAI_Target* t : band[r.band]) {
+            const int score = t->settletarget ? t->settletarget->score : 0;
+            if (score >= r.score) match.push_back(t);
+            if (match.size() == r.k) break;
+        }
+        if (match.empty()) continue;
+        const Coord c = match[static_cast<size_t>(Random::Shared().Below(static_cast<int>(match.size())))]->coord();
+        Trace(Clock() + " • Target selected " + c.text());
+        return c;
+    }
+    for (const auto& b : band)
+        if (!b.empty()) {
+            Trace(Clock() + " • Target selected " + b.front()->coord().text());
+            return b.front()->coord();
+        }
+    Trace(Clock() + " • Null in TargetSelect");
+    return std::nullopt;
+}
+
+void KnightAI::TargetEnd() {
+    Trace(Clock() + " • Targeting end.");
+    targeting = false;
+    target_last = static_cast<float>(FrameClock());
 }
 
 }  // namespace twd

@@ -1,50 +1,135 @@
 #pragma once
+#include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/routine.h"
+#include "world/coord.h"
 
 namespace twd {
 
 class GameTile;
 class Knight;
+class Map;
+class MapObject;
+class Match;
+struct GameData;
 
-// A candidate the brain probes with a path search.
-class KnightAI_Target {
-public:
-    GameTile* tile = nullptr;
-    int distance_path = 0;
-    int score = 0;
-};
-
-// A scored castle site kept in the map's settle targets.
+// A candidate castle site. Every buildable one lives in the map's `settle_targets`.
 class KnightAI_SettleTarget {
 public:
-    GameTile* tile = nullptr;
+    Coord coord;
     int score = 0;
-    // Rescoring after a claim changed the region.
+    // A wood or stone tile has already been counted: later ones are worth half.
+    bool wood = false;
+    bool stone = false;
+
+    // Scores at once. The balance table gives the worth of wood, stone and farms.
+    KnightAI_SettleTarget(Coord _coord, Map* _map, const GameData* _gamedata);
+
     void ScoreCheck();
+    void ScoreGameTile(const GameTile* _tile);
+    bool buildable() const;
+
+    // Every buildable site of the map, keyed by tile key (the loader's last step).
+    static void Fill(Map& _map, const GameData& _gamedata);
+
+private:
+    Map* map_ = nullptr;
+    const GameData* gamedata_ = nullptr;
 };
 
-// The brain of a computer-owned knight. The simulation calls it where the rules say;
-// choosing targets is the brain's own business.
+// One candidate of a targeting cycle: exactly one of the three references is set.
+class KnightAI_Target {
+public:
+    GameTile* gametile = nullptr;
+    MapObject* mapobj = nullptr;
+    std::shared_ptr<KnightAI_SettleTarget> settletarget;
+    float distance_direct = 0;
+    // Steps of the probed path; 0 when none was found (or the knight is already there).
+    int distance_path = 0;
+
+    KnightAI_Target(MapObject* _mapobj, std::shared_ptr<KnightAI_SettleTarget> _settletarget, GameTile* _gametile);
+    Coord coord() const;
+
+private:
+    friend class KnightAI;
+    // The cycle this candidate belongs to; late answers of an abandoned cycle are ignored.
+    uint64_t cycle_ = 0;
+};
+
+// The brain of a computer-owned knight: picks a job, probes its candidates with the
+// knight's path search, chooses one and sends the knight there.
 class KnightAI {
 public:
+    Match* app = nullptr;
     Knight* knight = nullptr;
-    bool enabled = false;
+    // Filled only while `debug_ai` is on.
+    std::vector<std::string> history;
+    bool targeting = false;
+    float target_last = 0;
+    float target_gap = 3;
+    bool think_merge = false;
+    bool think_village = false;
+    Knight* merge_knight = nullptr;
+    // The simulation's name for the same partner.
+    Knight*& merge_partner = merge_knight;
     bool thinking = false;
-    bool farming = false;
+    // Game seconds until the next think.
+    float think_delay = 0;
+    double think_start = 0;
+    bool explore = false;
+    int target_count = 0;
+    std::vector<std::shared_ptr<KnightAI_Target>> targets;
     bool settling = false;
-    bool exploring = false;
+    std::optional<Coord> settle_target;
+    int settle_score = -1;
+    float settle_last = 0;
+    float settle_gap = 4;
+    bool farming = false;
     GameTile* farm_location = nullptr;
-    // The knight this one is walking to merge with, if any.
-    Knight* merge_partner = nullptr;
-    bool stronghold_search = true;
-    bool village_search = true;
+    bool search_stronghold = true;
+    bool search_village = true;
+    bool enabled = false;
 
-    explicit KnightAI(Knight* _knight) : knight(_knight) {}
+    // Developer switches, set by the shell from the application's own.
+    static inline bool debug_ai = false;
+    static inline bool debug_control = false;
+
+    explicit KnightAI(Knight* _knight);
+    ~KnightAI();
+    KnightAI(const KnightAI&) = delete;
+    KnightAI& operator=(const KnightAI&) = delete;
 
     void Think();
+    void ThinkReset();
+    bool SettleCheck();
+    Routine TargetOrder(std::vector<std::shared_ptr<KnightAI_Target>> _potential);
+    void TargetPathfinding(bool _ignore_water);
     void TargetCallback(const std::shared_ptr<KnightAI_Target>& _target, bool _success);
-    // Arms the stronghold and village searches again after a step.
+    std::optional<Coord> TargetSelect();
+    void TargetEnd();
+    void PrintHistory() const;
+    // Arms the stronghold and village searches again (each step the knight takes).
     void SearchesRearm();
+
+    // The stall watchdog's clocks (debug builds only report).
+    float stall_path = 0;
+    float stall_brain = 0;
+
+private:
+    uint64_t cycle_ = 0;
+    uint64_t order_routine_ = 0;
+    Coord stall_coord_;
+    bool stall_reported_ = false;
+
+    void Trace(const std::string& _line);
+    std::string Clock() const;
+    double FrameClock() const;
+    void CycleStart(std::vector<std::shared_ptr<KnightAI_Target>> _list);
+    void Watchdog();
 };
 
 }  // namespace twd

@@ -29,6 +29,8 @@ public:
     std::vector<std::string> tech_complete;
     float tech_combat = 0, tech_tactics = 0, tech_building = 0, tech_farming = 0, tech_efficiency = 0;
     std::vector<GameTile*> villages;
+    // Frame-clock time of the computer director's last research.
+    float tech_checked = 0;
 
     Player(Match& _match, const PlayerExport& _pe);
     Player(const Player&) = delete;
