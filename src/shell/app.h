@@ -1,0 +1,130 @@
+#pragma once
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "persistence/cam_seam.h"
+#include "persistence/match_load.h"
+#include "platform/colour.h"
+#include "platform/routine.h"
+#include "shell/cam.h"
+#include "shell/game_text_list.h"
+#include "shell/sound.h"
+#include "simulation/match.h"
+#include "world/game_data.h"
+
+namespace twd {
+
+class Platform;
+class Player;
+
+// The application's root: owns the match, camera, sound, balance and translation tables,
+// keeps the settings in the preference store and drives everything once per frame.
+class App : public GameTextHost {
+    // The match's views of this application; built before the match that holds them.
+    struct Adapters;
+    std::unique_ptr<Adapters> adapters_;
+
+public:
+    explicit App(Platform& _platform);
+    ~App() override;
+    App(const App&) = delete;
+    App& operator=(const App&) = delete;
+
+    // Start-up. False, with a message for the player, when the translation or balance
+    // table cannot be used: the game must not run on them.
+    bool Startup(std::string* _error);
+    // The first frame's settings: language, frame rate, palette.
+    void FirstFrame();
+    // Once per frame, between the platform's BeginFrame and EndFrame.
+    void Update();
+
+    // GameTextHost.
+    std::string Language() const override { return language; }
+    bool DebugTranslations() const override { return debug_translations; }
+
+    void Log(const std::string& _message) const;
+    float DeltaModify(float _value) const { return match.DeltaModify(_value); }
+    bool menu_active() const { return match.menu_map(); }
+    int refresh_rate() const;
+    std::string clipboard() const;
+    void set_clipboard(const std::string& _text);
+    bool InternetCheck(bool _show_dialogue);
+
+    void FPSLoad();
+    void FPSSet(int _target);
+    // Settings arrows: left steps 120 → 60 → 30, right 30 → 60 → 120, never above the screen.
+    void FPSLeft();
+    void FPSRight();
+    // The frame-rate label's text code and which arrows show.
+    std::string FPSMenuCode() const;
+    bool FPSLeftShown() const { return fps_target > 30; }
+    bool FPSRightShown() const { return fps_target < refresh_rate(); }
+
+    void ColoursSet(int _no);
+    void LanguageSet(const std::string& _language);
+
+    // Opens a prepared menu map chosen at random and runs it behind the menu.
+    void LoadMenuMap(bool _menu_reset = false);
+    // Reads a map or save document and starts loading it (user data folder or the package's maps).
+    bool MatchLoadFile(const std::string& _load_name, bool _user_data, bool _editor);
+    // Reads a document from any path (developer option of the game) and loads it as an offline
+    // match with the first player at this device and the others as computer players.
+    bool MatchLoadPath(const std::string& _path, std::string* _error);
+    // Starts the loader on the document now in the match's map.
+    void MatchLoad(std::optional<SkirmishSetup> _skirmish = std::nullopt);
+    // The last load's result (a failed one has already fallen back to a menu map).
+    LoadOutcome load_outcome;
+
+    Platform& platform;
+    GameData gamedata;
+    GameTextList texts;
+    Routines routines;
+    Cam cam;
+    Sound sound;
+    Match match;
+
+    std::string language = "English";
+    Colour cam_fog_rgba{28, 49, 58, 255};
+    Colour cam_fogless_rgba{128, 218, 255, 255};
+    std::vector<std::string> menu_maps;
+    int fps_target = 60;
+    double frame_limit = 0.0166;
+    bool menu_reset = false;
+
+    bool debug_log = false;
+    bool debug_ai = false, debug_control = false, debug_local = false, debug_quest_dialogues = false,
+         debug_quests = false, debug_scoreboard = false, debug_scoreboard_online = false,
+         debug_scoreboard_online_ranked = false, debug_speed = false, debug_translations = false;
+
+    // Battery indicator state (shown below 25 %).
+    bool battery_shown = false;
+    float battery_fill = 1;
+    bool battery_charging_shown = false;
+    // The developer frame counter: text and colour of its last refresh.
+    std::string fps_text;
+    Colour fps_colour;
+
+private:
+    MatchContext Context();
+    std::unique_ptr<CamSeam> cam_seam_;
+    void BatteryUpdate();
+    void FrameCounterUpdate();
+    void MenuAnimations();
+    void CamSync();
+
+    double battery_clock_ = 0;  // game seconds since the last look
+    double battery_last_ = -1;
+    int battery_level_ = -2;
+    bool battery_charging_ = false;
+    double fps_window_start_ = 0;
+    double fps_sum_ = 0;
+    int fps_frames_ = 0;
+    float logo_speed_ = 1, logo_target_ = 1;
+    double logo_next_ = 5.5;
+    double icons_next_ = 3.4;
+    int icon_no_ = 0;
+};
+
+}  // namespace twd

@@ -1,0 +1,127 @@
+// Finding, reading and loading map and save documents.
+#include <algorithm>
+#include <filesystem>
+#include <string>
+
+#include "persistence/document.h"
+#include "platform/files.h"
+#include "platform/log.h"
+#include "platform/platform.h"
+#include "platform/random.h"
+#include "shell/app.h"
+#include "world/map.h"
+#include "world/palette.h"
+
+namespace twd {
+
+namespace {
+
+// The loader's camera: the application's Cam.
+class AppCamSeam : public CamSeam {
+public:
+    explicit AppCamSeam(Cam& _cam) : cam_(_cam) {}
+    void LimitSet(const Map& _map) override { cam_.LimitSet(_map); }
+    Vec3 position() const override { return cam_.position(); }
+    void SetPosition(Vec3 _p) override { cam_.SetPosition(_p); }
+    void TargetSet(Vec3 _t, bool _ignore) override { cam_.TargetSet(_t, _ignore); }
+    Vec3 target() const override { return cam_.pos_target; }
+
+private:
+    Cam& cam_;
+};
+
+// A document may begin with a UTF-8 byte-order mark.
+std::string_view WithoutBom(std::string_view _text) {
+    if (!_text.empty() && _text[0] != '{' && _text.size() >= 3 && static_cast<unsigned char>(_text[0]) == 0xEF &&
+        static_cast<unsigned char>(_text[1]) == 0xBB && static_cast<unsigned char>(_text[2]) == 0xBF)
+        _text.remove_prefix(3);
+    return _text;
+}
+
+}  // namespace
+
+void App::MatchLoad(std::optional<SkirmishSetup> _skirmish) {
+    if (!cam_seam_) cam_seam_ = std::make_unique<AppCamSeam>(cam);
+    LoadOptions options;
+    options.cam = cam_seam_.get();
+    options.skirmish = std::move(_skirmish);
+    load_outcome = LoadOutcome{};
+    AppMatchLoad(match, routines, options, &load_outcome);
+}
+
+bool App::MatchLoadFile(const std::string& _load_name, bool _user_data, bool _editor) {
+    if (match.loading) {
+        Log("Match.LoadMapFile: Cannot load file, already loading a map.");
+        return false;
+    }
+    match.MatchUnload(true);
+    match.loading = true;
+    match.editor = _editor;
+    match.map_load_name = _load_name;
+    std::string path = _user_data ? Files::DataPath(_load_name + ".map") : Files::AssetPath("maps/" + _load_name + ".map");
+    auto map = std::make_unique<Map>();
+    bool read = false;
+    if (auto text = Files::ReadText(path)) {
+        std::string error;
+        read = Document::ReadMap(WithoutBom(*text), *map, &error);
+        if (!read) Log("Match.LoadMapFile: Error loading map, JSON error maybe?");
+    } else {
+        Log("Match.LoadMapFile: Error loading file... (" + path + ") userdata: " + (_user_data ? "True" : "False"));
+    }
+    if (!read) {
+        match.loading = false;
+        Log("Match.LoadMapFile: Load map is null.");
+        // A broken menu map must not send us round in circles.
+        if (_load_name.find("menu") == std::string::npos) LoadMenuMap();
+        return false;
+    }
+    match.map = std::move(map);
+    match.MapAdopt();
+    MatchLoad();
+    return true;
+}
+
+bool App::MatchLoadPath(const std::string& _path, std::string* _error) {
+    auto text = Files::ReadText(_path);
+    if (!text) {
+        if (_error) *_error = "cannot read " + _path;
+        return false;
+    }
+    auto map = std::make_unique<Map>();
+    std::string error;
+    if (!Document::ReadMap(WithoutBom(*text), *map, &error)) {
+        if (_error) *_error = _path + " is not a map document: " + error;
+        return false;
+    }
+    // This device plays the first seat; everyone else is a computer player.
+    for (size_t i = 0; i < map->obj_players.size(); ++i) map->obj_players[i].type = i == 0 ? "player" : "cpu";
+    match.MatchUnload(true);
+    match.loading = true;
+    match.map_load_name = std::filesystem::path(_path).stem().string();
+    // A generated document names no players: seat one per castle, as a skirmish would.
+    std::optional<SkirmishSetup> skirmish;
+    if (map->obj_players.empty() && map->data_players.empty()) {
+        int seats = 0;
+        for (auto& c : map->obj_castles) seats = std::max(seats, c.player_id + 1);
+        SkirmishSetup setup;
+        setup.generated = true;
+        for (int i = 0; i < seats; ++i) setup.rows.push_back({Palette::Get(Palette::CurrentNo())[i % 4], i, "Hard"});
+        skirmish = setup;
+    }
+    match.map = std::move(map);
+    match.MapAdopt();
+    MatchLoad(std::move(skirmish));
+    return true;
+}
+
+void App::LoadMenuMap(bool _menu_reset) {
+    menu_reset = _menu_reset;
+    if (menu_maps.empty()) {
+        Log("No menu background map in the package.");
+        return;
+    }
+    const std::string& name = menu_maps[Random::Shared().Below(static_cast<int>(menu_maps.size()))];
+    MatchLoadFile(name, false, false);
+}
+
+}  // namespace twd

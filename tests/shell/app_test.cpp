@@ -1,0 +1,182 @@
+#include "shell/app.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/files.h"
+#include "platform/headless/headless_platform.h"
+#include "world/palette.h"
+
+namespace twd {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct AppFixture : ::testing::Test {
+    fs::path dir = fs::temp_directory_path() / ("tidewold-app-" + std::to_string(::getpid()));
+    std::unique_ptr<HeadlessPlatform> platform;
+    std::unique_ptr<App> app;
+
+    void SetUp() override {
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        Make();
+    }
+    void TearDown() override {
+        app.reset();
+        fs::remove_all(dir);
+        Palette::SetCurrent(Palette::kMain);
+    }
+    void Make() {
+        app.reset();
+        platform = std::make_unique<HeadlessPlatform>(Prefs((dir / "prefs.json").string()));
+        app = std::make_unique<App>(*platform);
+    }
+    void Start() {
+        std::string error;
+        ASSERT_TRUE(app->Startup(&error)) << error;
+        app->FirstFrame();
+    }
+};
+
+TEST_F(AppFixture, StartsWithTheShippedTablesAndFindsMenuMaps) {
+    Start();
+    EXPECT_EQ(app->gamedata.castle.size(), 5u);
+    EXPECT_EQ(app->language, "English");
+    for (auto& m : app->menu_maps) EXPECT_NE(m.find("menu"), std::string::npos);
+}
+
+TEST_F(AppFixture, ABrokenBalanceTableStopsStartUp) {
+    fs::path assets = dir / "assets";
+    fs::copy(Files::AssetsDir(), assets, fs::copy_options::recursive);
+    std::ofstream(assets / "game-data.json") << "{\"castle\": 3}";
+    std::string saved = Files::AssetsDir();
+    Files::SetAssetsDir(assets.string());
+    std::string error;
+    EXPECT_FALSE(app->Startup(&error));
+    EXPECT_NE(error.find("game-data.json"), std::string::npos) << error;
+    Files::SetAssetsDir(saved);
+}
+
+TEST_F(AppFixture, FrameRateNeverPassesTheScreen) {
+    Start();
+    EXPECT_EQ(app->fps_target, 60);
+    app->FPSRight();  // 60 → 120 is capped at a 60 Hz screen
+    EXPECT_EQ(app->fps_target, 60);
+    EXPECT_FALSE(platform->prefs().HasKey("fps_target"));
+    app->FPSLeft();
+    EXPECT_EQ(app->fps_target, 30);
+    EXPECT_EQ(platform->prefs().GetInt("fps_target"), 30);
+    EXPECT_DOUBLE_EQ(app->frame_limit, 1.0 / 36);
+    EXPECT_EQ(app->FPSMenuCode(), "setting_medium");
+    EXPECT_FALSE(app->FPSLeftShown());
+    EXPECT_TRUE(app->FPSRightShown());
+    app->FPSRight();
+    EXPECT_EQ(app->fps_target, 60);
+    EXPECT_FALSE(platform->prefs().HasKey("fps_target"));
+}
+
+TEST_F(AppFixture, RefreshRateTextIsRoundedHalfToEven) {
+    struct Case {
+        const char* text;
+        int rate;
+    } cases[] = {{"59.94", 60}, {"144", 144}, {"60.5", 60}, {"junk", 60}, {"", 60}};
+    for (auto& c : cases) {
+        platform->fake_device().refresh_rate_text = c.text;
+        EXPECT_EQ(app->refresh_rate(), c.rate) << c.text;
+    }
+}
+
+TEST_F(AppFixture, LanguageKeyOnlyWhenDifferentFromTheDevice) {
+    platform->fake_device().language = "German";
+    Start();
+    EXPECT_EQ(app->language, "German");
+    app->LanguageSet("Japanese");
+    EXPECT_EQ(platform->prefs().GetString("lang"), "Japanese");
+    app->LanguageSet("German");
+    EXPECT_FALSE(platform->prefs().HasKey("lang"));
+    app->LanguageSet("Klingon");
+    EXPECT_EQ(app->language, "English");
+    // A stored language wins over the device's.
+    app->LanguageSet("French");
+    Make();
+    Start();
+    EXPECT_EQ(app->language, "French");
+}
+
+TEST_F(AppFixture, PaletteChoiceIsStoredAndUsed) {
+    Start();
+    app->ColoursSet(2);
+    EXPECT_EQ(platform->prefs().GetInt("colours"), 2);
+    EXPECT_EQ(Palette::CurrentNo(), 2);
+    app->ColoursSet(9);
+    EXPECT_EQ(Palette::CurrentNo(), Palette::Count() - 1);
+}
+
+TEST_F(AppFixture, BatteryIndicatorBelowAQuarter) {
+    Start();
+    platform->fake_device().battery_level = 8;
+    platform->RunFrames(10);
+    app->Update();
+    EXPECT_FALSE(app->battery_shown);  // not in the first 5 s
+    for (int i = 0; i < 6 * 60; ++i) {
+        platform->BeginFrame();
+        app->Update();
+        platform->EndFrame();
+    }
+    EXPECT_TRUE(app->battery_shown);
+    EXPECT_FLOAT_EQ(app->battery_fill, 0.1f);
+    platform->fake_device().battery_level = 60;
+    for (int i = 0; i < 70; ++i) {
+        platform->BeginFrame();
+        app->Update();
+        platform->EndFrame();
+    }
+    EXPECT_FALSE(app->battery_shown);
+}
+
+TEST_F(AppFixture, MenuMapLoadsThenPlaysBehindTheMenu) {
+    Start();
+    ASSERT_FALSE(app->menu_maps.empty());
+    app->LoadMenuMap();
+    int frames = 0;
+    while (app->match.paused && frames < 600) {
+        platform->BeginFrame();
+        app->Update();
+        platform->EndFrame();
+        ++frames;
+    }
+    ASSERT_FALSE(app->match.paused) << "the menu map never began";
+    EXPECT_TRUE(app->match.menu_map());
+    EXPECT_GE(app->match.players.size(), 2u);
+    EXPECT_EQ(app->match.local_player, nullptr);
+    for (int i = 0; i < 600; ++i) {
+        platform->BeginFrame();
+        app->Update();
+        platform->EndFrame();
+    }
+    EXPECT_GT(app->match.runtime, 9.0f);
+}
+
+TEST_F(AppFixture, AnUnreadableMapFallsBackToTheMenu) {
+    Start();
+    Files::SetDataDir(dir.string());
+    std::ofstream(dir / "map-01.map") << "{ not json";
+    EXPECT_FALSE(app->MatchLoadFile("map-01", true, false));
+    EXPECT_NE(app->match.map_load_name.find("menu"), std::string::npos);
+}
+
+TEST_F(AppFixture, InternetCheckAsksThePlayerOnlyWhenOffline) {
+    Start();
+    EXPECT_TRUE(app->InternetCheck(true));
+    platform->fake_device().network_reachable = false;
+    EXPECT_FALSE(app->InternetCheck(false));
+    EXPECT_FALSE(app->InternetCheck(true));
+}
+
+}  // namespace
+}  // namespace twd
