@@ -10,7 +10,9 @@
 
 #include "persistence/data_lists.h"
 #include "persistence/document.h"
+#include "persistence/headless_match.h"
 #include "persistence/match_save.h"
+#include "simulation/match.h"
 #include "world/map.h"
 
 using namespace twd;
@@ -68,6 +70,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* _data, size_t _size) {
         for (const auto* list : {&map.data_items, &map.data_players_tech, &map.data_players,
                                  &map.data_castles, &map.data_knights, &map.data_land})
             for (const std::string& element : *list) Lists(element);
+    }
+
+    // The loader builds the match from it or refuses it cleanly, and a built match runs.
+    {
+        static GameData data;
+        static bool have_data = HeadlessMatch::PackageData(data, nullptr);
+        auto doc = std::make_unique<Map>();
+        // Keep each run short: the loader's cost grows with the map's area.
+        if (have_data && Document::ReadMap(text, *doc, nullptr) && doc->width > 0 && doc->height > 0 &&
+            doc->width <= 48 && doc->height <= 48) {
+            HeadlessMatch run(data);
+            run.autosave = false;
+            std::string why;
+            if (run.Load(std::move(doc), "fuzz", LoadOptions{}, &why, 2000)) {
+                run.Step(30);
+            } else if (run.outcome.failed && run.match->map && run.match->map->loaded) {
+                Broken("a refused document left a built match", why);
+            }
+        }
     }
 
     // The raw bytes as one list element, too.
