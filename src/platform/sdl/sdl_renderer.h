@@ -1,6 +1,7 @@
 #pragma once
 #include <SDL.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -28,14 +29,17 @@ public:
 
     bool HasSprite(const std::string& _name) const { return sprites_.count(_name) > 0; }
     size_t sheets() const { return textures_.size(); }
-    // Quads and batches of the last Draw.
-    size_t quads_drawn = 0, batches_drawn = 0;
+    // Quads and batches of the last Draw, and layer pictures redrawn since the start.
+    size_t quads_drawn = 0, batches_drawn = 0, layer_redraws = 0;
+    // Off: every cell is drawn every frame (for comparison and for renderers without targets).
+    bool cache_layers = true;
 
 private:
     struct Sprite {
         int texture;
         SpriteInfo info;
         int tile;
+        bool opaque;  // every pixel of every frame is solid
     };
     struct Texture {
         SDL_Texture* texture = nullptr;
@@ -44,8 +48,18 @@ private:
     struct Quad {
         float z;
         int texture;
+        bool solid;         // may overwrite what lies below without blending
+        bool copy = false;  // an upright, untinted rectangle: drawn as a plain copy
         uint32_t order;
         SDL_Vertex v[4];
+    };
+    // Tile layers next to each other in depth, with no node between them, drawn once into a
+    // texture at the art's own resolution and then scaled as one picture while unchanged.
+    struct LayerCache {
+        int texture = -1;
+        uint64_t hash = 0;
+        bool valid = false;
+        int min_x = 0, min_y = 0, cells_w = 0, cells_h = 0;
     };
     struct TtfGlyph {
         int x, y, w, h, advance;
@@ -60,6 +74,8 @@ private:
                     bool _mirror_y, float _radians, SDL_Color _colour, float _z, bool _snap);
     void PushText(const Node& _node, float _alpha);
     void CollectNode(const Node& _node);
+    void PushLayer(const Tilemap& _layer, bool _cull);
+    bool PushCachedGroup(const std::vector<const Tilemap*>& _group, bool _bottom, Colour _background);
     const TtfGlyph* Ttf(char32_t _code);
     void Flush();
 
@@ -76,6 +92,11 @@ private:
     bool ttf_dirty_ = false;
     int ttf_pen_x_ = 0, ttf_pen_y_ = 0, ttf_row_h_ = 0, ttf_height_ = 16;
     std::unordered_map<char32_t, TtfGlyph> ttf_glyphs_;
+
+    std::map<std::string, LayerCache> caches_;
+    int cache_ppu_ = 16;
+    bool targets_ = false;
+    bool covered_ = false;  // this frame's bottom picture fills the screen
 
     // Per frame.
     int screen_w_ = 0, screen_h_ = 0;
