@@ -62,12 +62,15 @@ twd::MapPicture Map40() {
 
 // range(0): 0 fits the whole map on screen, 1 shows it at zoom 1 (48 px tiles).
 // range(1): sprite nodes and text nodes on top (knights, castles, labels).
+// range(2): 0 layers unchanged, 1 one cell changes every frame (the layer picture is redrawn),
+//           2 no layer pictures (every cell drawn every frame).
 void BM_DrawMap(benchmark::State& _state) {
     SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, 1920, 1080, 32, SDL_PIXELFORMAT_ARGB8888);
     SDL_Renderer* r = SDL_CreateSoftwareRenderer(target);
     {
         twd::SdlRenderer renderer(r);
         renderer.LoadArt(ScratchArt());
+        renderer.cache_layers = _state.range(2) != 2;
         twd::Scene scene;
         twd::PaintMap(scene, Map40());
         scene.camera.position = {20, 20};
@@ -82,7 +85,9 @@ void BM_DrawMap(benchmark::State& _state) {
                 n->text.value = "Knight " + std::to_string(i);
             }
         }
+        int frame = 0;
         for (auto _ : _state) {
+            if (_state.range(2) == 1) scene.Layer("land").Set(20, 20, (++frame % 2) ? "deep" : "land", 0);
             renderer.Draw(scene);
             SDL_RenderPresent(r);
         }
@@ -92,7 +97,15 @@ void BM_DrawMap(benchmark::State& _state) {
     SDL_DestroyRenderer(r);
     SDL_FreeSurface(target);
 }
-BENCHMARK(BM_DrawMap)->Args({0, 0})->Args({1, 0})->Args({0, 300})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DrawMap)
+    ->ArgNames({"zoom1", "nodes", "mode"})
+    ->Args({0, 0, 0})
+    ->Args({1, 0, 0})
+    ->Args({0, 300, 0})
+    ->Args({0, 0, 1})
+    ->Args({0, 0, 2})
+    ->Args({1, 0, 2})
+    ->Unit(benchmark::kMillisecond);
 
 // From SDL start to the first frame shown: window, renderer, art, fonts, prefs, audio.
 void BM_StartupToFirstFrame(benchmark::State& _state) {

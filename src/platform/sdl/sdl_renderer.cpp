@@ -58,7 +58,10 @@ std::string FindJapaneseFont() {
 }
 
 SdlRenderer::SdlRenderer(SDL_Renderer* _renderer)
-    : renderer_(_renderer), targets_(SDL_RenderTargetSupported(_renderer) == SDL_TRUE) {}
+    : renderer_(_renderer), targets_(SDL_RenderTargetSupported(_renderer) == SDL_TRUE) {
+    SDL_RendererInfo info;
+    software_ = SDL_GetRendererInfo(_renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+}
 
 SdlRenderer::~SdlRenderer() {
     for (auto& t : textures_)
@@ -243,6 +246,17 @@ void SdlRenderer::PushSprite(const Sprite& _s, int _frame, float _ax, float _ay,
     if (max_x <= 0 || min_x >= screen_w_ || max_y <= 0 || min_y >= screen_h_ || min_x == max_x ||
         min_y == max_y)
         return;
+    if (_snap) {
+        q.upright = true;
+        q.turns =
+            static_cast<uint8_t>(((std::lround(_radians / (std::numbers::pi_v<float> * 0.5f)) % 4) + 4) % 4);
+        q.flip = static_cast<uint8_t>((mx < 0 ? SDL_FLIP_HORIZONTAL : 0) | (my < 0 ? SDL_FLIP_VERTICAL : 0));
+        q.src = SDL_Rect{i.x + frame * i.w, i.y, i.w, i.h};
+        float cx = (min_x + max_x) * 0.5f, cy = (min_y + max_y) * 0.5f;
+        float w = max_x - min_x, h = max_y - min_y;
+        if (q.turns % 2 == 1) std::swap(w, h);
+        q.dst = SDL_FRect{cx - w * 0.5f, cy - h * 0.5f, w, h};
+    }
     quads_.push_back(q);
 }
 
@@ -291,6 +305,10 @@ void SdlRenderer::PushText(const Node& _node, float _alpha) {
         q.v[1] = SDL_Vertex{{px1, py0}, colour, {u1, v0}};
         q.v[2] = SDL_Vertex{{px1, py1}, colour, {u1, v1}};
         q.v[3] = SDL_Vertex{{px0, py1}, colour, {u0, v1}};
+        q.upright = true;
+        q.src = SDL_Rect{static_cast<int>(_sx), static_cast<int>(_sy), static_cast<int>(_sw),
+                         static_cast<int>(_sh)};
+        q.dst = SDL_FRect{px0, py0, px1 - px0, py1 - py0};
         quads_.push_back(q);
     };
     for (auto& p : placed) {
@@ -422,6 +440,8 @@ bool SdlRenderer::PushCachedGroup(const std::vector<const Tilemap*>& _group, boo
             SDL_DestroyTexture(textures_[cache.texture].texture);
             textures_[cache.texture] = {tex, cells_w * cache_ppu_, cells_h * cache_ppu_};
         }
+        cache.cells_w = cells_w;
+        cache.cells_h = cells_h;
         cache.valid = false;
     }
     if (!cache.valid || cache.hash != hash || cache.min_x != min_x || cache.min_y != min_y) {
@@ -476,13 +496,19 @@ bool SdlRenderer::PushCachedGroup(const std::vector<const Tilemap*>& _group, boo
     quad.z = _group.back()->z;
     quad.texture = cache.texture;
     quad.solid = _bottom;
-    quad.copy = true;
+    quad.upright = true;
     quad.order = static_cast<uint32_t>(quads_.size());
     SDL_Color white{255, 255, 255, 255};
     quad.v[0] = SDL_Vertex{{std::round(x0), std::round(y0)}, white, {u0, v0}};
     quad.v[1] = SDL_Vertex{{std::round(x1), std::round(y0)}, white, {u1, v0}};
     quad.v[2] = SDL_Vertex{{std::round(x1), std::round(y1)}, white, {u1, v1}};
     quad.v[3] = SDL_Vertex{{std::round(x0), std::round(y1)}, white, {u0, v1}};
+    quad.src = SDL_Rect{static_cast<int>(std::lround(u0 * tw)), static_cast<int>(std::lround(v0 * th)), 0, 0};
+    quad.src.w = static_cast<int>(std::lround(u1 * tw)) - quad.src.x;
+    quad.src.h = static_cast<int>(std::lround(v1 * th)) - quad.src.y;
+    quad.dst =
+        SDL_FRect{quad.v[0].position.x, quad.v[0].position.y, quad.v[2].position.x - quad.v[0].position.x,
+                  quad.v[2].position.y - quad.v[0].position.y};
     quads_.push_back(quad);
     // A solid picture over the whole screen makes clearing it first wasted work.
     if (_bottom && quad.v[0].position.x <= 0 && quad.v[0].position.y <= 0 &&
@@ -563,7 +589,6 @@ void SdlRenderer::Flush() {
         if (a.z != b.z) return a.z > b.z;  // far first: smaller z lands on top
         if (a.texture != b.texture) return a.texture < b.texture;
         if (a.solid != b.solid) return a.solid;
-        if (a.copy != b.copy) return a.copy;
         return a.order < b.order;
     });
     size_t i = 0;
@@ -572,33 +597,34 @@ void SdlRenderer::Flush() {
         int texture = head.texture;
         bool solid = head.solid;
         SDL_Texture* tex = textures_[texture].texture;
-        if (head.copy) {
-            // The software renderer stretches a rectangle much faster than it fills triangles.
-            const Texture& t = textures_[texture];
-            SDL_Rect src{static_cast<int>(std::lround(head.v[0].tex_coord.x * t.w)),
-                         static_cast<int>(std::lround(head.v[0].tex_coord.y * t.h)), 0, 0};
-            src.w = static_cast<int>(std::lround(head.v[2].tex_coord.x * t.w)) - src.x;
-            src.h = static_cast<int>(std::lround(head.v[2].tex_coord.y * t.h)) - src.y;
-            SDL_FRect dst{head.v[0].position.x, head.v[0].position.y,
-                          head.v[2].position.x - head.v[0].position.x,
-                          head.v[2].position.y - head.v[0].position.y};
-            SDL_SetTextureBlendMode(tex, solid ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-            SDL_RenderCopyF(renderer_, tex, &src, &dst);
+        SDL_SetTextureBlendMode(tex, solid ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+        if (software_ && head.upright) {
+            const SDL_Color& c = head.v[0].color;
+            SDL_SetTextureColorMod(tex, c.r, c.g, c.b);
+            SDL_SetTextureAlphaMod(tex, c.a);
+            if (head.turns == 0 && head.flip == 0) {
+                SDL_RenderCopyF(renderer_, tex, &head.src, &head.dst);
+            } else {
+                SDL_RenderCopyExF(renderer_, tex, &head.src, &head.dst, -90.0 * head.turns, nullptr,
+                                  static_cast<SDL_RendererFlip>(head.flip));
+            }
             ++batches_drawn;
             ++i;
             continue;
         }
+        if (software_) {
+            SDL_SetTextureColorMod(tex, 255, 255, 255);
+            SDL_SetTextureAlphaMod(tex, 255);
+        }
         batch_vertices_.clear();
         batch_indices_.clear();
-        for (; i < sorted_.size() && quads_[sorted_[i]].texture == texture &&
-               quads_[sorted_[i]].solid == solid && !quads_[sorted_[i]].copy;
-             ++i) {
-            int base = static_cast<int>(batch_vertices_.size());
+        for (; i < sorted_.size(); ++i) {
             const Quad& q = quads_[sorted_[i]];
+            if (q.texture != texture || q.solid != solid || (software_ && q.upright)) break;
+            int base = static_cast<int>(batch_vertices_.size());
             batch_vertices_.insert(batch_vertices_.end(), q.v, q.v + 4);
             for (int k : {0, 1, 2, 0, 2, 3}) batch_indices_.push_back(base + k);
         }
-        SDL_SetTextureBlendMode(tex, solid ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
         SDL_RenderGeometry(renderer_, tex, batch_vertices_.data(), static_cast<int>(batch_vertices_.size()),
                            batch_indices_.data(), static_cast<int>(batch_indices_.size()));
         ++batches_drawn;

@@ -48,9 +48,15 @@ private:
     struct Quad {
         float z;
         int texture;
-        bool solid;         // may overwrite what lies below without blending
-        bool copy = false;  // an upright, untinted rectangle: drawn as a plain copy
+        bool solid;  // may overwrite what lies below without blending
+        // Upright (turned by quarter turns only): the software renderer draws it as a copy,
+        // which samples the art exactly where its triangle filler can be a texel off.
+        bool upright = false;
+        uint8_t turns = 0;  // counter-clockwise
+        uint8_t flip = 0;   // SDL_RendererFlip, applied before turning
         uint32_t order;
+        SDL_Rect src;
+        SDL_FRect dst;  // before turning, about its centre
         SDL_Vertex v[4];
     };
     // Tile layers next to each other in depth, with no node between them, drawn once into a
@@ -96,6 +102,7 @@ private:
     std::map<std::string, LayerCache> caches_;
     int cache_ppu_ = 16;
     bool targets_ = false;
+    bool software_ = false;
     bool covered_ = false;  // this frame's bottom picture fills the screen
 
     // Per frame.
