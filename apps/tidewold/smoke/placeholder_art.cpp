@@ -111,5 +111,25 @@ int main(int argc, char** argv) {
         << R"("deep-0": {"x": 32, "y": 0, "w": 16, "h": 16, "frames": 1, "pivot": [8, 8]},)"
         << R"("dot-0": {"x": 48, "y": 0, "w": 16, "h": 16}}})"
         << "\n";
-    return fs::exists(dir / "placeholder.png") ? 0 : 1;
+    // A two-glyph pixel font: "A" a solid 5 × 12 block, "?" a hollow one.
+    fs::path fonts = fs::path(argv[1]) / "fonts";
+    fs::create_directories(fonts, ec);
+    const int fw = 12, fh = 12;
+    std::vector<uint8_t> fpx(fw * fh * 4, 0);
+    for (int y = 0; y < fh; ++y) {
+        for (int x = 0; x < 5; ++x) {
+            fpx[(y * fw + x) * 4 + 0] = fpx[(y * fw + x) * 4 + 1] = fpx[(y * fw + x) * 4 + 2] = 255;
+            fpx[(y * fw + x) * 4 + 3] = 255;
+            bool rim = x == 0 || x == 4 || y == 0 || y == fh - 1;
+            if (rim) fpx[(y * fw + 6 + x) * 4 + 0] = fpx[(y * fw + 6 + x) * 4 + 3] = 255;
+        }
+    }
+    auto font_png = Png(fw, fh, fpx);
+    std::ofstream(fonts / "pixel.png", std::ios::binary)
+        .write(reinterpret_cast<const char*>(font_png.data()), font_png.size());
+    std::ofstream(fonts / "pixel.json") << R"({"height": 12, "glyphs": {)"
+                                        << R"("65": {"x": 0, "y": 0, "w": 5, "h": 12, "advance": 6},)"
+                                        << R"("63": {"x": 6, "y": 0, "w": 5, "h": 12, "advance": 6}}})"
+                                        << "\n";
+    return fs::exists(dir / "placeholder.png") && fs::exists(fonts / "pixel.png") ? 0 : 1;
 }

@@ -166,6 +166,41 @@ TEST(SdlRenderer, TintsFadesAndHiddenThings) {
     EXPECT_EQ(f.Tile(5, 2)[8 * 16 + 8], kBackground);
 }
 
+// Text of size 1 with the camera at 16 px per tile: one font pixel is one screen pixel.
+TEST(SdlRenderer, TextPicksGlyphsFromTheFonts) {
+    Fixture f;
+    Node* label = f.scene.root().AddChild("label");
+    label->has_text = true;
+    label->colour = Colour{250, 200, 0, 255};
+    label->position = {5, 3, 0};  // the screen centre: (80, 48)
+    auto lit = [&](int _x0, int _y0, int _x1, int _y1) {
+        f.canvas.renderer().Draw(f.scene);
+        int n = 0;
+        for (int y = _y0; y < _y1; ++y)
+            for (int x = _x0; x < _x1; ++x) n += f.canvas.Pixel(x, y) == label->colour;
+        return n;
+    };
+    label->text.value = "A";  // 6 wide, 12 high, centred: its 5 × 12 block starts at (77, 42)
+    EXPECT_EQ(lit(0, 0, kW, kH), 60);
+    EXPECT_EQ(lit(77, 42, 82, 54), 60);
+    label->text.value = "AA\nA";
+    label->text.align = -1;
+    EXPECT_EQ(lit(0, 0, kW, kH), 180);
+    EXPECT_EQ(lit(74, 36, 79, 48), 60);  // first line starts at the block's left
+    EXPECT_EQ(lit(74, 48, 79, 60), 60);  // second line, left aligned under it
+    label->text.value = "";
+    EXPECT_EQ(lit(0, 0, kW, kH), 0);
+
+    if (FindJapaneseFont().empty()) GTEST_SKIP() << "DotGothic16 is not installed";
+    label->text.align = 0;
+    label->text.value = "\u3042";  // not in the pixel font: drawn with DotGothic16
+    EXPECT_GT(lit(0, 0, kW, kH), 10);
+    label->text.font = "dotgothic16";
+    label->text.value = "A";  // DotGothic16 has its own A, unlike the solid block
+    EXPECT_LT(lit(0, 0, kW, kH), 60);
+    EXPECT_GT(lit(0, 0, kW, kH), 5);
+}
+
 // The cached layer picture must show exactly what drawing every cell shows, also after
 // cells change between frames.
 TEST(SdlRenderer, LayerPictureMatchesDrawingEveryCell) {

@@ -87,7 +87,6 @@ SdlPlatform::~SdlPlatform() {
     renderer_.reset();
     audio_.reset();
     input_.reset();
-    if (prefs_) prefs_->Save();
     if (sdl_renderer_) SDL_DestroyRenderer(sdl_renderer_);
     if (window_) SDL_DestroyWindow(window_);
     IMG_Quit();

@@ -20,6 +20,7 @@ namespace fs = std::filesystem;
 namespace {
 constexpr int kAtlasSize = 1024;
 constexpr float kSourcePixelsPerUnit = 16.0f;  // text is drawn at the art's pixel scale
+constexpr const char* kJapaneseFontName = "dotgothic16";
 
 SDL_Color Multiply(Colour _a, Colour _b) {
     auto mul = [](uint8_t _x, uint8_t _y) { return static_cast<uint8_t>((_x * _y + 127) / 255); };
@@ -264,18 +265,32 @@ void SdlRenderer::PushText(const Node& _node, float _alpha) {
     const TextRef& text = _node.text;
     if (text.value.empty() || (pixel_font_texture_ < 0 && ttf_texture_ < 0)) return;
     std::u32string codes = DecodeUtf8(text.value);
-    float font_h =
-        pixel_font_.height > 0 ? static_cast<float>(pixel_font_.height) : static_cast<float>(ttf_height_);
-    float ttf_scale = font_h / static_cast<float>(ttf_height_);
+    // Each font keeps its own pixels (one font pixel is one art pixel), so both stay crisp;
+    // a glyph the chosen font lacks comes from the other one.
+    bool japanese = text.font == kJapaneseFontName && ttf_texture_ >= 0;
+    float font_h = japanese || pixel_font_.height <= 0 ? static_cast<float>(ttf_height_)
+                                                       : static_cast<float>(pixel_font_.height);
     auto pixel = [&](char32_t _c) -> const GlyphInfo* {
         if (pixel_font_texture_ < 0) return nullptr;
         auto it = pixel_font_.glyphs.find(_c);
         return it == pixel_font_.glyphs.end() ? nullptr : &it->second;
     };
+    struct Pick {
+        const GlyphInfo* pixel = nullptr;
+        const TtfGlyph* ttf = nullptr;
+    };
+    auto pick = [&](char32_t _c) {
+        Pick p;
+        if (japanese && (p.ttf = Ttf(_c))) return p;
+        if ((p.pixel = pixel(_c))) return p;
+        if ((p.ttf = Ttf(_c))) return p;
+        p.pixel = pixel(U'?');
+        return p;
+    };
     auto advance = [&](char32_t _c) -> float {
-        if (auto g = pixel(_c)) return static_cast<float>(g->advance);
-        if (auto g = Ttf(_c)) return g->advance * ttf_scale;
-        if (auto g = pixel(U'?')) return static_cast<float>(g->advance);
+        Pick p = pick(_c);
+        if (p.ttf) return static_cast<float>(p.ttf->advance);
+        if (p.pixel) return static_cast<float>(p.pixel->advance);
         return font_h * 0.5f;
     };
     auto placed = LayoutText(codes, advance, font_h * text.line_spacing, text.align);
@@ -313,15 +328,13 @@ void SdlRenderer::PushText(const Node& _node, float _alpha) {
     };
     for (auto& p : placed) {
         if (p.code == U' ') continue;
-        const GlyphInfo* g = pixel(p.code);
-        if (!g) {
-            if (const TtfGlyph* t = Ttf(p.code)) {
-                rect(ttf_texture_, t->x, t->y, t->w, t->h, p.x, p.y, t->w * ttf_scale, t->h * ttf_scale);
-                continue;
-            }
-            g = pixel(U'?');
+        Pick g = pick(p.code);
+        if (g.ttf) {
+            rect(ttf_texture_, g.ttf->x, g.ttf->y, g.ttf->w, g.ttf->h, p.x, p.y, g.ttf->w, g.ttf->h);
+        } else if (g.pixel) {
+            rect(pixel_font_texture_, g.pixel->x, g.pixel->y, g.pixel->w, g.pixel->h, p.x, p.y, g.pixel->w,
+                 g.pixel->h);
         }
-        if (g) rect(pixel_font_texture_, g->x, g->y, g->w, g->h, p.x, p.y, g->w, g->h);
     }
 }
 

@@ -16,6 +16,9 @@ namespace twd {
 
 // Draws a Scene with SDL_Renderer: every visible tile layer and every active node with a
 // sprite or text, farthest (largest z) first, batched per texture.
+// Text: the font "dotgothic16" draws with DotGothic16 (when installed), any other font name
+// with our pixel font; a glyph one font lacks is taken from the other. Text of size 1 draws
+// one font pixel as one art pixel (1/16 of a tile).
 class SdlRenderer {
 public:
     explicit SdlRenderer(SDL_Renderer* _renderer);
