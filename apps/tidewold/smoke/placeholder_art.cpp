@@ -106,10 +106,10 @@ int main(int argc, char** argv) {
         .write(reinterpret_cast<const char*>(png.data()), png.size());
     std::ofstream(dir / "placeholder.json")
         << R"({"tile": 16, "sprites": {)"
-        << R"("sea-0": {"x": 0, "y": 0, "w": 16, "h": 16, "frames": 1, "pivot": [8, 8]},)"
-        << R"("land-0": {"x": 16, "y": 0, "w": 16, "h": 16, "frames": 1, "pivot": [8, 8]},)"
-        << R"("deep-0": {"x": 32, "y": 0, "w": 16, "h": 16, "frames": 1, "pivot": [8, 8]},)"
-        << R"("dot-0": {"x": 48, "y": 0, "w": 16, "h": 16}}})"
+        << R"("sea-0": {"x": 0, "y": 0, "w": 16, "h": 16, "frames": 1, "pivot": [0, 0]},)"
+        << R"("land-0": {"x": 16, "y": 0, "w": 16, "h": 16, "frames": 1, "pivot": [0, 0]},)"
+        << R"("deep-0": {"x": 32, "y": 0, "w": 16, "h": 16, "frames": 1, "pivot": [0, 0]},)"
+        << R"("dot-0": {"x": 48, "y": 0, "w": 16, "h": 16, "pivot": [8, 8]}}})"
         << "\n";
     // A two-glyph pixel font: "A" a solid 5 × 12 block, "?" a hollow one.
     fs::path fonts = fs::path(argv[1]) / "fonts";

@@ -113,6 +113,27 @@ TEST(SdlRenderer, CellTransformsTurnAndMirrorTheArt) {
     }
 }
 
+// Pivots count from the frame's bottom-left corner, y up, and land on the node's position;
+// a tile cell puts it on the cell's bottom-left corner.
+TEST(SdlRenderer, PivotsLandOnThePosition) {
+    Fixture f;
+    f.scene.Layer("land").Set(5, 2, "land", 0);
+    auto as_cell = f.Tile(5, 2);
+    f.scene.Layer("land").ClearAll();
+    Node* piece = f.scene.root().AddChild("piece");
+    piece->sprite.name = "land-0";  // pivot (0, 0)
+    piece->position = {5, 2, 0};
+    EXPECT_EQ(f.Tile(5, 2), as_cell);
+
+    piece->sprite.name = "dot-0";  // pivot (8, 8): its red middle sits on the point (5, 2)
+    f.canvas.renderer().Draw(f.scene);
+    auto [x, y] = Fixture::At(5, 2, 0, 16);  // the tile's bottom-left corner on screen
+    const Colour red{220, 40, 40, 255};
+    for (auto [dx, dy] : {std::pair{-2, -2}, {1, -2}, {-2, 1}, {1, 1}})
+        EXPECT_EQ(f.canvas.Pixel(x + dx, y + dy), red);
+    EXPECT_NE(f.canvas.Pixel(x + 2, y + 2), red);
+}
+
 TEST(SdlRenderer, SmallerZDrawsOnTop) {
     struct Case {
         float node_z;

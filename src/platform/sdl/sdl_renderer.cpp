@@ -209,9 +209,9 @@ const SdlRenderer::Sprite* SdlRenderer::Find(const std::string& _name) {
     return nullptr;
 }
 
-void SdlRenderer::PushSprite(const Sprite& _s, int _frame, float _ax, float _ay, float _sx, float _sy,
-                             bool _mirror_x, bool _mirror_y, float _radians, SDL_Color _colour, float _z,
-                             bool _snap) {
+void SdlRenderer::PushSprite(const Sprite& _s, int _frame, float _ax, float _ay, float _ox, float _oy,
+                             float _sx, float _sy, bool _mirror_x, bool _mirror_y, float _radians,
+                             SDL_Color _colour, float _z, bool _snap) {
     const SpriteInfo& i = _s.info;
     const Texture& tex = textures_[_s.texture];
     int frame = ((_frame % i.frames) + i.frames) % i.frames;
@@ -219,8 +219,8 @@ void SdlRenderer::PushSprite(const Sprite& _s, int _frame, float _ax, float _ay,
     float u0 = (i.x + frame * i.w) / tw, u1 = (i.x + (frame + 1) * i.w) / tw;
     float v0 = i.y / th, v1 = (i.y + i.h) / th;
     float unit = 1.0f / static_cast<float>(_s.tile);
-    float l = -i.pivot_x * unit, r = (i.w - i.pivot_x) * unit;
-    float t = i.pivot_y * unit, b = -(i.h - i.pivot_y) * unit;
+    float l = _ox - i.pivot_x * unit, r = _ox + (i.w - i.pivot_x) * unit;
+    float b = _oy - i.pivot_y * unit, t = _oy + (i.h - i.pivot_y) * unit;
     float mx = (_mirror_x ? -1.0f : 1.0f) * _sx, my = (_mirror_y ? -1.0f : 1.0f) * _sy;
     float c = std::cos(_radians), s = std::sin(_radians);
     const float lx[4] = {l, r, r, l}, ly[4] = {t, t, b, b};
@@ -350,8 +350,9 @@ void SdlRenderer::CollectNode(const Node& _node) {
                     Colour colour = _node.colour;
                     colour.a = static_cast<uint8_t>(std::clamp(alpha, 0.0f, 1.0f) * 255.0f + 0.5f);
                     bool square = std::fmod(_node.rotation, 90.0f) == 0.0f;
-                    PushSprite(*s, _node.sprite_frame, pos.x, pos.y, scale.x, scale.y, _node.mirror_x,
-                               _node.mirror_y, _node.rotation * std::numbers::pi_v<float> / 180.0f,
+                    PushSprite(*s, _node.sprite_frame, pos.x, pos.y, 0.0f, 0.0f, scale.x, scale.y,
+                               _node.mirror_x, _node.mirror_y,
+                               _node.rotation * std::numbers::pi_v<float> / 180.0f,
                                SDL_Color{colour.r, colour.g, colour.b, colour.a}, pos.z, square);
                 }
             }
@@ -377,8 +378,9 @@ void SdlRenderer::PushLayer(const Tilemap& _layer, bool _cull) {
             it = cache.emplace(key, Find(name)).first;
         }
         if (!it->second || _cell.colour.a == 0) return;
-        PushSprite(*it->second, 0, _x + 0.5f, _y + 0.5f, 1.0f, 1.0f, _cell.mirror_x, _cell.mirror_y,
-                   (_cell.rotation & 3) * std::numbers::pi_v<float> * 0.5f,
+        // Cells turn and mirror about their centre; the pivot sits on the cell's corner.
+        PushSprite(*it->second, 0, _x + 0.5f, _y + 0.5f, -0.5f, -0.5f, 1.0f, 1.0f, _cell.mirror_x,
+                   _cell.mirror_y, (_cell.rotation & 3) * std::numbers::pi_v<float> * 0.5f,
                    Multiply(_cell.colour, _layer.colour), _layer.z, true);
     });
 }

@@ -79,8 +79,10 @@ private:
     void LoadSheet(const std::string& _json_path, const std::string& _png_path);
     void LoadFonts(const std::string& _generated);
     const Sprite* Find(const std::string& _name);
-    void PushSprite(const Sprite& _s, int _frame, float _ax, float _ay, float _sx, float _sy, bool _mirror_x,
-                    bool _mirror_y, float _radians, SDL_Color _colour, float _z, bool _snap);
+    // The sprite's pivot goes to (_ax + _ox, _ay + _oy); mirrors, scale and turn act about (_ax, _ay).
+    void PushSprite(const Sprite& _s, int _frame, float _ax, float _ay, float _ox, float _oy, float _sx,
+                    float _sy, bool _mirror_x, bool _mirror_y, float _radians, SDL_Color _colour, float _z,
+                    bool _snap);
     void PushText(const Node& _node, float _alpha);
     void CollectNode(const Node& _node);
     void PushLayer(const Tilemap& _layer, bool _cull);
