@@ -14,11 +14,11 @@ namespace {
 
 const char* kUsage =
     "usage: tidewold [--map FILE] [--seed S] [--data-dir D] [--size WxH] [--fullscreen]\n"
-    "                [--screenshot FILE --frames N]\n"
+    "                [--caption TEXT] [--screenshot FILE --frames N]\n"
     "       tidewold --check-png FILE\n";
 
 struct Options {
-    std::string map, screenshot, data_dir, check_png;
+    std::string map, screenshot, data_dir, check_png, caption;
     int frames = 1;
     int width = 1280, height = 720;
     bool fullscreen = false;
@@ -49,6 +49,8 @@ bool ParseArgs(int _argc, char** _argv, Options* _o) {
             if (!value(&_o->screenshot)) return false;
         } else if (a == "--data-dir") {
             if (!value(&_o->data_dir)) return false;
+        } else if (a == "--caption") {
+            if (!value(&_o->caption)) return false;
         } else if (a == "--check-png") {
             if (!value(&_o->check_png)) return false;
         } else if (a == "--seed") {
@@ -113,6 +115,13 @@ int main(int argc, char** argv) {
 
     twd::Scene& scene = platform->scene();
     twd::PaintMap(scene, map);
+    if (!o.caption.empty()) {
+        twd::Node* caption = scene.root().AddChild("Caption");
+        caption->has_text = true;
+        caption->text.value = o.caption;
+        caption->position = {map.width * 0.5f, map.height * 0.5f, 0.0f};
+        caption->colour = twd::Colour{20, 30, 40, 255};
+    }
     twd::MapViewCamera view;
     view.Centre(scene.camera, map);
 

@@ -66,20 +66,20 @@ bool ReadMapPicture(const std::string& _text, MapPicture* _out, std::string* _er
 MapPicture DemoIsland(uint64_t _seed) {
     Random rng(_seed);
     MapPicture m;
-    m.width = 32;
-    m.height = 24;
+    m.width = 36;
+    m.height = 26;
     float cx = m.width * 0.5f, cy = m.height * 0.5f;
     // A lumpy ellipse: the radius wobbles with a few random waves around the centre.
     float phase[3] = {rng.RangeFloat(0, 6.28f), rng.RangeFloat(0, 6.28f), rng.RangeFloat(0, 6.28f)};
     for (int x = 0; x < m.width; ++x) {
         for (int y = 0; y < m.height; ++y) {
-            float dx = (x + 0.5f - cx) / (m.width * 0.36f), dy = (y + 0.5f - cy) / (m.height * 0.36f);
+            float dx = (x + 0.5f - cx) / (m.width * 0.25f), dy = (y + 0.5f - cy) / (m.height * 0.25f);
             float a = std::atan2(dy, dx), r = std::hypot(dx, dy);
             float edge = 1.0f + 0.15f * std::sin(3 * a + phase[0]) + 0.1f * std::sin(5 * a + phase[1]) +
                          0.06f * std::sin(7 * a + phase[2]);
             if (r < edge) {
                 m.land.emplace_back(x, y);
-            } else if (r > edge + 0.45f && rng.Below(100) < 60) {
+            } else if (r > edge + 0.8f && rng.Below(100) < 45) {
                 m.deep.emplace_back(x, y);
             }
         }

@@ -19,9 +19,9 @@ TEST(SheetIndex, ReadsSpritesAndSkipsBrokenOnes) {
     EXPECT_EQ(sheet->sprites.size(), 3u);
     const SpriteInfo& land = sheet->sprites.at("land-0");
     EXPECT_EQ(land.frames, 1);
-    EXPECT_EQ(land.pivot_x, 8.0f);  // the frame's centre by default
+    EXPECT_EQ(land.pivot_x, 0.0f);  // the bottom-left corner by default
     EXPECT_EQ(sheet->sprites.at("deep-0").pivot_y, 16.0f);
-    EXPECT_EQ(sheet->sprites.at("bad-pivot").pivot_x, 4.0f);
+    EXPECT_NE(problems.find("bad-pivot"), std::string::npos);
     EXPECT_NE(problems.find("bad-rect"), std::string::npos);
     EXPECT_NE(problems.find("text-width"), std::string::npos);
 }

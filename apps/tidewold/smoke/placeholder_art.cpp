@@ -1,5 +1,6 @@
-// Writes a tiny placeholder sheet ("sea-0", "land-0", "deep-0") for the window smoke
-// tests, so they can see something drawn before the real art is built. Test use only.
+// Writes a tiny placeholder sheet ("sea-0", "land-0", "deep-0" and a "dot-0" marker with a
+// see-through border) for the window smoke and render tests, so they can see something drawn before the real
+// art is built. Test use only.
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -77,7 +78,7 @@ int main(int argc, char** argv) {
     fs::path dir = fs::path(argv[1]) / "sheets";
     std::error_code ec;
     fs::create_directories(dir, ec);
-    const int w = 48, h = 16;
+    const int w = 64, h = 16;
     std::vector<uint8_t> px(w * h * 4);
     struct Look {
         uint8_t base[3], mark[3];
@@ -94,14 +95,41 @@ int main(int argc, char** argv) {
             }
         }
     }
+    for (int y = 6; y < 10; ++y) {
+        for (int x = 6; x < 10; ++x) {
+            uint8_t* p = &px[(y * w + 48 + x) * 4];
+            p[0] = 220, p[1] = 40, p[2] = 40, p[3] = 255;
+        }
+    }
     auto png = Png(w, h, px);
     std::ofstream(dir / "placeholder.png", std::ios::binary)
         .write(reinterpret_cast<const char*>(png.data()), png.size());
     std::ofstream(dir / "placeholder.json")
         << R"({"tile": 16, "sprites": {)"
-        << R"("sea-0": {"x": 0, "y": 0, "w": 16, "h": 16, "frames": 1, "pivot": [8, 8]},)"
-        << R"("land-0": {"x": 16, "y": 0, "w": 16, "h": 16, "frames": 1, "pivot": [8, 8]},)"
-        << R"("deep-0": {"x": 32, "y": 0, "w": 16, "h": 16, "frames": 1, "pivot": [8, 8]}}})"
+        << R"("sea-0": {"x": 0, "y": 0, "w": 16, "h": 16, "frames": 1, "pivot": [0, 0]},)"
+        << R"("land-0": {"x": 16, "y": 0, "w": 16, "h": 16, "frames": 1, "pivot": [0, 0]},)"
+        << R"("deep-0": {"x": 32, "y": 0, "w": 16, "h": 16, "frames": 1, "pivot": [0, 0]},)"
+        << R"("dot-0": {"x": 48, "y": 0, "w": 16, "h": 16, "pivot": [8, 8]}}})"
         << "\n";
-    return fs::exists(dir / "placeholder.png") ? 0 : 1;
+    // A two-glyph pixel font: "A" a solid 5 × 12 block, "?" a hollow one.
+    fs::path fonts = fs::path(argv[1]) / "fonts";
+    fs::create_directories(fonts, ec);
+    const int fw = 12, fh = 12;
+    std::vector<uint8_t> fpx(fw * fh * 4, 0);
+    for (int y = 0; y < fh; ++y) {
+        for (int x = 0; x < 5; ++x) {
+            fpx[(y * fw + x) * 4 + 0] = fpx[(y * fw + x) * 4 + 1] = fpx[(y * fw + x) * 4 + 2] = 255;
+            fpx[(y * fw + x) * 4 + 3] = 255;
+            bool rim = x == 0 || x == 4 || y == 0 || y == fh - 1;
+            if (rim) fpx[(y * fw + 6 + x) * 4 + 0] = fpx[(y * fw + 6 + x) * 4 + 3] = 255;
+        }
+    }
+    auto font_png = Png(fw, fh, fpx);
+    std::ofstream(fonts / "pixel.png", std::ios::binary)
+        .write(reinterpret_cast<const char*>(font_png.data()), font_png.size());
+    std::ofstream(fonts / "pixel.json") << R"({"height": 12, "glyphs": {)"
+                                        << R"("65": {"x": 0, "y": 0, "w": 5, "h": 12, "advance": 6},)"
+                                        << R"("63": {"x": 6, "y": 0, "w": 5, "h": 12, "advance": 6}}})"
+                                        << "\n";
+    return fs::exists(dir / "placeholder.png") && fs::exists(fonts / "pixel.png") ? 0 : 1;
 }

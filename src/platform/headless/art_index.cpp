@@ -58,13 +58,13 @@ std::optional<SheetIndex> SheetIndex::Parse(const std::string& _json, std::strin
             Note(_problems, "sprite \"" + name + "\" has a bad rectangle or frame count");
             continue;
         }
-        SpriteInfo info{*x, *y, *w, *h, *frames, *w * 0.5f, *h * 0.5f};
+        SpriteInfo info{*x, *y, *w, *h, *frames, 0.0f, 0.0f};
         if (auto p = s.find("pivot"); p != s.end()) {
             if (p->is_array() && p->size() == 2 && (*p)[0].is_number() && (*p)[1].is_number()) {
                 info.pivot_x = (*p)[0].get<float>();
                 info.pivot_y = (*p)[1].get<float>();
             } else {
-                Note(_problems, "sprite \"" + name + "\" has a bad pivot; using its centre");
+                Note(_problems, "sprite \"" + name + "\" has a bad pivot; using its corner");
             }
         }
         out.sprites[name] = info;

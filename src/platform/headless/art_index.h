@@ -8,8 +8,10 @@
 namespace twd {
 
 // Where one sprite sits on its sheet: frame 0 at (x, y), further frames to its right.
-// Pixels, y down from the sheet's top left. The pivot is the point of the frame that sits on
-// the object's position (or on a tile cell's centre), in pixels from the frame's top left.
+// Pixels, y down from the sheet's top left. The pivot is the point of the frame placed at the
+// object's position, in pixels from the frame's bottom-left corner with y upwards; (0, 0)
+// when not given. A tile cell places it at the cell's bottom-left corner, so a 16 × 16 piece
+// with pivot (0, 0) fills its cell.
 struct SpriteInfo {
     int x = 0, y = 0, w = 0, h = 0;
     int frames = 1;

@@ -76,6 +76,9 @@ std::unique_ptr<SdlPlatform> SdlPlatform::Create(const SdlOptions& _o, std::stri
     p->audio_ = std::make_unique<SdlAudio>(Files::GeneratedPath("sound"), _o.audio);
     p->renderer_ = std::make_unique<SdlRenderer>(p->sdl_renderer_);
     p->renderer_->LoadArt(Files::GeneratedDir());
+    // For comparing the cached layer pictures with drawing every cell.
+    if (const char* env = std::getenv("TIDEWOLD_LAYER_CACHE"); env && std::strcmp(env, "0") == 0)
+        p->renderer_->cache_layers = false;
     p->frame_start_ = SDL_GetPerformanceCounter();
     return p;
 }
@@ -84,7 +87,6 @@ SdlPlatform::~SdlPlatform() {
     renderer_.reset();
     audio_.reset();
     input_.reset();
-    if (prefs_) prefs_->Save();
     if (sdl_renderer_) SDL_DestroyRenderer(sdl_renderer_);
     if (window_) SDL_DestroyWindow(window_);
     IMG_Quit();

@@ -27,6 +27,8 @@ struct SdlOptions {
 };
 
 // The real machine: a window, its renderer, SDL input, SDL_mixer and device services.
+// F11 and Alt+Enter switch the window between fullscreen and windowed by themselves; the
+// game still sees them as Key::Fullscreen.
 class SdlPlatform : public Platform {
 public:
     // Null (with `_error` set) when no window or renderer can be made.

@@ -20,6 +20,7 @@ namespace fs = std::filesystem;
 namespace {
 constexpr int kAtlasSize = 1024;
 constexpr float kSourcePixelsPerUnit = 16.0f;  // text is drawn at the art's pixel scale
+constexpr const char* kJapaneseFontName = "dotgothic16";
 
 SDL_Color Multiply(Colour _a, Colour _b) {
     auto mul = [](uint8_t _x, uint8_t _y) { return static_cast<uint8_t>((_x * _y + 127) / 255); };
@@ -57,7 +58,11 @@ std::string FindJapaneseFont() {
     return path;
 }
 
-SdlRenderer::SdlRenderer(SDL_Renderer* _renderer) : renderer_(_renderer) {}
+SdlRenderer::SdlRenderer(SDL_Renderer* _renderer)
+    : renderer_(_renderer), targets_(SDL_RenderTargetSupported(_renderer) == SDL_TRUE) {
+    SDL_RendererInfo info;
+    software_ = SDL_GetRendererInfo(_renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+}
 
 SdlRenderer::~SdlRenderer() {
     for (auto& t : textures_)
@@ -107,13 +112,29 @@ void SdlRenderer::LoadSheet(const std::string& _json_path, const std::string& _p
     }
     index->FitTo(surface->w, surface->h, &problems);
     int texture = AddTexture(surface);
+    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0);
     SDL_FreeSurface(surface);
     if (!problems.empty()) Log::Dev("sprite sheet " + _json_path + ": " + problems);
-    if (texture < 0) return;
+    if (texture < 0) {
+        if (rgba) SDL_FreeSurface(rgba);
+        return;
+    }
+    // Solid sprites are drawn without blending, which the software renderer does far faster.
+    auto solid = [&](const SpriteInfo& _i) {
+        if (!rgba) return false;
+        for (int y = _i.y; y < _i.y + _i.h; ++y) {
+            const uint8_t* row = static_cast<const uint8_t*>(rgba->pixels) + y * rgba->pitch;
+            for (int x = _i.x; x < _i.x + _i.w * _i.frames; ++x)
+                if (row[x * 4 + 3] != 255) return false;
+        }
+        return true;
+    };
+    cache_ppu_ = std::max(cache_ppu_, index->tile);
     for (auto& [name, info] : index->sprites) {
-        if (!sprites_.emplace(name, Sprite{texture, info, index->tile}).second)
+        if (!sprites_.emplace(name, Sprite{texture, info, index->tile, solid(info)}).second)
             Log::Dev("sprite " + name + " is on more than one sheet; keeping the first");
     }
+    if (rgba) SDL_FreeSurface(rgba);
 }
 
 void SdlRenderer::LoadFonts(const std::string& _generated) {
@@ -188,9 +209,9 @@ const SdlRenderer::Sprite* SdlRenderer::Find(const std::string& _name) {
     return nullptr;
 }
 
-void SdlRenderer::PushSprite(const Sprite& _s, int _frame, float _ax, float _ay, float _sx, float _sy,
-                             bool _mirror_x, bool _mirror_y, float _radians, SDL_Color _colour, float _z,
-                             bool _snap) {
+void SdlRenderer::PushSprite(const Sprite& _s, int _frame, float _ax, float _ay, float _ox, float _oy,
+                             float _sx, float _sy, bool _mirror_x, bool _mirror_y, float _radians,
+                             SDL_Color _colour, float _z, bool _snap) {
     const SpriteInfo& i = _s.info;
     const Texture& tex = textures_[_s.texture];
     int frame = ((_frame % i.frames) + i.frames) % i.frames;
@@ -198,8 +219,8 @@ void SdlRenderer::PushSprite(const Sprite& _s, int _frame, float _ax, float _ay,
     float u0 = (i.x + frame * i.w) / tw, u1 = (i.x + (frame + 1) * i.w) / tw;
     float v0 = i.y / th, v1 = (i.y + i.h) / th;
     float unit = 1.0f / static_cast<float>(_s.tile);
-    float l = -i.pivot_x * unit, r = (i.w - i.pivot_x) * unit;
-    float t = i.pivot_y * unit, b = -(i.h - i.pivot_y) * unit;
+    float l = _ox - i.pivot_x * unit, r = _ox + (i.w - i.pivot_x) * unit;
+    float b = _oy - i.pivot_y * unit, t = _oy + (i.h - i.pivot_y) * unit;
     float mx = (_mirror_x ? -1.0f : 1.0f) * _sx, my = (_mirror_y ? -1.0f : 1.0f) * _sy;
     float c = std::cos(_radians), s = std::sin(_radians);
     const float lx[4] = {l, r, r, l}, ly[4] = {t, t, b, b};
@@ -207,6 +228,7 @@ void SdlRenderer::PushSprite(const Sprite& _s, int _frame, float _ax, float _ay,
     Quad q;
     q.z = _z;
     q.texture = _s.texture;
+    q.solid = _s.opaque && _colour.a == 255;
     q.order = static_cast<uint32_t>(quads_.size());
     float min_x = 1e30f, max_x = -1e30f, min_y = 1e30f, max_y = -1e30f;
     for (int k = 0; k < 4; ++k) {
@@ -225,6 +247,17 @@ void SdlRenderer::PushSprite(const Sprite& _s, int _frame, float _ax, float _ay,
     if (max_x <= 0 || min_x >= screen_w_ || max_y <= 0 || min_y >= screen_h_ || min_x == max_x ||
         min_y == max_y)
         return;
+    if (_snap) {
+        q.upright = true;
+        q.turns =
+            static_cast<uint8_t>(((std::lround(_radians / (std::numbers::pi_v<float> * 0.5f)) % 4) + 4) % 4);
+        q.flip = static_cast<uint8_t>((mx < 0 ? SDL_FLIP_HORIZONTAL : 0) | (my < 0 ? SDL_FLIP_VERTICAL : 0));
+        q.src = SDL_Rect{i.x + frame * i.w, i.y, i.w, i.h};
+        float cx = (min_x + max_x) * 0.5f, cy = (min_y + max_y) * 0.5f;
+        float w = max_x - min_x, h = max_y - min_y;
+        if (q.turns % 2 == 1) std::swap(w, h);
+        q.dst = SDL_FRect{cx - w * 0.5f, cy - h * 0.5f, w, h};
+    }
     quads_.push_back(q);
 }
 
@@ -232,18 +265,32 @@ void SdlRenderer::PushText(const Node& _node, float _alpha) {
     const TextRef& text = _node.text;
     if (text.value.empty() || (pixel_font_texture_ < 0 && ttf_texture_ < 0)) return;
     std::u32string codes = DecodeUtf8(text.value);
-    float font_h =
-        pixel_font_.height > 0 ? static_cast<float>(pixel_font_.height) : static_cast<float>(ttf_height_);
-    float ttf_scale = font_h / static_cast<float>(ttf_height_);
+    // Each font keeps its own pixels (one font pixel is one art pixel), so both stay crisp;
+    // a glyph the chosen font lacks comes from the other one.
+    bool japanese = text.font == kJapaneseFontName && ttf_texture_ >= 0;
+    float font_h = japanese || pixel_font_.height <= 0 ? static_cast<float>(ttf_height_)
+                                                       : static_cast<float>(pixel_font_.height);
     auto pixel = [&](char32_t _c) -> const GlyphInfo* {
         if (pixel_font_texture_ < 0) return nullptr;
         auto it = pixel_font_.glyphs.find(_c);
         return it == pixel_font_.glyphs.end() ? nullptr : &it->second;
     };
+    struct Pick {
+        const GlyphInfo* pixel = nullptr;
+        const TtfGlyph* ttf = nullptr;
+    };
+    auto pick = [&](char32_t _c) {
+        Pick p;
+        if (japanese && (p.ttf = Ttf(_c))) return p;
+        if ((p.pixel = pixel(_c))) return p;
+        if ((p.ttf = Ttf(_c))) return p;
+        p.pixel = pixel(U'?');
+        return p;
+    };
     auto advance = [&](char32_t _c) -> float {
-        if (auto g = pixel(_c)) return static_cast<float>(g->advance);
-        if (auto g = Ttf(_c)) return g->advance * ttf_scale;
-        if (auto g = pixel(U'?')) return static_cast<float>(g->advance);
+        Pick p = pick(_c);
+        if (p.ttf) return static_cast<float>(p.ttf->advance);
+        if (p.pixel) return static_cast<float>(p.pixel->advance);
         return font_h * 0.5f;
     };
     auto placed = LayoutText(codes, advance, font_h * text.line_spacing, text.align);
@@ -267,24 +314,27 @@ void SdlRenderer::PushText(const Node& _node, float _alpha) {
         Quad q;
         q.z = pos.z;
         q.texture = _texture;
+        q.solid = false;
         q.order = static_cast<uint32_t>(quads_.size());
         q.v[0] = SDL_Vertex{{px0, py0}, colour, {u0, v0}};
         q.v[1] = SDL_Vertex{{px1, py0}, colour, {u1, v0}};
         q.v[2] = SDL_Vertex{{px1, py1}, colour, {u1, v1}};
         q.v[3] = SDL_Vertex{{px0, py1}, colour, {u0, v1}};
+        q.upright = true;
+        q.src = SDL_Rect{static_cast<int>(_sx), static_cast<int>(_sy), static_cast<int>(_sw),
+                         static_cast<int>(_sh)};
+        q.dst = SDL_FRect{px0, py0, px1 - px0, py1 - py0};
         quads_.push_back(q);
     };
     for (auto& p : placed) {
         if (p.code == U' ') continue;
-        const GlyphInfo* g = pixel(p.code);
-        if (!g) {
-            if (const TtfGlyph* t = Ttf(p.code)) {
-                rect(ttf_texture_, t->x, t->y, t->w, t->h, p.x, p.y, t->w * ttf_scale, t->h * ttf_scale);
-                continue;
-            }
-            g = pixel(U'?');
+        Pick g = pick(p.code);
+        if (g.ttf) {
+            rect(ttf_texture_, g.ttf->x, g.ttf->y, g.ttf->w, g.ttf->h, p.x, p.y, g.ttf->w, g.ttf->h);
+        } else if (g.pixel) {
+            rect(pixel_font_texture_, g.pixel->x, g.pixel->y, g.pixel->w, g.pixel->h, p.x, p.y, g.pixel->w,
+                 g.pixel->h);
         }
-        if (g) rect(pixel_font_texture_, g->x, g->y, g->w, g->h, p.x, p.y, g->w, g->h);
     }
 }
 
@@ -300,8 +350,9 @@ void SdlRenderer::CollectNode(const Node& _node) {
                     Colour colour = _node.colour;
                     colour.a = static_cast<uint8_t>(std::clamp(alpha, 0.0f, 1.0f) * 255.0f + 0.5f);
                     bool square = std::fmod(_node.rotation, 90.0f) == 0.0f;
-                    PushSprite(*s, _node.sprite_frame, pos.x, pos.y, scale.x, scale.y, _node.mirror_x,
-                               _node.mirror_y, _node.rotation * std::numbers::pi_v<float> / 180.0f,
+                    PushSprite(*s, _node.sprite_frame, pos.x, pos.y, 0.0f, 0.0f, scale.x, scale.y,
+                               _node.mirror_x, _node.mirror_y,
+                               _node.rotation * std::numbers::pi_v<float> / 180.0f,
                                SDL_Color{colour.r, colour.g, colour.b, colour.a}, pos.z, square);
                 }
             }
@@ -311,49 +362,235 @@ void SdlRenderer::CollectNode(const Node& _node) {
     for (auto& child : _node.children()) CollectNode(*child);
 }
 
+void SdlRenderer::PushLayer(const Tilemap& _layer, bool _cull) {
+    std::unordered_map<uint32_t, const Sprite*> cache;
+    std::string name;
+    _layer.ForEach([&](int _x, int _y, const TileCell& _cell) {
+        if (_cell.empty() || _cell.piece < 0) return;
+        if (_cull && (_x < view_l_ || _x > view_r_ || _y < view_b_ || _y > view_t_)) return;
+        uint32_t key = (static_cast<uint32_t>(static_cast<uint16_t>(_cell.list)) << 16) |
+                       static_cast<uint16_t>(_cell.piece);
+        auto it = cache.find(key);
+        if (it == cache.end()) {
+            name = _layer.ListName(_cell.list);
+            name += '-';
+            name += std::to_string(_cell.piece);
+            it = cache.emplace(key, Find(name)).first;
+        }
+        if (!it->second || _cell.colour.a == 0) return;
+        // Cells turn and mirror about their centre; the pivot sits on the cell's corner.
+        PushSprite(*it->second, 0, _x + 0.5f, _y + 0.5f, -0.5f, -0.5f, 1.0f, 1.0f, _cell.mirror_x,
+                   _cell.mirror_y, (_cell.rotation & 3) * std::numbers::pi_v<float> * 0.5f,
+                   Multiply(_cell.colour, _layer.colour), _layer.z, true);
+    });
+}
+
+namespace {
+uint64_t Mix(uint64_t _h) {
+    _h ^= _h >> 33;
+    _h *= 0xff51afd7ed558ccdULL;
+    _h ^= _h >> 33;
+    _h *= 0xc4ceb9fe1a85ec53ULL;
+    return _h ^ (_h >> 33);
+}
+uint64_t Bits(Colour _c) {
+    return (uint64_t{_c.r} << 24) | (uint64_t{_c.g} << 16) | (uint64_t{_c.b} << 8) | _c.a;
+}
+constexpr int kCacheMargin = 2;  // cells of room for art larger than its cell
+constexpr int kCacheMaxPixels = 4096;
+}  // namespace
+
+// Draws the group through its cached picture, redrawing the picture when a cell, a layer
+// setting or the background changed. False when the group cannot be cached (a faded layer or
+// cell, which would blend twice, or a map too large for one texture).
+bool SdlRenderer::PushCachedGroup(const std::vector<const Tilemap*>& _group, bool _bottom,
+                                  Colour _background) {
+    uint64_t hash = Mix(_bottom ? Bits(_background) + 1 : 0);
+    int min_x = INT32_MAX, min_y = INT32_MAX, max_x = INT32_MIN, max_y = INT32_MIN;
+    bool faded = false;
+    std::string key;
+    for (const Tilemap* layer : _group) {
+        if (layer->colour.a != 255) return false;
+        key += layer->name + "|";
+        uint64_t cells = 0;
+        layer->ForEach([&](int _x, int _y, const TileCell& _c) {
+            if (_c.empty()) return;
+            if (_c.colour.a != 255 && _c.colour.a != 0) faded = true;
+            min_x = std::min(min_x, _x), max_x = std::max(max_x, _x);
+            min_y = std::min(min_y, _y), max_y = std::max(max_y, _y);
+            uint64_t h = Mix((uint64_t{static_cast<uint32_t>(_x)} << 32) | static_cast<uint32_t>(_y));
+            h = Mix(h ^ (uint64_t{static_cast<uint16_t>(_c.list)} << 16 | static_cast<uint16_t>(_c.piece)));
+            h = Mix(h ^ (Bits(_c.colour) << 8 | uint64_t{_c.rotation} << 2 | uint64_t{_c.mirror_x} << 1 |
+                         _c.mirror_y));
+            cells += h;  // order-free: the cell store has no fixed order
+        });
+        hash = Mix(hash ^ cells ^ Mix(Bits(layer->colour) ^ std::hash<std::string>()(layer->name)));
+        for (int16_t l = 0; !layer->ListName(l).empty(); ++l)
+            hash = Mix(hash ^ std::hash<std::string>()(layer->ListName(l)));
+    }
+    if (faded) return false;
+    if (min_x > max_x) return true;  // nothing to draw
+    min_x -= kCacheMargin, min_y -= kCacheMargin;
+    int cells_w = max_x + kCacheMargin - min_x + 1, cells_h = max_y + kCacheMargin - min_y + 1;
+    if (static_cast<long>(cells_w) * cache_ppu_ > kCacheMaxPixels ||
+        static_cast<long>(cells_h) * cache_ppu_ > kCacheMaxPixels)
+        return false;
+
+    LayerCache& cache = caches_[key];
+    if (cache.texture < 0 || cache.cells_w != cells_w || cache.cells_h != cells_h) {
+        // The screen's own format: the software renderer stretches it without converting.
+        Uint32 format = SDL_PIXELFORMAT_ARGB8888;
+        if (SDL_Window* window = SDL_RenderGetWindow(renderer_)) {
+            Uint32 f = SDL_GetWindowPixelFormat(window);
+            if (f != SDL_PIXELFORMAT_UNKNOWN && SDL_ISPIXELFORMAT_ALPHA(f)) format = f;
+        }
+        SDL_Texture* tex = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_TARGET,
+                                             cells_w * cache_ppu_, cells_h * cache_ppu_);
+        if (!tex) return false;
+        SDL_SetTextureScaleMode(tex, SDL_ScaleModeNearest);
+        if (cache.texture < 0) {
+            textures_.push_back({tex, cells_w * cache_ppu_, cells_h * cache_ppu_});
+            cache.texture = static_cast<int>(textures_.size()) - 1;
+        } else {
+            SDL_DestroyTexture(textures_[cache.texture].texture);
+            textures_[cache.texture] = {tex, cells_w * cache_ppu_, cells_h * cache_ppu_};
+        }
+        cache.cells_w = cells_w;
+        cache.cells_h = cells_h;
+        cache.valid = false;
+    }
+    if (!cache.valid || cache.hash != hash || cache.min_x != min_x || cache.min_y != min_y) {
+        // Draw the cells into the picture with a camera that maps one source pixel to one texel.
+        std::vector<Quad> outer;
+        outer.swap(quads_);
+        int sw = screen_w_, sh = screen_h_;
+        float ppu = ppu_, cx = cam_x_, cy = cam_y_;
+        screen_w_ = cells_w * cache_ppu_;
+        screen_h_ = cells_h * cache_ppu_;
+        ppu_ = static_cast<float>(cache_ppu_);
+        cam_x_ = min_x + cells_w * 0.5f;
+        cam_y_ = min_y + cells_h * 0.5f;
+        SDL_SetRenderTarget(renderer_, textures_[cache.texture].texture);
+        if (_bottom) {
+            SDL_SetRenderDrawColor(renderer_, _background.r, _background.g, _background.b, 255);
+        } else {
+            SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
+        }
+        SDL_RenderClear(renderer_);
+        for (const Tilemap* layer : _group) PushLayer(*layer, false);
+        size_t q = quads_drawn, b = batches_drawn;
+        Flush();
+        quads_drawn = q, batches_drawn = b;
+        SDL_SetRenderTarget(renderer_, nullptr);
+        screen_w_ = sw, screen_h_ = sh, ppu_ = ppu, cam_x_ = cx, cam_y_ = cy;
+        quads_.swap(outer);
+        cache.hash = hash;
+        cache.min_x = min_x;
+        cache.min_y = min_y;
+        cache.valid = true;
+        ++layer_redraws;
+    }
+
+    float left = (min_x - cam_x_) * ppu_ + screen_w_ * 0.5f;
+    float top = screen_h_ * 0.5f - (min_y + cells_h - cam_y_) * ppu_;
+    float right = left + cells_w * ppu_, bottom = top + cells_h * ppu_;
+    // Only the part on screen, so the stretch never touches texels that are not shown.
+    float vl = std::max(left, 0.0f), vt = std::max(top, 0.0f);
+    float vr = std::min(right, static_cast<float>(screen_w_)),
+          vb = std::min(bottom, static_cast<float>(screen_h_));
+    if (vl >= vr || vt >= vb) return true;
+    float tw = static_cast<float>(cells_w * cache_ppu_), th = static_cast<float>(cells_h * cache_ppu_);
+    auto u = [&](float _px) { return (_px - left) / (right - left); };
+    auto v = [&](float _py) { return (_py - top) / (bottom - top); };
+    // Whole texels, so the stretch scales by one factor everywhere.
+    float u0 = std::floor(u(vl) * tw) / tw, u1 = std::ceil(u(vr) * tw) / tw;
+    float v0 = std::floor(v(vt) * th) / th, v1 = std::ceil(v(vb) * th) / th;
+    float x0 = left + u0 * (right - left), x1 = left + u1 * (right - left);
+    float y0 = top + v0 * (bottom - top), y1 = top + v1 * (bottom - top);
+    Quad quad;
+    quad.z = _group.back()->z;
+    quad.texture = cache.texture;
+    quad.solid = _bottom;
+    quad.upright = true;
+    quad.order = static_cast<uint32_t>(quads_.size());
+    SDL_Color white{255, 255, 255, 255};
+    quad.v[0] = SDL_Vertex{{std::round(x0), std::round(y0)}, white, {u0, v0}};
+    quad.v[1] = SDL_Vertex{{std::round(x1), std::round(y0)}, white, {u1, v0}};
+    quad.v[2] = SDL_Vertex{{std::round(x1), std::round(y1)}, white, {u1, v1}};
+    quad.v[3] = SDL_Vertex{{std::round(x0), std::round(y1)}, white, {u0, v1}};
+    quad.src = SDL_Rect{static_cast<int>(std::lround(u0 * tw)), static_cast<int>(std::lround(v0 * th)), 0, 0};
+    quad.src.w = static_cast<int>(std::lround(u1 * tw)) - quad.src.x;
+    quad.src.h = static_cast<int>(std::lround(v1 * th)) - quad.src.y;
+    quad.dst =
+        SDL_FRect{quad.v[0].position.x, quad.v[0].position.y, quad.v[2].position.x - quad.v[0].position.x,
+                  quad.v[2].position.y - quad.v[0].position.y};
+    quads_.push_back(quad);
+    // A solid picture over the whole screen makes clearing it first wasted work.
+    if (_bottom && quad.v[0].position.x <= 0 && quad.v[0].position.y <= 0 &&
+        quad.v[2].position.x >= screen_w_ && quad.v[2].position.y >= screen_h_)
+        covered_ = true;
+    return true;
+}
+
 void SdlRenderer::Draw(const Scene& _scene) {
     SDL_GetRendererOutputSize(renderer_, &screen_w_, &screen_h_);
     const Camera& cam = _scene.camera;
-    SDL_SetRenderDrawColor(renderer_, cam.background.r, cam.background.g, cam.background.b, 255);
-    SDL_RenderClear(renderer_);
     quads_drawn = batches_drawn = 0;
-    if (screen_w_ <= 0 || screen_h_ <= 0 || cam.half_height <= 0) return;
+    covered_ = false;
+    if (screen_w_ <= 0 || screen_h_ <= 0 || cam.half_height <= 0) {
+        SDL_SetRenderDrawColor(renderer_, cam.background.r, cam.background.g, cam.background.b, 255);
+        SDL_RenderClear(renderer_);
+        return;
+    }
     ppu_ = screen_h_ / (2.0f * cam.half_height);
     cam_x_ = cam.position.x;
     cam_y_ = cam.position.y;
     float half_w = screen_w_ * 0.5f / ppu_;
     // Cells a little outside the view may still reach into it with oversized art.
-    view_l_ = cam_x_ - half_w - 2, view_r_ = cam_x_ + half_w + 2;
-    view_b_ = cam_y_ - cam.half_height - 2, view_t_ = cam_y_ + cam.half_height + 2;
+    view_l_ = cam_x_ - half_w - kCacheMargin, view_r_ = cam_x_ + half_w + kCacheMargin;
+    view_b_ = cam_y_ - cam.half_height - kCacheMargin, view_t_ = cam_y_ + cam.half_height + kCacheMargin;
 
     quads_.clear();
-    std::unordered_map<uint32_t, const Sprite*> cache;
-    std::string name;
-    for (auto& [layer_name, layer] : _scene.layers()) {
-        if (!layer.visible || layer.colour.a == 0) continue;
-        cache.clear();
-        layer.ForEach([&](int _x, int _y, const TileCell& _cell) {
-            if (_cell.empty() || _cell.piece < 0) return;
-            if (_x < view_l_ || _x > view_r_ || _y < view_b_ || _y > view_t_) return;
-            uint32_t key = (static_cast<uint32_t>(static_cast<uint16_t>(_cell.list)) << 16) |
-                           static_cast<uint16_t>(_cell.piece);
-            auto it = cache.find(key);
-            if (it == cache.end()) {
-                name = layer.ListName(_cell.list);
-                name += '-';
-                name += std::to_string(_cell.piece);
-                it = cache.emplace(key, Find(name)).first;
-            }
-            if (!it->second || _cell.colour.a == 0) return;
-            PushSprite(*it->second, 0, _x + 0.5f, _y + 0.5f, 1.0f, 1.0f, _cell.mirror_x, _cell.mirror_y,
-                       (_cell.rotation & 3) * std::numbers::pi_v<float> * 0.5f,
-                       Multiply(_cell.colour, layer.colour), layer.z, true);
-        });
-    }
     CollectNode(const_cast<Scene&>(_scene).root());
+    std::vector<float> node_z;
+    node_z.reserve(quads_.size());
+    for (auto& q : quads_) node_z.push_back(q.z);
+    std::sort(node_z.begin(), node_z.end());
+    auto node_between = [&](float _lo, float _hi) {
+        auto it = std::lower_bound(node_z.begin(), node_z.end(), _lo);
+        return it != node_z.end() && *it <= _hi;
+    };
+
+    std::vector<const Tilemap*> layers;
+    for (auto& [layer_name, layer] : _scene.layers())
+        if (layer.visible && layer.colour.a > 0) layers.push_back(&layer);
+    std::stable_sort(layers.begin(), layers.end(),
+                     [](const Tilemap* _a, const Tilemap* _b) { return _a->z > _b->z; });
+    std::vector<const Tilemap*> group;
+    auto finish = [&](bool _first) {
+        if (group.empty()) return;
+        bool bottom = _first && (node_z.empty() || node_z.back() < group.front()->z);
+        if (!cache_layers || !targets_ || !PushCachedGroup(group, bottom, cam.background))
+            for (const Tilemap* l : group) PushLayer(*l, true);
+        group.clear();
+    };
+    bool first = true;
+    for (const Tilemap* layer : layers) {
+        if (!group.empty() && node_between(layer->z, group.back()->z)) {
+            finish(first);
+            first = false;
+        }
+        group.push_back(layer);
+    }
+    finish(first);
+
     if (ttf_dirty_ && ttf_texture_ >= 0) {
         SDL_UpdateTexture(textures_[ttf_texture_].texture, nullptr, ttf_atlas_->pixels, ttf_atlas_->pitch);
         ttf_dirty_ = false;
+    }
+    if (!covered_) {
+        SDL_SetRenderDrawColor(renderer_, cam.background.r, cam.background.g, cam.background.b, 255);
+        SDL_RenderClear(renderer_);
     }
     Flush();
 }
@@ -366,22 +603,45 @@ void SdlRenderer::Flush() {
         const Quad& b = quads_[_b];
         if (a.z != b.z) return a.z > b.z;  // far first: smaller z lands on top
         if (a.texture != b.texture) return a.texture < b.texture;
+        if (a.solid != b.solid) return a.solid;
         return a.order < b.order;
     });
     size_t i = 0;
     while (i < sorted_.size()) {
-        int texture = quads_[sorted_[i]].texture;
+        const Quad& head = quads_[sorted_[i]];
+        int texture = head.texture;
+        bool solid = head.solid;
+        SDL_Texture* tex = textures_[texture].texture;
+        SDL_SetTextureBlendMode(tex, solid ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+        if (software_ && head.upright) {
+            const SDL_Color& c = head.v[0].color;
+            SDL_SetTextureColorMod(tex, c.r, c.g, c.b);
+            SDL_SetTextureAlphaMod(tex, c.a);
+            if (head.turns == 0 && head.flip == 0) {
+                SDL_RenderCopyF(renderer_, tex, &head.src, &head.dst);
+            } else {
+                SDL_RenderCopyExF(renderer_, tex, &head.src, &head.dst, -90.0 * head.turns, nullptr,
+                                  static_cast<SDL_RendererFlip>(head.flip));
+            }
+            ++batches_drawn;
+            ++i;
+            continue;
+        }
+        if (software_) {
+            SDL_SetTextureColorMod(tex, 255, 255, 255);
+            SDL_SetTextureAlphaMod(tex, 255);
+        }
         batch_vertices_.clear();
         batch_indices_.clear();
-        for (; i < sorted_.size() && quads_[sorted_[i]].texture == texture; ++i) {
-            int base = static_cast<int>(batch_vertices_.size());
+        for (; i < sorted_.size(); ++i) {
             const Quad& q = quads_[sorted_[i]];
+            if (q.texture != texture || q.solid != solid || (software_ && q.upright)) break;
+            int base = static_cast<int>(batch_vertices_.size());
             batch_vertices_.insert(batch_vertices_.end(), q.v, q.v + 4);
             for (int k : {0, 1, 2, 0, 2, 3}) batch_indices_.push_back(base + k);
         }
-        SDL_RenderGeometry(renderer_, textures_[texture].texture, batch_vertices_.data(),
-                           static_cast<int>(batch_vertices_.size()), batch_indices_.data(),
-                           static_cast<int>(batch_indices_.size()));
+        SDL_RenderGeometry(renderer_, tex, batch_vertices_.data(), static_cast<int>(batch_vertices_.size()),
+                           batch_indices_.data(), static_cast<int>(batch_indices_.size()));
         ++batches_drawn;
     }
     quads_drawn = quads_.size();

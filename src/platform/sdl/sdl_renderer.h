@@ -1,6 +1,7 @@
 #pragma once
 #include <SDL.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -15,6 +16,9 @@ namespace twd {
 
 // Draws a Scene with SDL_Renderer: every visible tile layer and every active node with a
 // sprite or text, farthest (largest z) first, batched per texture.
+// Text: the font "dotgothic16" draws with DotGothic16 (when installed), any other font name
+// with our pixel font; a glyph one font lacks is taken from the other. Text of size 1 draws
+// one font pixel as one art pixel (1/16 of a tile).
 class SdlRenderer {
 public:
     explicit SdlRenderer(SDL_Renderer* _renderer);
@@ -28,14 +32,17 @@ public:
 
     bool HasSprite(const std::string& _name) const { return sprites_.count(_name) > 0; }
     size_t sheets() const { return textures_.size(); }
-    // Quads and batches of the last Draw.
-    size_t quads_drawn = 0, batches_drawn = 0;
+    // Quads and batches of the last Draw, and layer pictures redrawn since the start.
+    size_t quads_drawn = 0, batches_drawn = 0, layer_redraws = 0;
+    // Off: every cell is drawn every frame (for comparison and for renderers without targets).
+    bool cache_layers = true;
 
 private:
     struct Sprite {
         int texture;
         SpriteInfo info;
         int tile;
+        bool opaque;  // every pixel of every frame is solid
     };
     struct Texture {
         SDL_Texture* texture = nullptr;
@@ -44,8 +51,24 @@ private:
     struct Quad {
         float z;
         int texture;
+        bool solid;  // may overwrite what lies below without blending
+        // Upright (turned by quarter turns only): the software renderer draws it as a copy,
+        // which samples the art exactly where its triangle filler can be a texel off.
+        bool upright = false;
+        uint8_t turns = 0;  // counter-clockwise
+        uint8_t flip = 0;   // SDL_RendererFlip, applied before turning
         uint32_t order;
+        SDL_Rect src;
+        SDL_FRect dst;  // before turning, about its centre
         SDL_Vertex v[4];
+    };
+    // Tile layers next to each other in depth, with no node between them, drawn once into a
+    // texture at the art's own resolution and then scaled as one picture while unchanged.
+    struct LayerCache {
+        int texture = -1;
+        uint64_t hash = 0;
+        bool valid = false;
+        int min_x = 0, min_y = 0, cells_w = 0, cells_h = 0;
     };
     struct TtfGlyph {
         int x, y, w, h, advance;
@@ -56,10 +79,14 @@ private:
     void LoadSheet(const std::string& _json_path, const std::string& _png_path);
     void LoadFonts(const std::string& _generated);
     const Sprite* Find(const std::string& _name);
-    void PushSprite(const Sprite& _s, int _frame, float _ax, float _ay, float _sx, float _sy, bool _mirror_x,
-                    bool _mirror_y, float _radians, SDL_Color _colour, float _z, bool _snap);
+    // The sprite's pivot goes to (_ax + _ox, _ay + _oy); mirrors, scale and turn act about (_ax, _ay).
+    void PushSprite(const Sprite& _s, int _frame, float _ax, float _ay, float _ox, float _oy, float _sx,
+                    float _sy, bool _mirror_x, bool _mirror_y, float _radians, SDL_Color _colour, float _z,
+                    bool _snap);
     void PushText(const Node& _node, float _alpha);
     void CollectNode(const Node& _node);
+    void PushLayer(const Tilemap& _layer, bool _cull);
+    bool PushCachedGroup(const std::vector<const Tilemap*>& _group, bool _bottom, Colour _background);
     const TtfGlyph* Ttf(char32_t _code);
     void Flush();
 
@@ -76,6 +103,12 @@ private:
     bool ttf_dirty_ = false;
     int ttf_pen_x_ = 0, ttf_pen_y_ = 0, ttf_row_h_ = 0, ttf_height_ = 16;
     std::unordered_map<char32_t, TtfGlyph> ttf_glyphs_;
+
+    std::map<std::string, LayerCache> caches_;
+    int cache_ppu_ = 16;
+    bool targets_ = false;
+    bool software_ = false;
+    bool covered_ = false;  // this frame's bottom picture fills the screen
 
     // Per frame.
     int screen_w_ = 0, screen_h_ = 0;

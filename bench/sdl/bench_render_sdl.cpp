@@ -1,0 +1,139 @@
+// Renderer cost with the software renderer: a whole 40×40 map at 1920×1080, and the time
+// from nothing to the first drawn frame.
+#include <SDL.h>
+#include <SDL_image.h>
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "map_view.h"
+#include "platform/files.h"
+#include "platform/sdl/sdl_platform.h"
+#include "platform/sdl/sdl_renderer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A sheet with the three plain pieces, written once into a scratch folder.
+std::string ScratchArt() {
+    static std::string dir = [] {
+        fs::path d = fs::temp_directory_path() / "tidewold-bench-art";
+        fs::create_directories(d / "sheets");
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 48, 16, 32, SDL_PIXELFORMAT_RGBA32);
+        const Uint32 colours[3] = {SDL_MapRGBA(s->format, 96, 190, 235, 255),
+                                   SDL_MapRGBA(s->format, 150, 200, 90, 255),
+                                   SDL_MapRGBA(s->format, 40, 110, 170, 255)};
+        for (int t = 0; t < 3; ++t) {
+            SDL_Rect r{t * 16, 0, 16, 16};
+            SDL_FillRect(s, &r, colours[t]);
+            SDL_Rect dot{t * 16 + 3, 5, 2, 2};
+            SDL_FillRect(s, &dot, SDL_MapRGBA(s->format, 255, 255, 255, 255));
+        }
+        IMG_SavePNG(s, (d / "sheets" / "bench.png").c_str());
+        SDL_FreeSurface(s);
+        std::FILE* f = std::fopen((d / "sheets" / "bench.json").c_str(), "w");
+        std::fputs(R"({"tile": 16, "sprites": {"sea-0": {"x": 0, "y": 0, "w": 16, "h": 16},
+            "land-0": {"x": 16, "y": 0, "w": 16, "h": 16}, "deep-0": {"x": 32, "y": 0, "w": 16, "h": 16}}})",
+                   f);
+        std::fclose(f);
+        return d.string();
+    }();
+    return dir;
+}
+
+twd::MapPicture Map40() {
+    twd::MapPicture m;
+    m.width = m.height = 40;
+    for (int x = 0; x < 40; ++x) {
+        for (int y = 0; y < 40; ++y) {
+            int dx = x - 20, dy = y - 20;
+            if (dx * dx + dy * dy < 150) {
+                m.land.emplace_back(x, y);
+            } else if ((x * 7 + y * 3) % 5 == 0) {
+                m.deep.emplace_back(x, y);
+            }
+        }
+    }
+    return m;
+}
+
+// range(0): 0 fits the whole map on screen, 1 shows it at zoom 1 (48 px tiles).
+// range(1): sprite nodes and text nodes on top (knights, castles, labels).
+// range(2): 0 layers unchanged, 1 one cell changes every frame (the layer picture is redrawn),
+//           2 no layer pictures (every cell drawn every frame).
+void BM_DrawMap(benchmark::State& _state) {
+    SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, 1920, 1080, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Renderer* r = SDL_CreateSoftwareRenderer(target);
+    {
+        twd::SdlRenderer renderer(r);
+        renderer.LoadArt(ScratchArt());
+        renderer.cache_layers = _state.range(2) != 2;
+        twd::Scene scene;
+        twd::PaintMap(scene, Map40());
+        scene.camera.position = {20, 20};
+        scene.camera.half_height = _state.range(0) == 0 ? 20.5f : 1080 / 96.0f;
+        for (int i = 0; i < _state.range(1); ++i) {
+            twd::Node* n = scene.root().AddChild("unit");
+            n->sprite.name = "land-0";
+            n->position = {static_cast<float>(i % 40), static_cast<float>((i * 7) % 40), -1.0f};
+            n->scale = {0.5f, 0.5f};
+            if (i % 10 == 0) {
+                n->has_text = true;
+                n->text.value = "Knight " + std::to_string(i);
+            }
+        }
+        int frame = 0;
+        for (auto _ : _state) {
+            if (_state.range(2) == 1) scene.Layer("land").Set(20, 20, (++frame % 2) ? "deep" : "land", 0);
+            renderer.Draw(scene);
+            SDL_RenderPresent(r);
+        }
+        _state.counters["quads"] = static_cast<double>(renderer.quads_drawn);
+        _state.counters["batches"] = static_cast<double>(renderer.batches_drawn);
+    }
+    SDL_DestroyRenderer(r);
+    SDL_FreeSurface(target);
+}
+BENCHMARK(BM_DrawMap)
+    ->ArgNames({"zoom1", "nodes", "mode"})
+    ->Args({0, 0, 0})
+    ->Args({1, 0, 0})
+    ->Args({0, 300, 0})
+    ->Args({0, 0, 1})
+    ->Args({0, 0, 2})
+    ->Args({1, 0, 2})
+    ->Unit(benchmark::kMillisecond);
+
+// From SDL start to the first frame shown: window, renderer, art, fonts, prefs, audio.
+void BM_StartupToFirstFrame(benchmark::State& _state) {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    setenv("TIDEWOLD_GENERATED", ScratchArt().c_str(), 1);
+    twd::Files::SetGeneratedDir(ScratchArt());
+    std::string data = (fs::temp_directory_path() / "tidewold-bench-data").string();
+    for (auto _ : _state) {
+        twd::SdlOptions o;
+        o.width = 1920;
+        o.height = 1080;
+        o.data_dir = data;
+        auto p = twd::SdlPlatform::Create(o);
+        if (!p) {
+            _state.SkipWithError("no window");
+            break;
+        }
+        twd::PaintMap(p->scene(), Map40());
+        p->scene().camera.position = {20, 20};
+        p->scene().camera.half_height = 1080 / 96.0f;
+        p->SetTargetFrameRate(0);
+        p->BeginFrame();
+        p->EndFrame();
+    }
+}
+BENCHMARK(BM_StartupToFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
