@@ -4,7 +4,8 @@
 #include <memory>
 #include <string>
 
-#include "map_view.h"
+#include "shell/app.h"
+#include "shell/map_controls.h"
 #include "platform/files.h"
 #include "platform/log.h"
 #include "platform/random.h"
@@ -87,18 +88,6 @@ int main(int argc, char** argv) {
     twd::Files::SetExecutable(argv[0]);
     twd::Random::SeedSharedFromArgs(argc, argv);
 
-    twd::MapPicture map;
-    if (!o.map.empty()) {
-        auto text = twd::Files::ReadText(o.map);
-        std::string error = "cannot read the file";
-        if (!text || !twd::ReadMapPicture(*text, &map, &error)) {
-            std::fprintf(stderr, "tidewold: %s: %s\n", o.map.c_str(), error.c_str());
-            return 1;
-        }
-    } else {
-        map = twd::DemoIsland(twd::Random::Shared().NextU32());
-    }
-
     twd::SdlOptions so;
     so.width = o.width;
     so.height = o.height;
@@ -113,28 +102,37 @@ int main(int argc, char** argv) {
     }
     if (shooting) platform->SetTargetFrameRate(0);
 
-    twd::Scene& scene = platform->scene();
-    twd::PaintMap(scene, map);
+    twd::App app(*platform);
+    std::string why;
+    if (!app.Startup(&why)) {
+        std::fprintf(stderr, "tidewold: %s\n", why.c_str());
+        return 1;
+    }
+    app.FirstFrame();
+    if (!o.map.empty()) {
+        if (!app.MatchLoadPath(o.map, &why)) {
+            std::fprintf(stderr, "tidewold: %s\n", why.c_str());
+            return 1;
+        }
+    } else {
+        app.LoadMenuMap();
+    }
     if (!o.caption.empty()) {
-        twd::Node* caption = scene.root().AddChild("Caption");
+        twd::Node* caption = platform->scene().root().AddChild("Caption");
         caption->has_text = true;
         caption->text.value = o.caption;
-        caption->position = {map.width * 0.5f, map.height * 0.5f, 0.0f};
+        caption->position = {app.cam.position().x, app.cam.position().y, -9.0f};
         caption->colour = twd::Colour{20, 30, 40, 255};
     }
-    twd::MapViewCamera view;
-    view.Centre(scene.camera, map);
 
+    twd::MapControls controls;
     for (int frame = 0; platform->BeginFrame(); ++frame) {
-        int w = platform->ScreenWidth(), h = platform->ScreenHeight();
-        view.Fit(scene.camera, w, h, platform->device().Dpi());
         for (auto& e : platform->input().events()) {
-            view.Handle(e, scene.camera, w, h);
+            controls.Handle(e, app);
             if (e.kind == twd::InputKind::Key && e.key == twd::Key::Escape) platform->Quit();
         }
-        auto& in = platform->input();
-        view.Stick(in.Axis("Horizontal"), in.Axis("Vertical"), scene.camera);
-        scene.Update(static_cast<float>(platform->clock().frame_time));
+        controls.Stick(platform->input(), app);
+        app.Update();
         bool last = shooting && frame + 1 >= o.frames;
         if (last) platform->RequestScreenshot(o.screenshot);
         platform->EndFrame();

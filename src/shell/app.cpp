@@ -1,5 +1,7 @@
 #include "shell/app.h"
 
+#include "shell/plain_draw.h"
+
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -51,7 +53,9 @@ struct App::Adapters {
     Shell shell;
     SoundOut sound;
     CamOut cam;
-    explicit Adapters(App& _app) : shell(_app), sound(_app), cam(_app) {}
+    PlainDraw draw;
+    Adapters(App& _app, Platform& _platform)
+        : shell(_app), sound(_app), cam(_app), draw(&_platform.scene()) {}
 };
 
 MatchContext App::Context() {
@@ -63,18 +67,20 @@ MatchContext App::Context() {
     c.shell = &adapters_->shell;
     c.sound = &adapters_->sound;
     c.cam = &adapters_->cam;
+    c.draw = &adapters_->draw;
     c.frame_limit = frame_limit;
     return c;
 }
 
 App::App(Platform& _platform)
-    : adapters_(std::make_unique<Adapters>(*this)),
+    : adapters_(std::make_unique<Adapters>(*this, _platform)),
       platform(_platform),
       texts(this),
       cam(&_platform.scene().camera, &_platform.clock()),
       sound(&_platform.audio(), &_platform.prefs(), &cam),
       match(Context()) {
     sound.menu_map = [this] { return match.menu_map(); };
+    MapLayersOrder(platform.scene());
 }
 
 App::~App() = default;

@@ -205,6 +205,19 @@ const SdlRenderer::TtfGlyph* SdlRenderer::Ttf(char32_t _code) {
 const SdlRenderer::Sprite* SdlRenderer::Find(const std::string& _name) {
     auto it = sprites_.find(_name);
     if (it != sprites_.end()) return &it->second;
+    // "name-k" is frame k of a sprite drawn with several frames.
+    size_t dash = _name.find_last_of('-');
+    if (dash != std::string::npos && dash + 1 < _name.size() &&
+        _name.find_first_not_of("0123456789", dash + 1) == std::string::npos && _name.size() - dash <= 4) {
+        auto base = sprites_.find(_name.substr(0, dash));
+        int k = std::stoi(_name.substr(dash + 1));
+        if (base != sprites_.end() && k < base->second.info.frames) {
+            Sprite one = base->second;
+            one.info.x += k * one.info.w;
+            one.info.frames = 1;
+            return &sprites_.emplace(_name, one).first->second;
+        }
+    }
     if (missing_.emplace(_name, true).second) Log::Dev("no sprite named " + _name);
     return nullptr;
 }
