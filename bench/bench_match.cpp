@@ -49,22 +49,28 @@ public:
             c->knight_max = 0;  // the driver keeps the count steady
             c->health_max = c->health = 100000;  // castles are fought over, never taken
         }
-        for (int i = 0; i < 60; ++i) TopUp();
+        for (int i = 0; i < 60 && TopUp(); ++i) {
+        }
     }
 
-    void TopUp() {
-        const int p = static_cast<int>(s.match->knights.size()) % 4;
-        Castle* c = s.match->castles[static_cast<size_t>(p)];
-        for (GameTile* t : c->claim_tiles)
-            if (!t->unit && t->Walkable(c->player->team_id, false) && t != c->coord.tile) {
-                s.KnightAdd(c->player->id, t->coord.x, t->coord.y, 1 + rng.Below(3));
-                return;
-            }
+    // Adds a knight next to one of the castles; false when every castle's land is full.
+    bool TopUp() {
+        for (int tries = 0; tries < 4; ++tries) {
+            Castle* c = s.match->castles[static_cast<size_t>(next_++ % 4)];
+            for (GameTile* t : c->claim_tiles)
+                if (!t->unit && t->Walkable(c->player->team_id, false) && t != c->coord.tile) {
+                    s.KnightAdd(c->player->id, t->coord.x, t->coord.y, 1 + rng.Below(3));
+                    return true;
+                }
+        }
+        return false;
     }
+    int next_ = 0;
 
     // Once a second: idle knights are sent towards the middle; lost knights are replaced.
     void Orders() {
-        while (s.match->knights.size() < 60) TopUp();
+        while (s.match->knights.size() < 60 && TopUp()) {
+        }
         for (Knight* k : s.match->knights) {
             if (k->busy() || !k->pathfinder->path.empty() || k->terminating) continue;
             const Coord to(14 + rng.Below(12), 14 + rng.Below(12));
