@@ -24,14 +24,19 @@ ScenarioOptions Busy() {
     for (int y = 0; y < n; ++y)
         for (int x = 0; x < n; ++x) {
             char& ch = rows[static_cast<size_t>(n - 1 - y)][static_cast<size_t>(x)];
-            if (x == 0 || y == 0 || x == n - 1 || y == n - 1) ch = '~';
-            else if (rng.Below(100) < 8) ch = 'T';
-            else if (rng.Below(100) < 4) ch = 'S';
-            else if (rng.Below(100) < 6) ch = 'L';
+            if (x == 0 || y == 0 || x == n - 1 || y == n - 1)
+                ch = '~';
+            else if (rng.Below(100) < 8)
+                ch = 'T';
+            else if (rng.Below(100) < 4)
+                ch = 'S';
+            else if (rng.Below(100) < 6)
+                ch = 'L';
         }
     const char castles[4] = {'A', 'B', 'C', 'D'};
     const int at[4][2] = {{5, 5}, {34, 5}, {5, 34}, {34, 34}};
-    for (int p = 0; p < 4; ++p) rows[static_cast<size_t>(n - 1 - at[p][1])][static_cast<size_t>(at[p][0])] = castles[p];
+    for (int p = 0; p < 4; ++p)
+        rows[static_cast<size_t>(n - 1 - at[p][1])][static_cast<size_t>(at[p][0])] = castles[p];
     ScenarioOptions o;
     o.picture = rows;
     o.players = {{0, 0}, {1, 1}, {2, 2}, {3, 3}};
@@ -46,7 +51,7 @@ public:
 
     Driver() : s(Busy()) {
         for (Castle* c : s.match->castles) {
-            c->knight_max = 0;  // the driver keeps the count steady
+            c->knight_max = 0;                   // the driver keeps the count steady
             c->health_max = c->health = 100000;  // castles are fought over, never taken
         }
         for (int i = 0; i < 60 && TopUp(); ++i) {

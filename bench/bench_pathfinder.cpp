@@ -26,8 +26,10 @@ std::vector<std::string> Serpentine() {
     for (int y = 0; y < n; ++y)
         for (int x = 0; x < n; ++x) {
             char& ch = rows[static_cast<size_t>(n - 1 - y)][static_cast<size_t>(x)];
-            if (x == 0 || y == 0 || x == n - 1 || y == n - 1) ch = '~';
-            else if (y % 4 == 3 && (((y / 4) % 2 == 0) ? x < n - 3 : x > 2)) ch = 'T';
+            if (x == 0 || y == 0 || x == n - 1 || y == n - 1)
+                ch = '~';
+            else if (y % 4 == 3 && (((y / 4) % 2 == 0) ? x < n - 3 : x > 2))
+                ch = 'T';
         }
     return rows;
 }
@@ -76,7 +78,10 @@ struct HeapAStar {
             closed[static_cast<size_t>(i)] = 1;
             ai::Node* node = grid->At(i);
             if (node == _goal) break;
-            const int cand[4][2] = {{node->x - 1, node->y}, {node->x, node->y - 1}, {node->x, node->y + 1}, {node->x + 1, node->y}};
+            const int cand[4][2] = {{node->x - 1, node->y},
+                                    {node->x, node->y - 1},
+                                    {node->x, node->y + 1},
+                                    {node->x + 1, node->y}};
             for (auto& xy : cand) {
                 if (xy[0] < 1 || xy[0] >= grid->width - 1 || xy[1] < 1 || xy[1] >= grid->height - 1) continue;
                 ai::Node* m = grid->GetNode(xy[0], xy[1]);

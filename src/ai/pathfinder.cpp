@@ -18,7 +18,9 @@ namespace twd {
 
 using PathNode = ai::Node;
 
-Pathfinder::~Pathfinder() { Cancel(); }
+Pathfinder::~Pathfinder() {
+    Cancel();
+}
 
 void Pathfinder::Prep(Match* _app, Knight* _knight) {
     app = _app;
@@ -31,8 +33,8 @@ void Pathfinder::Cancel() {
     routine_ids_.clear();
 }
 
-void Pathfinder::Start(Coord _start, Coord _finish, std::shared_ptr<KnightAI_Target> _target, bool _ignore_water,
-                       bool _ai_settler) {
+void Pathfinder::Start(Coord _start, Coord _finish, std::shared_ptr<KnightAI_Target> _target,
+                       bool _ignore_water, bool _ai_settler) {
     if (!app || !app->ctx.routines) return;
     Routines& r = *app->ctx.routines;
     routine_ids_.erase(std::remove_if(routine_ids_.begin(), routine_ids_.end(),
@@ -95,7 +97,8 @@ struct Search {
 
     bool Passable(GameTile* _t) const {
         if (!_t) return false;
-        if (!cpu) return start_land ? _t->Walkable(team_id, ignore_water) : _t->Sailable(knight, ignore_water);
+        if (!cpu)
+            return start_land ? _t->Walkable(team_id, ignore_water) : _t->Sailable(knight, ignore_water);
         if (_t->land) return _t->Walkable(team_id, ignore_water);
         if (ai_settler || app->gametime > player->cpu_attack_timer)
             return _t->Sailable(knight, ignore_water) || _t->Walkable(team_id, ignore_water);
@@ -264,7 +267,8 @@ void Pathfinder::FindFinished(bool _success, const std::shared_ptr<KnightAI_Targ
         path.clear();
         // Bounded by the grid size, so a parent chain spoiled by an interleaved search cannot loop.
         const size_t limit = target_node->grid()->size() + 1;
-        for (PathNode* n = target_node; n && n != start_node && path.size() <= limit; n = n->parent) path.push_back(n);
+        for (PathNode* n = target_node; n && n != start_node && path.size() <= limit; n = n->parent)
+            path.push_back(n);
         std::reverse(path.begin(), path.end());
     }
     if (!_success && knight && knight->ai) knight->ai->farming = false;

@@ -1,10 +1,11 @@
+#include "simulation/castle.h"
+
 #include <gtest/gtest.h>
 
-#include "simulation/castle.h"
+#include "helpers.h"
 #include "simulation/knight.h"
 #include "simulation/player.h"
 #include "simulation/scenario.h"
-#include "helpers.h"
 #include "world/map.h"
 
 namespace twd {
@@ -13,13 +14,7 @@ namespace {
 using test::Picture;
 
 const std::vector<std::string> kOpen = {
-    "~~~~~~~~~",
-    "~.......~",
-    "~.......~",
-    "~...A...~",
-    "~.......~",
-    "~.......~",
-    "~~~~~~~~~",
+    "~~~~~~~~~", "~.......~", "~.......~", "~...A...~", "~.......~", "~.......~", "~~~~~~~~~",
 };
 
 TEST(Castle, TrainsOntoFirstWalkableSpawnAndTheKnightFinishesTheRoad) {

@@ -1,11 +1,12 @@
+#include "simulation/player.h"
+
 #include <gtest/gtest.h>
 
+#include "helpers.h"
 #include "simulation/castle.h"
 #include "simulation/knight.h"
-#include "simulation/player.h"
 #include "simulation/scenario.h"
 #include "simulation/team.h"
-#include "helpers.h"
 #include "world/map.h"
 
 namespace twd {
@@ -53,8 +54,8 @@ TEST(Player, RankParts) {
     };
     Scenario s(Picture(kSmall));
     Player* p = s.player(0);
-    for (Case c : {Case{"", "unknown", "-1"}, Case{"grandmaster-1", "grandmaster", "1"}, Case{"squire", "squire", "-1"},
-                   Case{"a-b-c", "a", "-1"}}) {
+    for (Case c : {Case{"", "unknown", "-1"}, Case{"grandmaster-1", "grandmaster", "1"},
+                   Case{"squire", "squire", "-1"}, Case{"a-b-c", "a", "-1"}}) {
         p->rank_name = c.rank;
         EXPECT_EQ(p->rank_title(), c.title) << c.rank;
         EXPECT_EQ(p->rank_level(), c.level) << c.rank;
@@ -107,7 +108,8 @@ TEST(Player, TheResearchTreeOpensInItsOrder) {
     buy("tactics-1");
     EXPECT_TRUE(hud.TechAvailable("spying-1"));
     EXPECT_EQ(p->tech_complete.size(), 11u);
-    EXPECT_FLOAT_EQ(p->modifier_farm(), 1 + s.data.TechGet("efficiency-1")->bonus + s.data.TechGet("farming-3")->bonus);
+    EXPECT_FLOAT_EQ(p->modifier_farm(),
+                    1 + s.data.TechGet("efficiency-1")->bonus + s.data.TechGet("farming-3")->bonus);
 }
 
 TEST(Player, SpyingRevealsEnemyCastles) {
