@@ -230,6 +230,25 @@ TEST(Pathfinder, AFailedProbeReportsTheLengthOfTheCurrentPath) {
     EXPECT_TRUE(k->pathfinder->path.empty());
 }
 
+TEST(Pathfinder, AKnightLeavingMidSearchTakesItsSearchAlong) {
+    Scenario s(Picture({"~~~~~~~~~~", "~a.......~", "~b.......~", "~~~~~~~~~~"}));
+    s.Step();  // the set-up searches end
+    s.match->ctx.frame_limit = -1;
+    Log::SetDevSink([](std::string_view) {});
+    Knight* a = s.knight(1, 2);
+    Knight* b = s.knight(1, 1);
+    a->pathfinder->Start(a->coord, Coord(8, 2), nullptr, false, false);
+    b->pathfinder->Start(b->coord, Coord(8, 1), nullptr, false, false);
+    EXPECT_EQ(s.routines.size(), 2u);
+    a->Terminate(0);
+    s.Step(3);  // a is gone and its search with it; b's goes on
+    EXPECT_EQ(s.routines.size(), 1u);
+    s.match->MatchUnload(false);  // and an unload drops the rest
+    EXPECT_EQ(s.routines.size(), 0u);
+    s.Step(3);
+    Log::SetDevSink(nullptr);
+}
+
 // The rule exactly as the game states it: plain lists, linear scans and lookups.
 Cells Reference(ai::NodeGrid& _grid, Knight* _k, Coord _start, Coord _goal) {
     PathNode* start = _grid.GetNode(_start);

@@ -228,6 +228,18 @@ TEST(Castle, ArtFollowsLoadoutThenPreferenceAndFallsBack) {
     EXPECT_TRUE(log.Has("Twd: Asset name: frost-camp, slot-type: castle, not found."));
 }
 
+TEST(Castle, ABattleWithoutAnOpponentIsRepaired) {
+    Scenario s(Picture(kOpen));
+    Castle* c = s.castle(4, 3);
+    c->battle = true;
+    c->battle_attacker = true;
+    test::LogCapture log;
+    c->Run();
+    EXPECT_FALSE(c->battle);
+    EXPECT_FALSE(c->battle_attacker);
+    EXPECT_TRUE(log.Has("Twd: !! Battle catch: " + c->name()));
+}
+
 TEST(Castle, NullPlayerIsRefusedWithALogLine) {
     Scenario s(Picture(kOpen));
     test::LogCapture log;

@@ -5,6 +5,7 @@
 #include "helpers.h"
 #include "simulation/castle.h"
 #include "simulation/knight.h"
+#include "simulation/match_online.h"
 #include "simulation/scenario.h"
 #include "simulation/team.h"
 #include "world/map.h"
@@ -86,6 +87,14 @@ TEST(Player, ResearchPaysOnceAndOverwritesTheFamilyBonus) {
     p->TechResearch(m.hud.TechControl("combat-2"));
     EXPECT_FLOAT_EQ(p->tech_combat, c2->bonus);  // the bonus of level 2, not the sum
     EXPECT_FLOAT_EQ(p->modifier_battle(), 1 + c2->bonus);
+}
+
+TEST(Player, OnlineResearchIsTheRoomsToGrant) {
+    Scenario s(Picture(kSmall, {{0, 0, "player", 0, 0, 0, 20}, {1, 1}}));
+    s.match->online = std::make_unique<MatchOnline>();
+    s.player(0)->TechResearch(s.match->hud.TechControl("farming-1"));
+    EXPECT_EQ(s.player(0)->resources.corn, 20);
+    EXPECT_TRUE(s.player(0)->tech_complete.empty());
 }
 
 TEST(Player, TheResearchTreeOpensInItsOrder) {
