@@ -1,0 +1,78 @@
+#include "persistence/headless_match.h"
+
+#include "platform/files.h"
+#include "world/map.h"
+
+namespace twd {
+
+void HeadlessMatch::Shell::Save(const std::string& _name) {
+    MatchShell::Save(_name);
+    if (owner_.match) AppSave(*owner_.match, owner_.view, owner_.menus, _name, false, false);
+}
+
+HeadlessMatch::HeadlessMatch(GameData _data, double _frame_time, CamSeam* _view)
+    : data(std::move(_data)), frame_time(_frame_time) {
+    if (_view) view = _view;
+    MatchContext ctx;
+    ctx.gamedata = &data;
+    ctx.clock = &clock;
+    ctx.scene = &scene;
+    ctx.routines = &routines;
+    ctx.shell = &shell;
+    ctx.ui = &ui;
+    ctx.sound = &sound;
+    ctx.cam = &match_cam;
+    ctx.draw = &draw;
+    match = std::make_unique<Match>(ctx);
+}
+
+HeadlessMatch::~HeadlessMatch() {
+    // The load routine holds the match: it goes first.
+    routines.CancelAll();
+    match.reset();
+}
+
+bool HeadlessMatch::PackageData(GameData& _out, std::string* _error) {
+    std::string why;
+    if (GameData::LoadFile(Files::AssetPath("game-data.json"), _out, why)) return true;
+    if (_error) *_error = "balance table: " + why;
+    return false;
+}
+
+bool HeadlessMatch::Load(std::unique_ptr<Map> _map, const std::string& _load_name, LoadOptions _options,
+                         std::string* _error, int _max_frames) {
+    routines.CancelAll();
+    match->MatchUnload(true);
+    match->map = std::move(_map);
+    match->map_load_name = _load_name;
+    match->loading = true;
+    outcome = LoadOutcome{};
+    if (!_options.cam) _options.cam = view;
+    AppMatchLoad(*match, routines, std::move(_options), &outcome);
+    for (int i = 0; i < _max_frames && !outcome.failed && match->loading; ++i) Step();
+    if (outcome.failed) {
+        if (_error) *_error = outcome.error;
+        return false;
+    }
+    if (match->loading) {
+        if (_error) *_error = "the match did not begin";
+        return false;
+    }
+    return true;
+}
+
+void HeadlessMatch::Step(int _frames) {
+    for (int i = 0; i < _frames; ++i) {
+        clock.Tick(frame_time);
+        match->Run();
+        routines.Tick();
+        scene.Update(static_cast<float>(frame_time));
+        ++frames;
+    }
+}
+
+void HeadlessMatch::RunUntil(double _game_seconds) {
+    while (!match->finished() && !match->paused && match->gametime < _game_seconds) Step();
+}
+
+}  // namespace twd
