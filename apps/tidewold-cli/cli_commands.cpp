@@ -1,5 +1,7 @@
 #include "cli_commands.h"
 
+#include "cli_tournament.h"
+
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
@@ -30,6 +32,7 @@ const std::vector<Command>& Commands() {
     static const std::vector<Command> commands = {
         {"version", "print the program version",
          "usage: tidewold-cli version\n\nPrints {\"name\", \"version\"} as JSON.\n", Version},
+        {"tournament", "seeded matches between computer difficulties", TournamentHelp(), Tournament},
     };
     return commands;
 }
