@@ -143,7 +143,8 @@ nlohmann::ordered_json MatchJson(const SkirmishResult& _r) {
     j["seed"] = _r.seed;
     j["size"] = _r.size;
     j["difficulties"] = _r.difficulties;
-    j["winner_team"] = _r.winner_team >= 0 ? nlohmann::ordered_json(_r.winner_team) : nlohmann::ordered_json();
+    j["winner_team"] =
+        _r.winner_team >= 0 ? nlohmann::ordered_json(_r.winner_team) : nlohmann::ordered_json();
     j["winner_difficulties"] = _r.winner_difficulties;
     j["gametime"] = _r.gametime;
     if (!_r.error.empty()) j["error"] = _r.error;
@@ -179,8 +180,7 @@ bool WriteAll(int _fd, const std::string& _text) {
 std::vector<std::string> SeatsFor(const std::vector<std::string>& _difficulties, int _players, int _match) {
     std::vector<std::string> seats;
     const size_t d = _difficulties.size();
-    for (int i = 0; i < _players; ++i)
-        seats.push_back(_difficulties[static_cast<size_t>(i + _match) % d]);
+    for (int i = 0; i < _players; ++i) seats.push_back(_difficulties[static_cast<size_t>(i + _match) % d]);
     return seats;
 }
 
@@ -277,8 +277,9 @@ int Tournament(const std::vector<std::string>& _args) {
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) workers_ok = false;
     }
     for (size_t k = 0; k < specs.size(); ++k)
-        if (!have[k]) return Fail("a worker stopped before match " + std::to_string(k) + " (seed " +
-                                  std::to_string(specs[k].seed) + ") was reported");
+        if (!have[k])
+            return Fail("a worker stopped before match " + std::to_string(k) + " (seed " +
+                        std::to_string(specs[k].seed) + ") was reported");
     if (!workers_ok) return Fail("a worker failed");
 
     std::map<std::string, int> wins;
@@ -294,14 +295,16 @@ int Tournament(const std::vector<std::string>& _args) {
         }
         // Each seat is its own team, numbered by seat.
         if (r.winner_team < o.players) seat_wins[static_cast<size_t>(r.winner_team)] += 1;
-        for (const auto& d : std::set<std::string>(r.winner_difficulties.begin(), r.winner_difficulties.end()))
+        for (const auto& d :
+             std::set<std::string>(r.winner_difficulties.begin(), r.winner_difficulties.end()))
             wins[d] += 1;
     }
     std::vector<float> sorted = lengths;
     std::sort(sorted.begin(), sorted.end());
     const float median = sorted.empty() ? 0
-                         : sorted.size() % 2 ? sorted[sorted.size() / 2]
-                                             : (sorted[sorted.size() / 2 - 1] + sorted[sorted.size() / 2]) / 2;
+                         : sorted.size() % 2
+                             ? sorted[sorted.size() / 2]
+                             : (sorted[sorted.size() / 2 - 1] + sorted[sorted.size() / 2]) / 2;
     const float longest = sorted.empty() ? 0 : sorted.back();
 
     if (o.json) {
@@ -315,8 +318,9 @@ int Tournament(const std::vector<std::string>& _args) {
         return 0;
     }
     const int decided = o.matches - static_cast<int>(unfinished.size());
-    std::printf("tournament: %d matches, %d players, size %d, seeds %llu-%llu\n", o.matches, o.players, o.size,
-                static_cast<unsigned long long>(o.seed), static_cast<unsigned long long>(o.seed + o.matches - 1));
+    std::printf("tournament: %d matches, %d players, size %d, seeds %llu-%llu\n", o.matches, o.players,
+                o.size, static_cast<unsigned long long>(o.seed),
+                static_cast<unsigned long long>(o.seed + o.matches - 1));
     std::printf("\n%-10s %6s %8s\n", "difficulty", "wins", "decided");
     for (const auto& d : o.difficulties)
         std::printf("%-10s %6d %7.1f%%\n", d.c_str(), wins[d], decided ? 100.0 * wins[d] / decided : 0.0);
@@ -326,8 +330,8 @@ int Tournament(const std::vector<std::string>& _args) {
     std::printf("unfinished within %.0f game minutes: %zu\n", o.cap_minutes, unfinished.size());
     for (const SkirmishResult& r : results)
         if (r.winner_team < 0)
-            std::printf("  seed %llu%s%s\n", static_cast<unsigned long long>(r.seed), r.error.empty() ? "" : ": ",
-                        r.error.c_str());
+            std::printf("  seed %llu%s%s\n", static_cast<unsigned long long>(r.seed),
+                        r.error.empty() ? "" : ": ", r.error.c_str());
     return 0;
 }
 
