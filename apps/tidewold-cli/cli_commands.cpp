@@ -1,5 +1,7 @@
 #include "cli_commands.h"
 
+#include "cli_tournament.h"
+
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
@@ -36,6 +38,7 @@ const std::vector<Command>& Commands() {
         {"check", "load a map or save document and report what it holds", kCheckHelp, Check},
         {"simulate", "run a match of computer players to its end", kSimulateHelp, Simulate},
         {"resave", "load a document and write it back as a save", kResaveHelp, Resave},
+        {"tournament", "seeded matches between computer difficulties", TournamentHelp(), Tournament},
     };
     return commands;
 }

@@ -33,8 +33,8 @@ std::string Seconds(double _t) {
 // Repeated passes that move every candidate at the smallest distance to the end of the
 // ordered list. A distance of 0 never counts as the smallest while others remain.
 template <typename Distance>
-bool OrderPass(std::vector<std::shared_ptr<KnightAI_Target>>& _rest, std::vector<std::shared_ptr<KnightAI_Target>>& _out,
-               Distance _distance) {
+bool OrderPass(std::vector<std::shared_ptr<KnightAI_Target>>& _rest,
+               std::vector<std::shared_ptr<KnightAI_Target>>& _out, Distance _distance) {
     float m = 0;
     for (const auto& c : _rest) {
         const float d = _distance(*c);
@@ -42,8 +42,10 @@ bool OrderPass(std::vector<std::shared_ptr<KnightAI_Target>>& _rest, std::vector
     }
     auto keep = _rest.begin();
     for (auto& c : _rest) {
-        if (_distance(*c) == m) _out.push_back(std::move(c));
-        else *keep++ = std::move(c);
+        if (_distance(*c) == m)
+            _out.push_back(std::move(c));
+        else
+            *keep++ = std::move(c);
     }
     _rest.erase(keep, _rest.end());
     return !_rest.empty();
@@ -137,9 +139,13 @@ KnightAI::~KnightAI() {
     if (order_routine_ && app && app->ctx.routines) app->ctx.routines->Cancel(order_routine_);
 }
 
-double KnightAI::FrameClock() const { return app->ctx.clock ? app->ctx.clock->frame_clock : 0.0; }
+double KnightAI::FrameClock() const {
+    return app->ctx.clock ? app->ctx.clock->frame_clock : 0.0;
+}
 
-std::string KnightAI::Clock() const { return Seconds(FrameClock()); }
+std::string KnightAI::Clock() const {
+    return Seconds(FrameClock());
+}
 
 void KnightAI::Trace(const std::string& _line) {
     if (debug_ai) history.push_back(_line);
@@ -159,16 +165,22 @@ void KnightAI::Watchdog() {
 #ifndef NDEBUG
     const float gs = app->GameSeconds();
     Knight& k = *knight;
-    if (!k.path_empty() && !k.moving && !k.battle && k.coord == stall_coord_) stall_path += gs;
-    else stall_path = 0;
+    if (!k.path_empty() && !k.moving && !k.battle && k.coord == stall_coord_)
+        stall_path += gs;
+    else
+        stall_path = 0;
     stall_coord_ = k.coord;
-    if (thinking || targeting) stall_brain += gs;
-    else stall_brain = 0;
+    if (thinking || targeting)
+        stall_brain += gs;
+    else
+        stall_brain = 0;
     const bool stalled = stall_path > 60 || stall_brain > 30;
     if (stalled && !stall_reported_) {
         stall_reported_ = true;
         Log::Dev("Knight " + std::to_string(k.id) + " at " + k.coord.text() + " stalled (" +
-                 (stall_path > 60 ? "path kept without moving" : thinking ? "thinking" : "targeting") +
+                 (stall_path > 60 ? "path kept without moving"
+                  : thinking      ? "thinking"
+                                  : "targeting") +
                  "), seed " + std::to_string(Random::Shared().seed()));
         PrintHistory();
     }
@@ -215,9 +227,12 @@ void KnightAI::Think() {
             ThinkReset();
         } else if (farming) {
             GameTile* f = farm_location;
-            if (f && f->feature != "farm" && f->farmable() && f->claim_castle && f->claim_castle->player == &p) {
-                if (here == f) k.FarmStart();
-                else k.SetTarget(f->coord);
+            if (f && f->feature != "farm" && f->farmable() && f->claim_castle &&
+                f->claim_castle->player == &p) {
+                if (here == f)
+                    k.FarmStart();
+                else
+                    k.SetTarget(f->coord);
             } else {
                 k.FarmStop(true);
             }
@@ -233,7 +248,8 @@ void KnightAI::Think() {
                 sites.reserve(app->map->settle_targets.size());
                 for (auto& [key, site] : app->map->settle_targets)
                     if (site) sites.push_back(site);
-                // The dictionary's own order is not stable across libraries; walk sites as the loader made them.
+                // The dictionary's own order is not stable across libraries; walk sites as the loader made
+                // them.
                 std::sort(sites.begin(), sites.end(), [](const auto& _a, const auto& _b) {
                     return _a->coord.x != _b->coord.x ? _a->coord.x < _b->coord.x : _a->coord.y < _b->coord.y;
                 });
@@ -254,7 +270,8 @@ void KnightAI::Think() {
                     if (u && !(u->player && u->player->team != p.team && u->health < k.health)) continue;
                     bool owned = false;
                     for (const Player* mate : p.team->players)
-                        if (std::find(mate->villages.begin(), mate->villages.end(), v) != mate->villages.end())
+                        if (std::find(mate->villages.begin(), mate->villages.end(), v) !=
+                            mate->villages.end())
                             owned = true;
                     if (!owned) list.push_back(std::make_shared<KnightAI_Target>(nullptr, nullptr, v));
                 }
@@ -267,7 +284,8 @@ void KnightAI::Think() {
                 Trace(Clock() + " • Looking for stronghold");
                 for (GameTile* s : app->strongholds) {
                     const Knight* u = s->unit;
-                    if (u && !(u->player && u->player->team != p.team && u->health_total() < k.health)) continue;
+                    if (u && !(u->player && u->player->team != p.team && u->health_total() < k.health))
+                        continue;
                     list.push_back(std::make_shared<KnightAI_Target>(nullptr, nullptr, s));
                 }
                 CycleStart(std::move(list));
@@ -279,7 +297,8 @@ void KnightAI::Think() {
                     Trace(Clock() + " • Looking for merges");
                     for (Knight* o : p.knights) {
                         if (o->ai && o->ai->settling) continue;
-                        if (o->health + k.health > 3 || o->health >= p.cpu_attack_hitpoints || !o->path_empty())
+                        if (o->health + k.health > 3 || o->health >= p.cpu_attack_hitpoints ||
+                            !o->path_empty())
                             continue;
                         list.push_back(std::make_shared<KnightAI_Target>(o, nullptr, nullptr));
                     }
@@ -290,14 +309,17 @@ void KnightAI::Think() {
                     Trace(Clock() + "  • Attacking");
                     for (auto& other : app->players) {
                         if (other->team == p.team) continue;
-                        for (Castle* c : other->castles) list.push_back(std::make_shared<KnightAI_Target>(c, nullptr, nullptr));
+                        for (Castle* c : other->castles)
+                            list.push_back(std::make_shared<KnightAI_Target>(c, nullptr, nullptr));
                     }
-                    const bool weak_castle = std::any_of(list.begin(), list.end(),
-                                                         [&](const auto& _t) { return _t->mapobj->health <= k.health; });
+                    const bool weak_castle = std::any_of(list.begin(), list.end(), [&](const auto& _t) {
+                        return _t->mapobj->health <= k.health;
+                    });
                     if (weak_castle)
-                        list.erase(std::remove_if(list.begin(), list.end(),
-                                                  [&](const auto& _t) { return _t->mapobj->health > k.health; }),
-                                   list.end());
+                        list.erase(
+                            std::remove_if(list.begin(), list.end(),
+                                           [&](const auto& _t) { return _t->mapobj->health > k.health; }),
+                            list.end());
                     CycleStart(std::move(list));
                 }
             }
@@ -391,8 +413,9 @@ void KnightAI::TargetPathfinding(bool _ignore_water) {
     for (const auto& c : copy) {
         MapObject* o = c->mapobj;
         // A knight or castle that left the match since the list was made counts as unset.
-        const bool gone = o && ((o->k && !Listed(app->knights, o)) ||
-                                (o->c && std::find(app->castles.begin(), app->castles.end(), o) == app->castles.end()));
+        const bool gone =
+            o && ((o->k && !Listed(app->knights, o)) ||
+                  (o->c && std::find(app->castles.begin(), app->castles.end(), o) == app->castles.end()));
         if ((!o || gone) && !c->gametile && !c->settletarget) {
             Trace("!!! Invalid attack or merge target.");
             TargetCallback(c, false);
@@ -488,7 +511,8 @@ std::optional<Coord> KnightAI::TargetSelect() {
     std::vector<std::shared_ptr<KnightAI_Target>> sorted;
     sorted.reserve(rest.size());
     if (!rest.empty())
-        while (OrderPass(rest, sorted, [](const KnightAI_Target& _t) { return static_cast<float>(_t.distance_path); })) {
+        while (OrderPass(rest, sorted,
+                         [](const KnightAI_Target& _t) { return static_cast<float>(_t.distance_path); })) {
         }
     targets = sorted;
 
@@ -522,7 +546,8 @@ std::optional<Coord> KnightAI::TargetSelect() {
             if (match.size() == r.k) break;
         }
         if (match.empty()) continue;
-        const Coord c = match[static_cast<size_t>(Random::Shared().Below(static_cast<int>(match.size())))]->coord();
+        const Coord c =
+            match[static_cast<size_t>(Random::Shared().Below(static_cast<int>(match.size())))]->coord();
         Trace(Clock() + " • Target selected " + c.text());
         return c;
     }

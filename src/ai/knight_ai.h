@@ -51,7 +51,9 @@ public:
     // Steps of the probed path; 0 when none was found (or the knight is already there).
     int distance_path = 0;
 
-    KnightAI_Target(MapObject* _mapobj, std::shared_ptr<KnightAI_SettleTarget> _settletarget, GameTile* _gametile);
+    KnightAI_Target() = default;
+    KnightAI_Target(MapObject* _mapobj, std::shared_ptr<KnightAI_SettleTarget> _settletarget,
+                    GameTile* _gametile);
     Coord coord() const;
 
 private:

@@ -1,0 +1,352 @@
+// tournament: many seeded matches between computer difficulties, in parallel processes.
+#include "cli_tournament.h"
+
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "cli_commands.h"
+#include "platform/files.h"
+#include "platform/log.h"
+#include "platform/random.h"
+#include "skirmish_runner.h"
+
+namespace twd::cli {
+
+namespace {
+
+struct Options {
+    int size = 30;
+    int players = 2;
+    std::vector<std::string> difficulties;
+    int matches = 0;
+    uint64_t seed = 1;
+    int jobs = 1;
+    bool json = false;
+    float cap_minutes = 90;
+};
+
+bool ParseInt(const std::string& _text, long long _lo, long long _hi, long long& _out) {
+    if (_text.empty() || _text.size() > 19) return false;
+    size_t i = 0;
+    long long v = 0;
+    for (; i < _text.size(); ++i) {
+        if (_text[i] < '0' || _text[i] > '9') return false;
+        v = v * 10 + (_text[i] - '0');
+    }
+    if (v < _lo || v > _hi) return false;
+    _out = v;
+    return true;
+}
+
+std::vector<std::string> SplitList(const std::string& _text) {
+    std::vector<std::string> out;
+    size_t start = 0;
+    while (start <= _text.size()) {
+        const size_t comma = _text.find(',', start);
+        const size_t end = comma == std::string::npos ? _text.size() : comma;
+        out.push_back(_text.substr(start, end - start));
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    return out;
+}
+
+bool Parse(const std::vector<std::string>& _args, Options& _o, std::string& _error) {
+    static const std::set<std::string> kKnown = {"Easy", "Medium", "Hard", "Insane"};
+    bool have_d = false, have_m = false;
+    for (size_t i = 0; i < _args.size(); ++i) {
+        const std::string& a = _args[i];
+        if (a == "--json") {
+            _o.json = true;
+            continue;
+        }
+        if (i + 1 >= _args.size()) {
+            _error = a + " needs a value";
+            return false;
+        }
+        const std::string& v = _args[++i];
+        long long n = 0;
+        if (a == "--size") {
+            if (!ParseInt(v, 0, 1000, n) || (n != 20 && n != 30 && n != 40)) {
+                _error = "--size must be 20, 30 or 40";
+                return false;
+            }
+            _o.size = static_cast<int>(n);
+        } else if (a == "--players") {
+            if (!ParseInt(v, 2, 4, n)) {
+                _error = "--players must be 2, 3 or 4";
+                return false;
+            }
+            _o.players = static_cast<int>(n);
+        } else if (a == "--difficulties") {
+            _o.difficulties = SplitList(v);
+            for (const auto& d : _o.difficulties)
+                if (!kKnown.count(d)) {
+                    _error = "unknown difficulty \"" + d + "\" (Easy, Medium, Hard or Insane)";
+                    return false;
+                }
+            have_d = true;
+        } else if (a == "--matches") {
+            if (!ParseInt(v, 1, 100000, n)) {
+                _error = "--matches must be a whole number from 1 to 100000";
+                return false;
+            }
+            _o.matches = static_cast<int>(n);
+            have_m = true;
+        } else if (a == "--seed") {
+            if (!ParseInt(v, 0, 1000000000000LL, n)) {
+                _error = "--seed must be a whole number";
+                return false;
+            }
+            _o.seed = static_cast<uint64_t>(n);
+        } else if (a == "--jobs") {
+            if (!ParseInt(v, 1, 64, n)) {
+                _error = "--jobs must be from 1 to 64";
+                return false;
+            }
+            _o.jobs = static_cast<int>(n);
+        } else if (a == "--cap") {
+            if (!ParseInt(v, 1, 100000, n)) {
+                _error = "--cap must be a whole number of game minutes";
+                return false;
+            }
+            _o.cap_minutes = static_cast<float>(n);
+        } else {
+            _error = "unknown option " + a;
+            return false;
+        }
+    }
+    if (!have_d || _o.difficulties.size() < 2) {
+        _error = "--difficulties needs at least two names, comma separated";
+        return false;
+    }
+    if (!have_m) {
+        _error = "--matches is required";
+        return false;
+    }
+    return true;
+}
+
+nlohmann::ordered_json MatchJson(const SkirmishResult& _r) {
+    nlohmann::ordered_json j;
+    j["seed"] = _r.seed;
+    j["size"] = _r.size;
+    j["difficulties"] = _r.difficulties;
+    j["winner_team"] =
+        _r.winner_team >= 0 ? nlohmann::ordered_json(_r.winner_team) : nlohmann::ordered_json();
+    j["winner_difficulties"] = _r.winner_difficulties;
+    j["gametime"] = _r.gametime;
+    if (!_r.error.empty()) j["error"] = _r.error;
+    return j;
+}
+
+bool FromJson(const std::string& _line, SkirmishResult& _r) {
+    auto j = nlohmann::json::parse(_line, nullptr, false);
+    if (j.is_discarded() || !j.is_object()) return false;
+    _r.seed = j.value("seed", uint64_t{0});
+    _r.size = j.value("size", 0);
+    _r.difficulties = j.value("difficulties", std::vector<std::string>{});
+    _r.winner_team = j["winner_team"].is_number_integer() ? j["winner_team"].get<int>() : -1;
+    _r.winner_difficulties = j.value("winner_difficulties", std::vector<std::string>{});
+    _r.gametime = j.value("gametime", 0.0f);
+    _r.error = j.value("error", std::string());
+    return true;
+}
+
+bool WriteAll(int _fd, const std::string& _text) {
+    size_t done = 0;
+    while (done < _text.size()) {
+        const ssize_t n = write(_fd, _text.data() + done, _text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+std::vector<std::string> SeatsFor(const std::vector<std::string>& _difficulties, int _players, int _match) {
+    std::vector<std::string> seats;
+    const size_t d = _difficulties.size();
+    for (int i = 0; i < _players; ++i) seats.push_back(_difficulties[static_cast<size_t>(i + _match) % d]);
+    return seats;
+}
+
+int Tournament(const std::vector<std::string>& _args) {
+    Options o;
+    // The program's global --seed (or TIDEWOLD_SEED) has seeded the shared generator already.
+    o.seed = Random::Shared().seed();
+    std::string error;
+    if (!Parse(_args, o, error)) return Fail(error);
+    GameData data;
+    if (!GameData::LoadFile(Files::AssetPath("game-data.json"), data, error))
+        return Fail("balance table: " + error);
+
+    std::vector<SkirmishSpec> specs;
+    for (int k = 0; k < o.matches; ++k) {
+        SkirmishSpec s;
+        s.size = o.size;
+        s.difficulties = SeatsFor(o.difficulties, o.players, k);
+        s.seed = o.seed + static_cast<uint64_t>(k);
+        s.cap_seconds = o.cap_minutes * 60;
+        specs.push_back(s);
+    }
+
+    // Each worker plays every jobs-th match and sends one JSON line per match. Processes,
+    // not threads: the whole simulation draws from the one process-wide generator.
+    const int jobs = std::min(o.jobs, o.matches);
+    std::vector<SkirmishResult> results(specs.size());
+    std::vector<bool> have(specs.size(), false);
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::vector<int> fds;
+    std::vector<pid_t> pids;
+    for (int w = 0; w < jobs; ++w) {
+        int p[2];
+        if (pipe(p) != 0) return Fail("cannot start workers");
+        const pid_t pid = fork();
+        if (pid < 0) return Fail("cannot start workers");
+        if (pid == 0) {
+            close(p[0]);
+            for (size_t k = static_cast<size_t>(w); k < specs.size(); k += static_cast<size_t>(jobs)) {
+                nlohmann::ordered_json line = MatchJson(RunSkirmish(specs[k], data));
+                line["index"] = k;
+                if (!WriteAll(p[1], line.dump() + "\n")) _exit(1);
+            }
+            close(p[1]);
+            _exit(0);
+        }
+        close(p[1]);
+        fds.push_back(p[0]);
+        pids.push_back(pid);
+    }
+    std::vector<std::string> buffers(fds.size());
+    size_t open_fds = fds.size();
+    while (open_fds > 0) {
+        std::vector<pollfd> polls;
+        std::vector<size_t> which;
+        for (size_t i = 0; i < fds.size(); ++i)
+            if (fds[i] >= 0) {
+                polls.push_back({fds[i], POLLIN, 0});
+                which.push_back(i);
+            }
+        if (poll(polls.data(), polls.size(), -1) < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        for (size_t j = 0; j < polls.size(); ++j) {
+            if (!(polls[j].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+            const size_t i = which[j];
+            char buf[4096];
+            const ssize_t n = read(fds[i], buf, sizeof buf);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                close(fds[i]);
+                fds[i] = -1;
+                --open_fds;
+                continue;
+            }
+            buffers[i].append(buf, static_cast<size_t>(n));
+            size_t nl;
+            while ((nl = buffers[i].find('\n')) != std::string::npos) {
+                const std::string line = buffers[i].substr(0, nl);
+                buffers[i].erase(0, nl + 1);
+                auto j2 = nlohmann::json::parse(line, nullptr, false);
+                if (j2.is_discarded() || !j2.contains("index")) continue;
+                const size_t k = j2["index"].get<size_t>();
+                if (k < results.size() && FromJson(line, results[k])) have[k] = true;
+            }
+        }
+    }
+    bool workers_ok = true;
+    for (pid_t pid : pids) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) workers_ok = false;
+    }
+    for (size_t k = 0; k < specs.size(); ++k)
+        if (!have[k])
+            return Fail("a worker stopped before match " + std::to_string(k) + " (seed " +
+                        std::to_string(specs[k].seed) + ") was reported");
+    if (!workers_ok) return Fail("a worker failed");
+
+    std::map<std::string, int> wins;
+    for (const auto& d : o.difficulties) wins[d] = 0;
+    std::vector<int> seat_wins(static_cast<size_t>(o.players), 0);
+    std::vector<uint64_t> unfinished;
+    std::vector<float> lengths;
+    for (const SkirmishResult& r : results) {
+        lengths.push_back(r.gametime / 60.0f);
+        if (r.winner_team < 0) {
+            unfinished.push_back(r.seed);
+            continue;
+        }
+        // Each seat is its own team, numbered by seat.
+        if (r.winner_team < o.players) seat_wins[static_cast<size_t>(r.winner_team)] += 1;
+        for (const auto& d :
+             std::set<std::string>(r.winner_difficulties.begin(), r.winner_difficulties.end()))
+            wins[d] += 1;
+    }
+    std::vector<float> sorted = lengths;
+    std::sort(sorted.begin(), sorted.end());
+    const float median = sorted.empty() ? 0
+                         : sorted.size() % 2
+                             ? sorted[sorted.size() / 2]
+                             : (sorted[sorted.size() / 2 - 1] + sorted[sorted.size() / 2]) / 2;
+    const float longest = sorted.empty() ? 0 : sorted.back();
+
+    if (o.json) {
+        nlohmann::ordered_json j;
+        j["matches"] = nlohmann::ordered_json::array();
+        for (const auto& r : results) j["matches"].push_back(MatchJson(r));
+        j["wins"] = nlohmann::ordered_json::object();
+        for (const auto& d : o.difficulties) j["wins"][d] = wins[d];
+        j["unfinished"] = unfinished;
+        std::printf("%s\n", j.dump().c_str());
+        return 0;
+    }
+    const int decided = o.matches - static_cast<int>(unfinished.size());
+    std::printf("tournament: %d matches, %d players, size %d, seeds %llu-%llu\n", o.matches, o.players,
+                o.size, static_cast<unsigned long long>(o.seed),
+                static_cast<unsigned long long>(o.seed + o.matches - 1));
+    std::printf("\n%-10s %6s %8s\n", "difficulty", "wins", "decided");
+    for (const auto& d : o.difficulties)
+        std::printf("%-10s %6d %7.1f%%\n", d.c_str(), wins[d], decided ? 100.0 * wins[d] / decided : 0.0);
+    std::printf("\n%-10s %6s\n", "seat", "wins");
+    for (int s = 0; s < o.players; ++s) std::printf("%-10d %6d\n", s, seat_wins[static_cast<size_t>(s)]);
+    std::printf("\nmatch length (game minutes): median %.1f, longest %.1f\n", median, longest);
+    std::printf("unfinished within %.0f game minutes: %zu\n", o.cap_minutes, unfinished.size());
+    for (const SkirmishResult& r : results)
+        if (r.winner_team < 0)
+            std::printf("  seed %llu%s%s\n", static_cast<unsigned long long>(r.seed),
+                        r.error.empty() ? "" : ": ", r.error.c_str());
+    return 0;
+}
+
+const char* TournamentHelp() {
+    return "usage: tidewold-cli tournament --size S --players N --difficulties D1,D2[,...] --matches M\n"
+           "                              [--seed S] [--jobs J] [--cap MINUTES] [--json]\n\n"
+           "Plays M matches between computer players on freshly generated S x S maps (20, 30 or 40);\n"
+           "match k uses seed S+k (default S = 1) and seat i plays difficulty D[(i+k) mod count], so\n"
+           "every difficulty plays every seat equally often. Each seat is its own team. Matches run in\n"
+           "J worker processes (default 1), each match deterministic for its seed. A match still\n"
+           "undecided after --cap game minutes (default 90) is reported as unfinished.\n\n"
+           "Prints wins per difficulty and per seat, the median and longest match length and the seeds\n"
+           "of unfinished matches; with --json one object: {\"matches\": [{\"seed\", \"size\",\n"
+           "\"difficulties\", \"winner_team\", \"winner_difficulties\", \"gametime\"}], \"wins\",\n"
+           "\"unfinished\"}.\n";
+}
+
+}  // namespace twd::cli

@@ -1,0 +1,326 @@
+#include "ai/knight_ai.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+#include "ai/pathfinder.h"
+#include "simulation/castle.h"
+#include "simulation/knight.h"
+#include "simulation/player.h"
+#include "simulation/scenario.h"
+#include "world/map.h"
+
+namespace twd {
+namespace {
+
+ScenarioOptions Cpu(std::vector<std::string> _picture) {
+    ScenarioOptions o;
+    o.picture = std::move(_picture);
+    o.players = {ScenarioPlayer{0, 0, "cpu", 0, 20, 0, 0}, ScenarioPlayer{1, 1, "player"}};
+    o.local_player = 1;
+    o.boats = false;
+    return o;
+}
+
+// Trace switch on for one test.
+struct DebugAi {
+    DebugAi() { KnightAI::debug_ai = true; }
+    ~DebugAi() { KnightAI::debug_ai = false; }
+};
+
+bool HistoryHas(const KnightAI& _ai, const std::string& _part) {
+    return std::any_of(_ai.history.begin(), _ai.history.end(),
+                       [&](const std::string& _l) { return _l.find(_part) != std::string::npos; });
+}
+
+// ---- Site bands
+
+struct Site {
+    int x, distance, score;
+};
+struct BandCase {
+    const char* name;
+    std::vector<Site> sites;
+    std::set<int> allowed_x;  // the answer is one of these columns
+};
+
+class SettleBands : public ::testing::TestWithParam<BandCase> {};
+
+TEST_P(SettleBands, PicksByBandThenScore) {
+    Scenario s(Cpu({"~~~~~~~~~~~~~~~~~~~~~~", "~....................~", "~a...................~",
+                    "~~~~~~~~~~~~~~~~~~~~~~"}));
+    KnightAI& ai = *s.knight(1, 1)->ai;
+    ai.settling = true;
+    for (const Site& site : GetParam().sites) {
+        auto st = std::make_shared<KnightAI_SettleTarget>(Coord(site.x, 2, s.match->map.get()),
+                                                          s.match->map.get(), &s.data);
+        st->score = site.score;
+        auto t = std::make_shared<KnightAI_Target>(nullptr, st, nullptr);
+        t->distance_path = site.distance;
+        ai.targets.push_back(t);
+    }
+    for (int round = 0; round < 8; ++round) {
+        std::vector<std::shared_ptr<KnightAI_Target>> keep = ai.targets;
+        std::optional<Coord> goal = ai.TargetSelect();
+        if (GetParam().allowed_x.empty()) {
+            EXPECT_FALSE(goal.has_value());
+        } else {
+            ASSERT_TRUE(goal.has_value());
+            EXPECT_TRUE(GetParam().allowed_x.count(goal->x)) << goal->x;
+        }
+        ai.targets = keep;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SettleBands,
+                         ::testing::Values(
+                             // A rich site a little further away beats a poor one next door.
+                             BandCase{"RichNearBeatsPoorNearest", {{1, 1, 5}, {2, 4, 30}}, {2}},
+                             // Only the first four rich sites of band A are drawn from, in path order.
+                             BandCase{"FirstFourOfBandA",
+                                      {{1, 1, 27}, {2, 2, 27}, {3, 3, 27}, {4, 4, 27}, {5, 5, 27}},
+                                      {1, 2, 3, 4}},
+                             // A score of 22 in band A outranks 27 in band B.
+                             BandCase{"GoodNearBeatsRichFurther", {{1, 7, 27}, {2, 5, 22}}, {2}},
+                             // Band B at 27 outranks band A at 10.
+                             BandCase{"RichBBeatsFairA", {{1, 3, 10}, {2, 8, 27}}, {2}},
+                             // Fair sites in C come before rich ones in D.
+                             BandCase{"FairCBeatsRichD", {{1, 13, 30}, {2, 12, 10}}, {2}},
+                             // Only worthless sites: the nearest band wins.
+                             BandCase{"WorthlessNearestBand", {{1, 20, 0}, {2, 9, 0}, {3, 10, 0}}, {2, 3}},
+                             // Unreachable sites (no path) are never chosen.
+                             BandCase{"UnreachableDropped", {{1, 0, 30}, {2, 14, 0}}, {2}},
+                             BandCase{"NothingReachable", {{1, 0, 30}}, {}}),
+                         [](const auto& _info) { return std::string(_info.param.name); });
+
+TEST(SettleTarget, ScoresWoodStoneAndFarmsWithHalvedRepeats) {
+    // Wood 6 then 3, stone 5 then 2, farm 3 each (the test balance table).
+    Scenario s(Cpu({"~~~~~~~", "~..T..~", "~.TFS.~", "~.S.F.~", "~.....~", "~a....~", "~~~~~~~"}));
+    KnightAI_SettleTarget site(Coord(3, 3, s.match->map.get()), s.match->map.get(), &s.data);
+    EXPECT_EQ(site.score, 6 + 3 + 5 + 2 + 3 + 3);
+    EXPECT_TRUE(site.wood);
+    EXPECT_TRUE(site.stone);
+    EXPECT_TRUE(site.buildable());
+    EXPECT_FALSE(
+        KnightAI_SettleTarget(Coord(3, 4, s.match->map.get()), s.match->map.get(), &s.data).buildable());
+    KnightAI_SettleTarget edge(Coord(0, 3, s.match->map.get()), s.match->map.get(), &s.data);
+    EXPECT_FALSE(edge.buildable());
+    KnightAI_SettleTarget plain(Coord(3, 1, s.match->map.get()), s.match->map.get(), &s.data);
+    EXPECT_TRUE(plain.buildable());
+}
+
+TEST(SettleTarget, ClaimedTilesAndBlockedTipsDoNotCount) {
+    Scenario s(Cpu(
+        {"~~~~~~~~~~", "~....T...~", "~........~", "~....a...~", "~........~", "~..B.....~", "~~~~~~~~~~"}));
+    // The tip two rows up counts while the tile between is free.
+    KnightAI_SettleTarget site(Coord(5, 3, s.match->map.get()), s.match->map.get(), &s.data);
+    EXPECT_EQ(site.score, 6);
+    s.tile(5, 4)->claim_castle = s.castle(3, 1);
+    site.ScoreCheck();
+    EXPECT_EQ(site.score, 0);
+}
+
+// ---- A whole settling cycle
+
+TEST(KnightBrain, SettlerWalksToTheRichSiteAndBuilds) {
+    Scenario s(Cpu({"~~~~~~~~~~~", "~.........~", "~....TT...~", "~....TS...~", "~.........~", "~a........~",
+                    "~~~~~~~~~~~"}));
+    KnightAI_SettleTarget::Fill(*s.match->map, s.data);
+    Knight* k = s.knight(1, 1);
+    ASSERT_TRUE(s.StepUntil([&] { return k->ai->settling && k->ai->settle_target; }, 60 * 12));
+    const std::string key = k->ai->settle_target->text();
+    ASSERT_TRUE(s.match->map->settle_targets.count(key));
+    EXPECT_GE(s.match->map->settle_targets[key]->score, 10);
+    const Coord site = *k->ai->settle_target;
+    ASSERT_TRUE(s.StepUntil([&] { return s.castle(site.x, site.y) != nullptr; }, 60 * 30));
+    EXPECT_EQ(s.castle(site.x, site.y)->player, s.player(0));
+    EXPECT_EQ(s.player(0)->resources.wood, 20 - s.data.knight.settle_wood_cost);
+    EXPECT_FALSE(s.match->map->settle_targets.count(key));
+}
+
+TEST(KnightBrain, NoSitesLeftEndsBuilding) {
+    Scenario s(Cpu({"~~~~~~", "~a...~", "~~~~~~"}));
+    Knight* k = s.knight(1, 1);
+    ASSERT_TRUE(s.StepUntil([&] { return !s.player(0)->can_build; }, 60 * 10));
+    EXPECT_FALSE(k->ai->settling);
+}
+
+// ---- Merges
+
+TEST(KnightBrain, WeakKnightsAgreeAMergeAndJoin) {
+    DebugAi trace;
+    ScenarioOptions o = Cpu({"~~~~~~~~~~~~~~~", "~a.....a~~~~.B~", "~.......~~~~..~", "~~~~~~~~~~~~~~~"});
+    Scenario s(o);
+    Player& p = *s.player(0);
+    p.can_build = false;
+    p.cpu_attack_hitpoints = 2;
+    // The waiting partner ends the agreement at its next look (its path is empty), but the
+    // walker keeps its path and joins it.
+    bool agreed = false;
+    ASSERT_TRUE(s.StepUntil(
+        [&] {
+            for (Knight* k : p.knights)
+                if (HistoryHas(*k->ai, "Merge ended.")) agreed = true;
+            return p.knights.size() == 1 && !p.knights.front()->terminating;
+        },
+        60 * 30));
+    EXPECT_TRUE(agreed);
+    EXPECT_EQ(p.knights.front()->health, 2);
+}
+
+TEST(KnightBrain, StrongEnoughKnightsDoNotLookForMerges) {
+    Scenario s(Cpu({"~~~~~~~~~~~~~~~", "~a.....a~~~~.B~", "~.......~~~~..~", "~~~~~~~~~~~~~~~"}));
+    Player& p = *s.player(0);
+    p.can_build = false;
+    p.cpu_attack_hitpoints = 1;
+    s.StepSeconds(20);
+    EXPECT_EQ(p.knights.size(), 2u);
+}
+
+// ---- Villages
+
+struct VillageCase {
+    int village_x;
+    bool captured;
+};
+class VillageReach : public ::testing::TestWithParam<VillageCase> {};
+
+TEST_P(VillageReach, CapturesOnlyWithinFourSteps) {
+    std::string row = "~a.......~";
+    row[static_cast<size_t>(GetParam().village_x)] = 'V';
+    Scenario s(Cpu({"~~~~~~~~~~", row, "~~~~~~~~~~"}));
+    Player& p = *s.player(0);
+    p.can_build = false;
+    p.can_attack = false;
+    s.StepSeconds(15);
+    GameTile* v = s.tile(GetParam().village_x, 1);
+    const bool owned = std::find(p.villages.begin(), p.villages.end(), v) != p.villages.end();
+    EXPECT_EQ(owned, GetParam().captured);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, VillageReach,
+                         ::testing::Values(VillageCase{5, true}, VillageCase{6, false},
+                                           VillageCase{7, false}));
+
+// ---- Explorers
+
+struct ExploreCase {
+    const char* name;
+    float attack_timer;
+    bool can_land;
+    bool explorer;
+};
+class Explorer : public ::testing::TestWithParam<ExploreCase> {};
+
+TEST_P(Explorer, TurnsExplorerOnlyAfterTheTimerAndWithLand) {
+    Scenario s(Cpu({"~~~~~~~~~~~", "~a..~~~..B~", "~...~~~...~", "~~~~~~~~~~~"}));
+    Player& p = *s.player(0);
+    p.can_build = false;
+    p.cpu_attack_timer = GetParam().attack_timer;
+    p.can_land = GetParam().can_land;
+    Knight* k = s.knight(1, 2);
+    s.StepSeconds(12);
+    EXPECT_EQ(k->ai->explore, GetParam().explorer);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Explorer,
+                         ::testing::Values(ExploreCase{"TimerRunning", 1000, true, false},
+                                           ExploreCase{"NoLand", 2, false, false},
+                                           ExploreCase{"TimerPassed", 2, true, true}),
+                         [](const auto& _info) { return std::string(_info.param.name); });
+
+TEST(KnightBrain, AtMostTwoExplorersPerPlayer) {
+    DebugAi trace;
+    Scenario s(Cpu({"~~~~~~~~~~~", "~aaa~~~..B~", "~...~~~...~", "~~~~~~~~~~~"}));
+    Player& p = *s.player(0);
+    p.can_build = false;
+    p.cpu_attack_timer = 2;
+    int most = 0;
+    bool refused = false;
+    s.StepUntil(
+        [&] {
+            int explorers = 0;
+            for (Knight* k : p.knights) {
+                explorers += k->ai->explore ? 1 : 0;
+                refused = refused || HistoryHas(*k->ai, "Can't become explorer... can_land:True gametime:4.");
+            }
+            most = std::max(most, explorers);
+            return false;
+        },
+        60 * 8);
+    EXPECT_EQ(most, 2);
+    EXPECT_TRUE(refused) << "the third knight is turned down while two explore";
+}
+
+// ---- Probing
+
+TEST(KnightBrain, ProbesOnlyThe120NearestCandidates) {
+    DebugAi trace;
+    std::vector<std::string> pic(14, "~..........................~");
+    pic.front() = pic.back() = std::string(28, '~');
+    pic[1][1] = 'a';
+    Scenario s(Cpu(pic));
+    KnightAI_SettleTarget::Fill(*s.match->map, s.data);
+    ASSERT_GT(s.match->map->settle_targets.size(), 200u);
+    Knight* k = s.knight(1, 12);
+    ASSERT_NE(k, nullptr);
+    ASSERT_TRUE(s.StepUntil([&] { return k->ai->settle_target.has_value(); }, 60 * 12));
+    EXPECT_TRUE(HistoryHas(*k->ai, "Targets finished (120 targets)"));
+    std::vector<float> all;
+    for (auto& [key, st] : s.match->map->settle_targets) {
+        const float dx = static_cast<float>(st->coord.x - 1), dy = static_cast<float>(st->coord.y - 12);
+        all.push_back(std::sqrt(dx * dx + dy * dy));
+    }
+    std::sort(all.begin(), all.end());
+    const float cut = all[119];
+    ASSERT_FALSE(k->ai->targets.empty());
+    for (auto& t : k->ai->targets) EXPECT_LE(t->distance_direct, cut);
+}
+
+TEST(KnightBrain, HistoryKeepsTheLastFiftyLinesAndPrintsNewestFirst) {
+    DebugAi trace;
+    Scenario s(Cpu({"~~~~~~~~~~~", "~a..~~~..B~", "~...~~~...~", "~~~~~~~~~~~"}));
+    s.player(0)->can_build = false;
+    Knight* k = s.knight(1, 2);
+    s.StepSeconds(60);
+    EXPECT_LE(k->ai->history.size(), 50u + 20u);
+    EXPECT_TRUE(HistoryHas(*k->ai, " • Begin thinking."));
+    EXPECT_TRUE(HistoryHas(*k->ai, "  • Attacking"));
+    EXPECT_TRUE(HistoryHas(*k->ai, " • Can't become explorer... can_land:True gametime:"));
+}
+
+TEST(KnightBrain, ResetDropsTheCycleAndThePartner) {
+    Scenario s(Cpu({"~~~~~~~~", "~a....a~", "~~~~~~~~"}));
+    Knight* a = s.knight(1, 1);
+    Knight* b = s.knight(6, 1);
+    a->ai->merge_knight = b;
+    b->ai->merge_knight = a;
+    b->ai->think_merge = true;
+    a->ai->settling = true;
+    a->ai->settle_target = Coord(3, 1);
+    a->ai->targeting = true;
+    a->ai->ThinkReset();
+    EXPECT_EQ(a->ai->merge_knight, nullptr);
+    EXPECT_EQ(b->ai->merge_knight, nullptr);
+    EXPECT_FALSE(b->ai->think_merge);
+    EXPECT_FALSE(a->ai->settling);
+    EXPECT_FALSE(a->ai->settle_target.has_value());
+    EXPECT_EQ(a->ai->settle_score, -1);
+    EXPECT_FALSE(a->ai->targeting);
+}
+
+TEST(KnightBrain, ControlSwitchSilencesTheBrain) {
+    KnightAI::debug_control = true;
+    Scenario s(Cpu({"~~~~~~~~~~~", "~.........~", "~....TT...~", "~a...TS...~", "~~~~~~~~~~~"}));
+    KnightAI_SettleTarget::Fill(*s.match->map, s.data);
+    s.StepSeconds(15);
+    KnightAI::debug_control = false;
+    EXPECT_EQ(s.player(0)->castles.size(), 0u);
+    EXPECT_FALSE(s.knight(1, 1)->ai->settling);
+}
+
+}  // namespace
+}  // namespace twd
