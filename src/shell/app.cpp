@@ -25,6 +25,10 @@ struct App::Adapters {
             MatchShell::LoadMenuMap(_menu_reset);
             app.LoadMenuMap(_menu_reset);
         }
+        void Save(const std::string& _name) override {
+            MatchShell::Save(_name);
+            app.Save(_name, false, false);
+        }
         std::string LoadoutGet(const std::string& _slot) override {
             return app.platform.prefs().GetString("loadout-" + _slot, "classic");
         }
@@ -115,7 +119,26 @@ bool App::Startup(std::string* _error) {
     return true;
 }
 
+void App::InterfaceBuild() {
+    Scene& scene = platform.scene();
+    if (scene.root().Find("HUD")) return;
+    const Prefab* hud = scene.GetPrefab("hud");
+    Node* root = scene.Instantiate(*hud, nullptr, {0, 0, 0});
+    root->name = "HUD";
+    std::vector<Node*> stack{root};
+    while (!stack.empty()) {
+        Node* n = stack.back();
+        stack.pop_back();
+        if (n->has_text && !n->text.code.empty()) {
+            interface_texts_.push_back(std::make_unique<GameText>(n, &texts));
+            interface_texts_.back()->Setup();
+        }
+        for (auto& c : n->children()) stack.push_back(c.get());
+    }
+}
+
 void App::FirstFrame() {
+    InterfaceBuild();
     LanguageSet(language);
     FPSLoad();
     ColoursSet(platform.prefs().GetInt("colours", 0));
@@ -276,6 +299,7 @@ void App::Update() {
     adapters_->sound.effects_on = sound.sfx;
     match.Run();
     routines.Tick();
+    if (Node* loading = platform.scene().root().FindPath("HUD/Loading")) loading->active = match.loading;
     CamSync();
     cam.Update();
     sound.Update(static_cast<float>(platform.clock().frame_time));

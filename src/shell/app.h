@@ -4,11 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "persistence/app_save.h"
 #include "persistence/cam_seam.h"
 #include "persistence/match_load.h"
 #include "platform/colour.h"
 #include "platform/routine.h"
 #include "shell/cam.h"
+#include "shell/game_text.h"
 #include "shell/game_text_list.h"
 #include "shell/sound.h"
 #include "simulation/match.h"
@@ -76,6 +78,9 @@ public:
     void MatchLoad(std::optional<SkirmishSetup> _skirmish = std::nullopt);
     // The last load's result (a failed one has already fallen back to a menu map).
     LoadOutcome load_outcome;
+    // Writes the running match as the user document `_name` (the autosave, the save menu).
+    bool Save(const std::string& _name, bool _confirm, bool _menu_reload);
+    SaveMenus save_menus;
 
     Platform& platform;
     GameData gamedata;
@@ -108,7 +113,10 @@ public:
 
 private:
     MatchContext Context();
+    // The screen-space interface laid out by assets/scenes/hud.json, with its translated texts.
+    void InterfaceBuild();
     std::unique_ptr<CamSeam> cam_seam_;
+    std::vector<std::unique_ptr<GameText>> interface_texts_;
     void BatteryUpdate();
     void FrameCounterUpdate();
     void MenuAnimations();

@@ -40,7 +40,14 @@ std::string_view WithoutBom(std::string_view _text) {
 
 }  // namespace
 
+bool App::Save(const std::string& _name, bool _confirm, bool _menu_reload) {
+    if (!cam_seam_) cam_seam_ = std::make_unique<AppCamSeam>(cam);
+    return AppSave(match, cam_seam_.get(), save_menus, _name, _confirm, _menu_reload);
+}
+
 void App::MatchLoad(std::optional<SkirmishSetup> _skirmish) {
+    // Each new map fades the running track out; the next one starts after a pause.
+    if (platform.clock().real_time > 2) sound.MusicFade(true);
     if (!cam_seam_) cam_seam_ = std::make_unique<AppCamSeam>(cam);
     LoadOptions options;
     options.cam = cam_seam_.get();

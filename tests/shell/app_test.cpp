@@ -162,6 +162,22 @@ TEST_F(AppFixture, MenuMapLoadsThenPlaysBehindTheMenu) {
     EXPECT_GT(app->match.runtime, 9.0f);
 }
 
+TEST_F(AppFixture, AnOfflineMatchAutosavesIntoTheDataFolder) {
+    Start();
+    Files::SetDataDir(dir.string());
+    std::string why;
+    fs::copy_file(Files::AssetPath("maps/menu-01.map"), dir / "island.map");
+    ASSERT_TRUE(app->MatchLoadPath((dir / "island.map").string(), &why)) << why;
+    for (int i = 0; i < 60 * 25; ++i) {
+        platform->BeginFrame();
+        app->Update();
+        platform->EndFrame();
+    }
+    EXPECT_FALSE(app->match.paused);
+    ASSERT_NE(app->match.local_player, nullptr);
+    EXPECT_TRUE(fs::exists(dir / "load-auto.map"));
+}
+
 TEST_F(AppFixture, AnUnreadableMapFallsBackToTheMenu) {
     Start();
     Files::SetDataDir(dir.string());

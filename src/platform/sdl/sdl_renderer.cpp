@@ -351,9 +351,17 @@ void SdlRenderer::PushText(const Node& _node, float _alpha) {
     }
 }
 
-void SdlRenderer::CollectNode(const Node& _node) {
+void SdlRenderer::CollectNode(const Node& _node, bool _in_screen, bool _hidden) {
     if (!_node.active) return;
-    if (!_node.sprite.empty() || _node.has_text) {
+    auto it = _node.values.find("space");
+    const std::string* space = it == _node.values.end() ? nullptr : &it->second;
+    // "screen" starts the interface (drawn in its own pass); "none" keeps a part of the
+    // interface that has no layout yet out of the picture, unless a child is placed on screen.
+    bool screen = _in_screen || (space && *space == "screen");
+    bool hidden = (_hidden || (space && *space == "none")) && !(space && *space == "screen");
+    if (!collect_screen_ && screen) return;
+    bool draw = !hidden && (!collect_screen_ || screen);
+    if (draw && (!_node.sprite.empty() || _node.has_text)) {
         float alpha = _node.WorldAlpha();
         if (alpha > 0.0f) {
             if (!_node.sprite.empty()) {
@@ -372,7 +380,7 @@ void SdlRenderer::CollectNode(const Node& _node) {
             if (_node.has_text) PushText(_node, alpha);
         }
     }
-    for (auto& child : _node.children()) CollectNode(*child);
+    for (auto& child : _node.children()) CollectNode(*child, screen, hidden);
 }
 
 void SdlRenderer::PushLayer(const Tilemap& _layer, bool _cull) {
@@ -606,6 +614,15 @@ void SdlRenderer::Draw(const Scene& _scene) {
         SDL_RenderClear(renderer_);
     }
     Flush();
+
+    // The interface on top, in screen space: (0, 0) at the centre, kScreenUnits tall.
+    quads_.clear();
+    collect_screen_ = true;
+    ppu_ = screen_h_ / kScreenUnits;
+    cam_x_ = cam_y_ = 0;
+    CollectNode(const_cast<Scene&>(_scene).root());
+    collect_screen_ = false;
+    if (!quads_.empty()) Flush();
 }
 
 void SdlRenderer::Flush() {

@@ -36,6 +36,8 @@ public:
     size_t quads_drawn = 0, batches_drawn = 0, layer_redraws = 0;
     // Off: every cell is drawn every frame (for comparison and for renderers without targets).
     bool cache_layers = true;
+    // The interface's screen space: (0, 0) at the screen's centre, this many units tall.
+    static constexpr float kScreenUnits = 15.0f;
 
 private:
     struct Sprite {
@@ -84,7 +86,7 @@ private:
                     float _sy, bool _mirror_x, bool _mirror_y, float _radians, SDL_Color _colour, float _z,
                     bool _snap);
     void PushText(const Node& _node, float _alpha);
-    void CollectNode(const Node& _node);
+    void CollectNode(const Node& _node, bool _in_screen = false, bool _hidden = false);
     void PushLayer(const Tilemap& _layer, bool _cull);
     bool PushCachedGroup(const std::vector<const Tilemap*>& _group, bool _bottom, Colour _background);
     const TtfGlyph* Ttf(char32_t _code);
@@ -113,6 +115,9 @@ private:
     // Per frame.
     int screen_w_ = 0, screen_h_ = 0;
     float ppu_ = 1, cam_x_ = 0, cam_y_ = 0;
+    // Nodes under one whose value "space" is "screen" form the interface, drawn last; "none"
+    // leaves a subtree out of the picture.
+    bool collect_screen_ = false;
     float view_l_ = 0, view_r_ = 0, view_b_ = 0, view_t_ = 0;
     std::vector<Quad> quads_;
     std::vector<uint32_t> sorted_;
