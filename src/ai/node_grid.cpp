@@ -1,0 +1,61 @@
+#include "ai/node_grid.h"
+
+#include "world/map.h"
+
+namespace twd::ai {
+
+Node::Node(const Coord& _coord, NodeGrid* _grid) : tile(_coord.tile), x(_coord.x), y(_coord.y), grid_(_grid) {
+    index = x * _grid->height + y;
+}
+
+std::vector<Node*> Node::neighbours() const {
+    std::vector<Node*> out;
+    out.reserve(4);
+    const int w = grid_->width, h = grid_->height;
+    auto add = [&](int _x, int _y) {
+        if (_x >= 1 && _x < w - 1 && _y >= 1 && _y < h - 1) out.push_back(grid_->GetNode(_x, _y));
+    };
+    add(x - 1, y);
+    add(x, y - 1);
+    add(x, y + 1);
+    add(x + 1, y);
+    return out;
+}
+
+void SearchMarks::Begin(size_t _size) {
+    if (open.size() != _size) {
+        open.assign(_size, 0);
+        closed.assign(_size, 0);
+        excluded.assign(_size, 0);
+        generation = 0;
+    }
+    if (++generation == 0) {
+        std::fill(open.begin(), open.end(), 0);
+        std::fill(closed.begin(), closed.end(), 0);
+        std::fill(excluded.begin(), excluded.end(), 0);
+        generation = 1;
+    }
+}
+
+NodeGrid::NodeGrid(Team* _team, const Map& _map) : width(_map.width), height(_map.height), team(_team) {
+    if (width <= 0 || height <= 0) return;
+    nodes_.assign(static_cast<size_t>(width) * height, nullptr);
+    const int inner_w = std::max(0, width - 2), inner_h = std::max(0, height - 2);
+    storage_.reserve(static_cast<size_t>(inner_w) * inner_h);
+    for (int x = 1; x <= width - 2; ++x)
+        for (int y = 1; y <= height - 2; ++y) storage_.emplace_back(Coord(x, y, &_map), this);
+    for (Node& n : storage_) nodes_[static_cast<size_t>(n.index)] = &n;
+}
+
+std::unique_ptr<SearchMarks> NodeGrid::MarksTake() {
+    if (pool_.empty()) return std::make_unique<SearchMarks>();
+    auto m = std::move(pool_.back());
+    pool_.pop_back();
+    return m;
+}
+
+void NodeGrid::MarksGive(std::unique_ptr<SearchMarks> _marks) {
+    if (_marks) pool_.push_back(std::move(_marks));
+}
+
+}  // namespace twd::ai

@@ -1,0 +1,52 @@
+#pragma once
+#include <memory>
+#include <vector>
+
+#include "platform/routine.h"
+#include "world/coord.h"
+
+namespace twd {
+
+class Knight;
+class Match;
+class KnightAI_Target;
+
+namespace ai {
+class Node;
+}
+
+// A knight's A* search over its team's grid, spread over frames when it runs long.
+class Pathfinder {
+public:
+    // A movement search (one without a probe target) is running.
+    bool active = false;
+    Match* app = nullptr;
+    Knight* knight = nullptr;
+    // Still to walk: first step first, goal last; the start tile is not in it.
+    std::vector<ai::Node*> path;
+    ai::Node* start_node = nullptr;
+    ai::Node* target_node = nullptr;
+
+    Pathfinder() = default;
+    Pathfinder(const Pathfinder&) = delete;
+    Pathfinder& operator=(const Pathfinder&) = delete;
+    ~Pathfinder();
+
+    void Prep(Match* _app, Knight* _knight);
+
+    // The search itself; `Start` hands it to the frame loop.
+    Routine FindPath(Coord _start, Coord _finish, std::shared_ptr<KnightAI_Target> _target, bool _ignore_water,
+                     bool _ai_settler);
+    void Start(Coord _start, Coord _finish, std::shared_ptr<KnightAI_Target> _target, bool _ignore_water,
+               bool _ai_settler);
+    void FindFinished(bool _success, const std::shared_ptr<KnightAI_Target>& _target);
+    // Drops every search this knight has running (the knight is leaving the match).
+    void Cancel();
+
+    static int GetDistance(const ai::Node* _node_a, const ai::Node* _node_b);
+
+private:
+    std::vector<uint64_t> routine_ids_;
+};
+
+}  // namespace twd

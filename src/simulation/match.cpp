@@ -1,0 +1,553 @@
+#include "simulation/match.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "ai/pathfinder.h"
+#include "platform/clock.h"
+#include "platform/log.h"
+#include "platform/routine.h"
+#include "simulation/castle.h"
+#include "simulation/knight.h"
+#include "simulation/match_online.h"
+#include "simulation/player.h"
+#include "simulation/team.h"
+#include "world/game_data.h"
+#include "world/layers.h"
+#include "world/map.h"
+
+namespace twd {
+
+Colour PaletteColour(int _colour_id) {
+    static const Colour kPalette[] = {
+        {214, 48, 49, 255},  {9, 132, 227, 255},  {0, 184, 148, 255},  {253, 203, 110, 255},
+        {108, 92, 231, 255}, {232, 67, 147, 255}, {225, 112, 85, 255}, {99, 110, 114, 255},
+    };
+    const int n = static_cast<int>(sizeof(kPalette) / sizeof(kPalette[0]));
+    if (_colour_id < 0) _colour_id = 0;
+    return kPalette[_colour_id % n];
+}
+
+Match::Match(MatchContext _ctx) : ctx(_ctx) {
+    if (!ctx.shell) ctx.shell = &default_shell_;
+    if (!ctx.ui) ctx.ui = &default_ui_;
+    if (!ctx.sound) ctx.sound = &default_sound_;
+    if (!ctx.cam) ctx.cam = &default_cam_;
+    if (!ctx.draw) ctx.draw = &default_draw_;
+    hud.scene = ctx.scene;
+    map = std::make_unique<Map>();
+    MapAdopt();
+}
+
+Match::~Match() {
+    // Knights drop their searches before the grids and the map go.
+    castles.clear();
+    knights.clear();
+    objects_.clear();
+    players.clear();
+    teams.clear();
+}
+
+void Match::MapAdopt() {
+    if (!map) return;
+    map->hooks = this;
+    map->scene = ctx.scene;
+}
+
+int Match::tutorial_no() const { return map ? map->tutorial_no : 0; }
+bool Match::quest_map() const { return tutorial_no() > 0; }
+bool Match::raid() const { return tutorial_no() >= 25 && tutorial_no() <= 47; }
+
+float Match::FrameTime() const { return static_cast<float>(ctx.clock->frame_time); }
+float Match::Now() const { return static_cast<float>(ctx.clock->Now()); }
+float Match::DeltaModify(float _value) const { return _value * FrameTime() / (0.01666f / speed); }
+
+Team* Match::TeamGet(int _id) const {
+    for (auto& t : teams)
+        if (t->id == _id) return t.get();
+    return nullptr;
+}
+Player* Match::PlayerGet(int _id) const {
+    for (auto& p : players)
+        if (p->id == _id) return p.get();
+    return nullptr;
+}
+Player* Match::PlayerGetByColour(int _colour_id) const {
+    for (auto& p : players)
+        if (p->colour_id == _colour_id) return p.get();
+    return nullptr;
+}
+Knight* Match::KnightGet(int _id) const {
+    for (Knight* k : knights)
+        if (k->id == _id) return k;
+    return nullptr;
+}
+Castle* Match::CastleGet(int _id) const {
+    for (Castle* c : castles)
+        if (c->id == _id) return c;
+    return nullptr;
+}
+
+Team* Match::TeamAdd(int _id) {
+    teams.push_back(std::make_unique<Team>(_id, map.get()));
+    return teams.back().get();
+}
+
+Player* Match::PlayerAdd(const PlayerExport& _pe) {
+    auto p = std::make_unique<Player>(*this, _pe);
+    players.push_back(std::move(p));
+    return players.back().get();
+}
+
+Node* Match::Container(const std::string& _name) {
+    Node& root = ctx.scene->root();
+    if (Node* n = root.Find(_name)) return n;
+    return root.AddChild(_name);
+}
+
+Castle* Match::CastleCreate(Vec3 _position) {
+    Node* n = ctx.scene->Instantiate(*ctx.scene->GetPrefab("castle"), Container("Items"), _position);
+    auto c = std::make_unique<Castle>(*this, n);
+    Castle* out = c.get();
+    objects_.push_back(std::move(c));
+    return out;
+}
+
+Knight* Match::KnightCreate(Vec3 _position) {
+    Node* n = ctx.scene->Instantiate(*ctx.scene->GetPrefab("knight"), Container("Units"), _position);
+    auto k = std::make_unique<Knight>(*this, n);
+    Knight* out = k.get();
+    objects_.push_back(std::move(k));
+    return out;
+}
+
+Node* Match::PickupCreate(const std::string& _name, GameTile* _tile) {
+    if (!_tile) return nullptr;
+    std::string prefab = _name == "Chest" ? "chest" : _name;
+    Node* n = ctx.scene->Instantiate(*ctx.scene->GetPrefab(prefab), Container("Items"),
+                                     {static_cast<float>(_tile->coord.x), static_cast<float>(_tile->coord.y), -0.5f});
+    n->name = _name;
+    n->animator.speed = speed;
+    _tile->collectable = n;
+    collectables.push_back(n);
+    return n;
+}
+
+const std::map<std::string, std::vector<std::string>>* Match::SpriteLists(const Node* _node) {
+    if (!_node) return nullptr;
+    auto tit = _node->values.find("template");
+    const std::string key = tit == _node->values.end() ? std::string() : tit->second;
+    auto it = sprite_lists_.find(key);
+    if (it != sprite_lists_.end()) return &it->second;
+    auto& lists = sprite_lists_[key];
+    static const std::string kPrefix = "sprites:";
+    for (auto& [k, v] : _node->values) {
+        if (k.rfind(kPrefix, 0) != 0) continue;
+        std::vector<std::string> frames;
+        size_t start = 0;
+        while (start <= v.size()) {
+            size_t comma = v.find(',', start);
+            std::string f = v.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+            if (!f.empty()) frames.push_back(f);
+            if (comma == std::string::npos) break;
+            start = comma + 1;
+        }
+        lists[k.substr(kPrefix.size())] = std::move(frames);
+    }
+    return &lists;
+}
+
+void Match::LoadProgress(int _value) {
+    load_current += _value;
+    load_decimal = load_total > 0 ? static_cast<float>(load_current) / static_cast<float>(load_total) : 0.0f;
+    Node* detail = hud.Get("Loading/Detail");
+    detail->has_text = true;
+    detail->text.value = std::to_string(load_current) + " / " + std::to_string(load_total);
+}
+
+void Match::LoadCheck() {
+    if (load_display < load_decimal) {
+        load_display = std::min(load_display + DeltaModify(menu_map() ? 0.032f : 0.02f), load_decimal);
+        load_display = std::nearbyint(load_display * 100.0f) / 100.0f;
+    }
+    hud.Get("Loading/Bar")->scale.x = load_display;
+    if (load_display >= 1.0f) Begin();
+}
+
+void Match::Begin() {
+    SpeedSet(ctx.shell->debug_speed ? 3.0f : 1.0f, -1);
+    if (online) online->Loaded();
+    else paused = false;
+    if (map && !map->tech_disabled) {
+        hud.TechPanelBuild(gamedata());
+        for (const char* t : {"farming-1", "building-1", "combat-1"}) hud.TechMakeAvailable(t);
+        if (local_player) hud.Get("Research")->values["selected"] = gamedata().tech.empty() ? "" : gamedata().tech[0].name;
+    }
+    ctx.cam->drag_allowed = !(map_load_name.find("quest") != std::string::npos && tutorial_no() == 1);
+    ctx.cam->LimitsSet();
+    const bool in_match = !editor && !menu_map();
+    if (menu_map()) {
+        if (ctx.shell->menu_reset) ctx.shell->menu_reset = false;
+        else ctx.shell->MenuReturn();
+    }
+    if (editor) hud.Get("Editor Toolbar")->values["setup"] = "1";
+    if (in_match) {
+        for (const char* r : {"wood", "stone", "land", "corn"}) {
+            Node* n = hud.Get(std::string("Counters/") + r);
+            n->has_text = true;
+            int v = 0;
+            if (local_player) {
+                const PlayerResources& res = local_player->resources;
+                v = std::string(r) == "wood" ? res.wood : std::string(r) == "stone" ? res.stone
+                    : std::string(r) == "land" ? res.land : res.corn;
+            }
+            n->text.value = std::to_string(v);
+        }
+        for (size_t i = 0; i < players.size(); ++i) {
+            Node* label = hud.Get("Power Bar/Edge " + std::to_string(i) + "/Label");
+            label->has_text = true;
+            label->text.value = std::to_string(players[i]->team->id + 1);
+        }
+        hud.Get("Power Bar")->active = true;
+        hud.Interface()->animator.SetTrigger("match");
+    }
+    hud.Get("Editor Toolbar")->active = editor;
+    for (const char* b : {"Action Bar", "Speed Button", "Rally Button", "Research Button"}) hud.Get(b)->active = in_match;
+    loading = false;
+    if (online && !online->begun) {
+        hud.Get("Start Screen")->active = true;
+        ReadyUpdate();
+    }
+}
+
+void Match::Ready() {
+    if (online) online->Ready();
+    else paused = false;
+}
+
+void Match::ReadyUpdate() {
+    for (size_t i = 0; i < players.size(); ++i) {
+        if (i >= 4) {
+            Log::App("Too many players in Match.ReadyUpdate: i = " + std::to_string(i));
+            break;
+        }
+        Node* icon = hud.Get("Start Screen/Ready " + std::to_string(i));
+        icon->active = true;
+        icon->sprite.name = players[i]->ready ? "ready" : "not-ready";
+        if (players[i].get() == local_player && players[i]->ready)
+            hud.Get("Start Screen/Start")->colour = Colour{130, 130, 130, 255};
+    }
+}
+
+void Match::SpeedSet(float _speed, int _fast_playercount) {
+    speed = _speed;
+    Node* button = hud.Get("Speed Button");
+    if (_fast_playercount >= 0) {
+        Node* count = hud.Get("Speed Button/Count");
+        count->has_text = true;
+        count->text.value = std::to_string(_fast_playercount);
+        count->active = speed == 1 && _fast_playercount > 0;
+    }
+    if (speed != 1) button->sprite.name = "speed-fast";
+    else if (online && online->requested_speed > 1) button->sprite.name = "speed-asked";
+    else button->sprite.name = "speed-normal";
+    for (Castle* c : castles)
+        if (c->flag_spr) c->flag_spr->animator.speed = speed;
+    for (Knight* k : knights)
+        if (k->icon_flag) k->icon_flag->animator.speed = speed;
+    for (Node* p : collectables) p->animator.speed = speed;
+    hud.Get("Focus Box")->animator.speed = speed;
+    hud.Get("Tide")->animator.speed = speed;
+}
+
+void Match::SpeedToggle() {
+    if (online) {
+        online->SpeedSet(online->requested_speed == 1 ? 1.5f : 1.0f);
+        return;
+    }
+    SpeedSet(speed == 1 ? 1.5f : 1.0f, -1);
+}
+
+void Match::PowerBarUpdate() {
+    int sum = 0;
+    for (auto& p : players) {
+        p->PowerCalculate();
+        sum += p->power;
+    }
+    if (sum <= 0) return;
+    const float unit = -2.0f / (ctx.cam->zoom != 0 ? ctx.cam->zoom : 1.0f);
+    float top = 0;
+    float prev_marker_y = 0;
+    bool prev_first_sprite = false;
+    for (size_t i = 0; i < players.size(); ++i) {
+        Node* seg = hud.Get("Power Bar/Segment " + std::to_string(i));
+        const float h = std::nearbyint(static_cast<float>(players[i]->power) / static_cast<float>(sum) * 60.0f);
+        seg->scale.y = h;
+        seg->position.y = top;
+        if (i > 0) {
+            Node* edge = hud.Get("Power Bar/Edge " + std::to_string(i));
+            Node* label = hud.Get("Power Bar/Edge " + std::to_string(i) + "/Label");
+            const float y = top + 0.061f;
+            edge->position.y = y;
+            if (i > 1 && prev_marker_y - y < 0.334f && prev_first_sprite) {
+                edge->sprite.name = "power-edge-2";
+                label->position.x = -0.163f;
+                prev_first_sprite = false;
+            } else {
+                edge->sprite.name = "power-edge-1";
+                label->position.x = -0.457f;
+                prev_first_sprite = true;
+            }
+            prev_marker_y = y;
+        }
+        top += h * unit;
+    }
+}
+
+bool Match::CheckState() {
+    if (tutorial_no() == 1 && tutorial_step < 50) return true;
+    Player* first = nullptr;
+    bool one_team = true;
+    bool local_alive = false;
+    for (auto& p : players) {
+        const bool alive = p->alive();
+        if (p.get() == local_player) local_alive = alive;
+        if (!alive) continue;
+        if (!first) first = p.get();
+        else if (p->team != first->team) one_team = false;
+    }
+    if (!one_team && (!local_player || local_alive)) return true;
+    GameOver(first ? first->team : nullptr, false);
+    return false;
+}
+
+void Match::GameOver(Team* _winning_team, bool _lobby_closed) {
+    finish_time = Now();
+    paused = true;
+    ctx.ui->EmoteMenuClose();
+    if (!menu_map()) {
+        Node* ui_root = hud.Interface();
+        if (ui_root->animator.state == "Menu - Match Hide UI") ui_root->animator.SetTrigger("match");
+        hud.Get("Research")->animator.SetBool("Active", false);
+        if (ctx.cam->zoom == 2.0f) ctx.cam->ZoomTo(1.0f);
+    }
+    if (_winning_team && !_lobby_closed) {
+        for (Player* p : _winning_team->players) p->winner = true;
+        if (tutorial_no() > 0 && local_player && local_player->team == _winning_team)
+            ctx.shell->QuestComplete(tutorial_no());
+    }
+    ctx.draw->FogLayersHide();
+    if (Tilemap* fog = ctx.scene->FindLayer(layers::kFog)) fog->visible = false;
+    if (Tilemap* hidden = ctx.scene->FindLayer(layers::kHidden)) hidden->visible = false;
+    ctx.scene->camera.background = Colour{40, 120, 160, 255};
+    if (!_winning_team && ctx.ui->sub_menu != "online") {
+        ctx.ui->MenuSet("online");
+        ctx.ui->OverlayConfirm("error_match_cancelled", "ok");
+        ctx.shell->LoadMenuMap(false);
+    } else if (!menu_map()) {
+        hud.Get("Score Screen")->active = true;
+    }
+}
+
+void Match::Reset(bool _online_reset) {
+    scoreboard = false;
+    castles.clear();
+    knights.clear();
+    collectables.clear();
+    objects_.clear();
+    players.clear();
+    teams.clear();
+    map.reset();
+    if (_online_reset) online.reset();
+    loading = false;
+    load_total = load_current = 0;
+    load_decimal = load_display = 0;
+    map_load_name.clear();
+    runtime = gametime = 0;
+    if (speed != 1) SpeedSet(1, -1);
+    editor = false;
+    paused = true;
+    finish_time = -1;
+    autosave_time = power_timer = battle_alert = 0;
+    fog_clear.clear();
+    fog_check.clear();
+    fog_update.clear();
+    strongholds.clear();
+    villages.clear();
+    tutorial_override = -1;
+    tutorial_step = 0;
+    tutorial_timer = 0;
+    tutorial_losses = 0;
+    sound_walk_holder = sound_sail_holder = nullptr;
+    Node* title = hud.Get("Score Title");
+    title->has_text = true;
+    title->text.value.clear();
+    Node* button = hud.Get("Score Button");
+    button->has_text = true;
+    button->text.code = "scores";
+    battle_alert_position = {-1, -1, -1};
+    hud.TechPanelReset();
+}
+
+void Match::MatchUnload(bool _online_reset) {
+    ctx.ui->territory_shown = false;
+    hud.Get("Tutorial")->active = false;
+    ctx.ui->rally_x = ctx.ui->rally_y = -1;
+    for (const char* r : {"wood", "stone", "land", "corn"}) hud.Get(std::string("Counters/") + r)->text.value.clear();
+    castles.clear();
+    knights.clear();
+    collectables.clear();
+    objects_.clear();
+    for (const char* c : {"Items", "Units", "Other"}) Container(c)->ClearChildren();
+    std::vector<std::string> names{layers::kClaims, layers::kClaimsAll, layers::kDeep, layers::kFeatures,
+                                   layers::kFog,    layers::kLand,      layers::kRoads, layers::kTide,
+                                   layers::kTideRocks, layers::kHidden};
+    for (int i = 0; i < layers::kDeepAnimated; ++i) names.push_back(layers::kDeepAnimatedPrefix + std::to_string(i));
+    for (const std::string& n : names)
+        if (Tilemap* l = ctx.scene->FindLayer(n)) l->ClearAll();
+    local_player = nullptr;
+    Reset(_online_reset);
+}
+
+void Match::TutorialStep(float _delay) {
+    tutorial_step += 1;
+    tutorial_timer = runtime + _delay;
+}
+
+std::string Match::ClockText(float _runtime) {
+    const int m = static_cast<int>(std::floor(_runtime / 60.0f));
+    const int s = static_cast<int>(std::floor(_runtime - 60.0f * static_cast<float>(m)));
+    std::string out = m == 0 ? "0:" : std::to_string(m) + ":";
+    if (s < 10) out += "0";
+    return out + std::to_string(s);
+}
+
+void Match::Run() {
+    if (load_display > 0 && load_display < 1) {
+        LoadCheck();
+    } else if (paused) {
+        if (menu_map() && finished() && Now() - finish_time > 10.0f) ctx.shell->LoadMenuMap(true);
+    } else {
+        if (!editor) {
+            if (!online) {
+                if (tutorial_no() > 0 && runtime > tutorial_timer) ctx.shell->Tutorial(*this);
+                runtime += FrameTime();
+                gametime += FrameTime() * speed;
+            }
+            Node* clock = hud.Get("Clock");
+            clock->has_text = true;
+            clock->text.value = ClockText(runtime);
+        }
+        if (!online && !menu_map() && (tutorial_no() == 0 || tutorial_no() > 3) && runtime - autosave_time > 20.0f) {
+            autosave_time = runtime;
+            hud.Get("Autosave")->animator.SetTrigger("save");
+            ctx.shell->Save(editor ? map_load_name : "load-auto");
+        }
+        const float now = Now();
+        if (power_timer < now - 2.0f && runtime > 0 && !players.empty()) {
+            power_timer = now;
+            PowerBarUpdate();
+        }
+        for (size_t i = 0; i < players.size(); ++i) players[i]->Run();
+    }
+    if (!paused) {
+        for (GameTile* t : fog_clear)
+            if (t) ctx.draw->FogSet(t, false);
+        fog_clear.clear();
+        for (GameTile* t : fog_check)
+            if (t) ctx.draw->FogCheck(t);
+        for (GameTile* t : fog_check)
+            if (t) ctx.draw->FogUpdate(t);
+        fog_check.clear();
+        for (GameTile* t : fog_update)
+            if (t) ctx.draw->FogUpdate(t);
+        fog_update.clear();
+    }
+    Sweep(FrameTime());
+}
+
+void Match::ObjectDestroy(MapObject* _object, float _delay) {
+    if (!_object) return;
+    const float d = std::max(0.0f, _delay);
+    if (_object->destroy_in < 0 || d < _object->destroy_in) _object->destroy_in = d;
+}
+
+void Match::Sweep(float _dt) {
+    for (size_t i = 0; i < objects_.size();) {
+        MapObject* o = objects_[i].get();
+        if (o->destroy_in >= 0) {
+            o->destroy_in -= _dt;
+            if (o->destroy_in <= 0) {
+                if (o->k) o->k->Destroyed();
+                if (o->node) ctx.scene->Destroy(o->node, 0);
+                objects_.erase(objects_.begin() + static_cast<long>(i));
+                continue;
+            }
+        }
+        ++i;
+    }
+}
+
+int Match::CastleTeam(const Castle* _castle) const {
+    return _castle && _castle->player && _castle->player->team ? _castle->player->team->id : -1;
+}
+
+void Match::CastleFarmLeft(Castle* _castle, GameTile* _tile) {
+    _castle->farms -= 1;
+    _castle->ResourceRemove(_tile);
+}
+
+void Match::CastleFarmJoined(Castle* _castle, GameTile* _tile) {
+    _castle->farms += 1;
+    _castle->ResourceAttach(_tile);
+}
+
+bool Match::KnightAffordsWater(const Knight* _k) const {
+    if (!_k) return false;
+    return _k->embarking || (_k->player && _k->player->resources.wood >= gamedata().knight.embark_wood) ||
+           (_k->coord.tile && !_k->coord.tile->land);
+}
+
+bool Match::EditorOpen() const { return ctx.ui->sub_menu == "editor"; }
+bool Match::QuietLandSound() const { return menu_map() && runtime < 2.0f; }
+void Match::StrongholdAdded(GameTile* _tile) { strongholds.push_back(_tile); }
+void Match::VillageAdded(GameTile* _tile) { villages.push_back(_tile); }
+
+void Match::VillageOwnerSet(GameTile* _tile, Player* _player) {
+    for (auto& p : players) p->villages.erase(std::remove(p->villages.begin(), p->villages.end(), _tile), p->villages.end());
+    if (!_player) return;
+    _player->villages.push_back(_tile);
+    if (!_tile->village_flag) {
+        _tile->village_flag =
+            ctx.scene->Instantiate(*ctx.scene->GetPrefab("village-flag"), Container("Items"),
+                                   {static_cast<float>(_tile->coord.x), static_cast<float>(_tile->coord.y), -0.55f});
+    }
+    _tile->village_flag->colour = PaletteColour(_player->colour_id);
+}
+
+void Match::VillageFlagDestroy(GameTile* _tile) {
+    if (_tile->village_flag) ctx.scene->Destroy(_tile->village_flag, 0);
+    _tile->village_flag = nullptr;
+}
+
+void Match::FarmSwitched(GameTile* _tile) {
+    MapObject* f = ctx.ui->focus;
+    if (f && f->k && f->coord.tile && _tile->claim_castle && f->coord.tile->claim_castle == _tile->claim_castle)
+        ctx.ui->FocusRefresh();
+}
+
+bool Match::VisibleOnScreen(const GameTile* _tile) const {
+    return _tile && ctx.cam->OnScreen(_tile->coord.x + 0.5f, _tile->coord.y + 0.5f);
+}
+
+void Match::PlaySound(const std::string& _name, const GameTile* _tile) {
+    SoundPlay(_name, _tile ? _tile->coord.WorldPos() : Vec3{});
+}
+
+void Match::SoundPlay(const std::string& _name, Vec3 _at, float _pitch) {
+    if (ctx.sound->effects_on) ctx.sound->Play(_name, _at, _pitch);
+}
+
+bool Match::OnScreen(Vec3 _at) const { return ctx.cam->OnScreen(_at.x, _at.y); }
+
+}  // namespace twd

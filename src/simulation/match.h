@@ -1,0 +1,170 @@
+#pragma once
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/scene.h"
+#include "simulation/match_context.h"
+#include "simulation/match_hud.h"
+#include "world/world_hooks.h"
+
+namespace twd {
+
+class Castle;
+class GameTile;
+class Knight;
+class Map;
+class MapObject;
+class MatchOnline;
+class Player;
+class Team;
+struct PlayerExport;
+
+// The one running match: map, teams, players, castles, knights, pickups, clocks.
+class Match : public WorldHooks {
+public:
+    MatchContext ctx;
+    std::unique_ptr<Map> map;
+    std::unique_ptr<MatchOnline> online;
+    std::string map_load_name;
+    std::vector<std::unique_ptr<Team>> teams;
+    std::vector<std::unique_ptr<Player>> players;
+    std::vector<Castle*> castles;
+    std::vector<Knight*> knights;
+    std::vector<Node*> collectables;
+    std::vector<GameTile*> strongholds;
+    std::vector<GameTile*> villages;
+    std::vector<Node*> emotes;
+    std::vector<GameTile*> fog_clear, fog_check, fog_update;
+    float runtime = 0;
+    float gametime = 0;
+    float speed = 1;
+    bool paused = true;
+    bool editor = false;
+    bool loading = false;
+    int load_total = 0, load_current = 0;
+    float load_decimal = 0, load_display = 0;
+    float finish_time = -1;
+    float autosave_time = 0;
+    float power_timer = 0;
+    float battle_alert = 0;
+    float tutorial_step = 0;
+    float tutorial_timer = 0;
+    float tutorial_override = -1;
+    int tutorial_losses = 0;
+    int object_count = 0;
+    bool scoreboard = false;
+
+    // The human at this device; set by the shell (or a scenario), forgotten on unload.
+    Player* local_player = nullptr;
+    // Where the last off-screen battle alert points.
+    Vec3 battle_alert_position{-1, -1, -1};
+    // The knights that hold the walking and sailing sound.
+    Knight* sound_walk_holder = nullptr;
+    Knight* sound_sail_holder = nullptr;
+    MatchHud hud;
+
+    explicit Match(MatchContext _ctx);
+    ~Match() override;
+    Match(const Match&) = delete;
+    Match& operator=(const Match&) = delete;
+
+    bool finished() const { return finish_time > -1; }
+    bool menu_map() const { return map_load_name.find("menu") != std::string::npos; }
+    bool quest_map() const;
+    bool raid() const;
+    int tutorial_no() const;
+    int object_id() { return object_count++; }
+    // An explicit id keeps later drawn ids clear of it.
+    void ObjectIdClaim(int _id) {
+        if (object_count < _id + 1) object_count = _id + 1;
+    }
+
+    // value × frame time ÷ (0.01666 ÷ speed): an amount per nominal 1/60 s step, scaled.
+    float DeltaModify(float _value) const;
+    float GameSeconds() const { return DeltaModify(0.01666f); }
+    float FrameTime() const;
+    // Real time now.
+    float Now() const;
+    const GameData& gamedata() const { return *ctx.gamedata; }
+
+    Team* TeamGet(int _id) const;
+    Player* PlayerGet(int _id) const;
+    Player* PlayerGetByColour(int _colour_id) const;
+    Knight* KnightGet(int _id) const;
+    Castle* CastleGet(int _id) const;
+    Team* TeamAdd(int _id);
+    Player* PlayerAdd(const PlayerExport& _pe);
+
+    // Display objects made from their prefabs, not yet set up.
+    Castle* CastleCreate(Vec3 _position);
+    Knight* KnightCreate(Vec3 _position);
+    // A pickup ("Chest", "wood", "stone") lying on a tile.
+    Node* PickupCreate(const std::string& _name, GameTile* _tile);
+    Node* Container(const std::string& _name);
+
+    void LoadProgress(int _value);
+    void LoadCheck();
+    void Begin();
+    void Ready();
+    void ReadyUpdate();
+    void SpeedSet(float _speed, int _fast_playercount);
+    void SpeedToggle();
+    void PowerBarUpdate();
+    bool CheckState();
+    void GameOver(Team* _winning_team, bool _lobby_closed);
+    void Reset(bool _online_reset);
+    void TutorialStep(float _delay);
+    void Run();
+    // The application's unload: every object, layer and list goes.
+    void MatchUnload(bool _online_reset);
+    // The HUD clock: minutes, ":", seconds with two digits ("0:07", "12:05").
+    static std::string ClockText(float _runtime);
+
+    // Objects leave the match when their delay has run out.
+    void Sweep(float _dt);
+    void ObjectDestroy(MapObject* _object, float _delay);
+
+    // WorldHooks.
+    int CastleTeam(const Castle* _castle) const override;
+    void CastleFarmLeft(Castle* _castle, GameTile* _tile) override;
+    void CastleFarmJoined(Castle* _castle, GameTile* _tile) override;
+    bool KnightAffordsWater(const Knight* _k) const override;
+    bool EditorOpen() const override;
+    bool QuietLandSound() const override;
+    void StrongholdAdded(GameTile* _tile) override;
+    void VillageAdded(GameTile* _tile) override;
+    void VillageOwnerSet(GameTile* _tile, Player* _player) override;
+    void VillageFlagDestroy(GameTile* _tile) override;
+    void FarmSwitched(GameTile* _tile) override;
+    void UpdateSprite(GameTile* _tile) override { ctx.draw->UpdateSprite(_tile); }
+    void TileUpdateRoad(GameTile* _tile, bool _ripple) override { ctx.draw->TileUpdateRoad(_tile, _ripple); }
+    void ItemShow(GameTile* _tile, bool _animate) override { ctx.draw->ItemShow(_tile, _animate); }
+    void ItemHide(GameTile* _tile, bool _full) override { ctx.draw->ItemHide(_tile, _full); }
+    bool VisibleOnScreen(const GameTile* _tile) const override;
+    int FeatureArtCount(const std::string& _feature) const override { return ctx.draw->FeatureArtCount(_feature); }
+    void FogPaint(GameTile* _tile) override { ctx.draw->FogPaint(_tile); }
+    void FogCheck(GameTile* _tile) override { ctx.draw->FogCheck(_tile); }
+    void FogUpdate(GameTile* _tile) override { ctx.draw->FogUpdate(_tile); }
+    void PlaySound(const std::string& _name, const GameTile* _tile) override;
+
+    // Sound at a world position, only when sound effects are on.
+    void SoundPlay(const std::string& _name, Vec3 _at, float _pitch = 1.0f);
+    bool OnScreen(Vec3 _at) const;
+    // The map and its tiles adopt this match's hooks.
+    void MapAdopt();
+    // Sprite lists a template carries as "sprites:<list>" values, parsed once per template.
+    const std::map<std::string, std::vector<std::string>>* SpriteLists(const Node* _node);
+
+private:
+    MatchShell default_shell_;
+    MatchUI default_ui_;
+    MatchSound default_sound_;
+    MatchCam default_cam_;
+    MatchDraw default_draw_;
+    std::vector<std::unique_ptr<MapObject>> objects_;
+    std::map<std::string, std::map<std::string, std::vector<std::string>>> sprite_lists_;
+};
+
+}  // namespace twd
