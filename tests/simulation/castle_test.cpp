@@ -1,42 +1,245 @@
 #include <gtest/gtest.h>
 
-#include "ai/node.h"
-#include "ai/pathfinder.h"
 #include "simulation/castle.h"
 #include "simulation/knight.h"
 #include "simulation/player.h"
 #include "simulation/scenario.h"
+#include "helpers.h"
 #include "world/map.h"
 
 namespace twd {
 namespace {
 
-ScenarioOptions Island(std::vector<std::string> _picture) {
-    ScenarioOptions o;
-    o.picture = std::move(_picture);
-    return o;
-}
+using test::Picture;
+
+const std::vector<std::string> kOpen = {
+    "~~~~~~~~~",
+    "~.......~",
+    "~.......~",
+    "~...A...~",
+    "~.......~",
+    "~.......~",
+    "~~~~~~~~~",
+};
 
 TEST(Castle, TrainsOntoFirstWalkableSpawnAndTheKnightFinishesTheRoad) {
-    Scenario s(Island({
-        "~~~~~~~~~",
-        "~.......~",
-        "~.......~",
-        "~...A...~",
-        "~.......~",
-        "~.......~",
-        "~~~~~~~~~",
-    }));
+    Scenario s(Picture(kOpen));
     Castle* c = s.castle(4, 3);
     ASSERT_NE(c, nullptr);
-    EXPECT_EQ(c->spawns.front(), s.tile(4, 2));  // bottom first
+    ASSERT_EQ(c->spawns.size(), 4u);
+    EXPECT_EQ(c->spawns[0], s.tile(4, 2));
+    EXPECT_EQ(c->spawns[1], s.tile(3, 3));
+    EXPECT_EQ(c->spawns[2], s.tile(5, 3));
+    EXPECT_EQ(c->spawns[3], s.tile(4, 4));
     ASSERT_TRUE(s.StepUntil([&] { return !s.match->knights.empty(); }, 60 * 10));
     Knight* k = s.match->knights.front();
     EXPECT_EQ(k->owners.front(), c);
+    EXPECT_EQ(c->knights.front(), k);
     EXPECT_TRUE(s.StepUntil([&] { return k->coord.y == 2 && !k->moving; }, 600));
     EXPECT_TRUE(s.tile(4, 2)->road);
     EXPECT_FALSE(k->road_builder);
     EXPECT_EQ(s.player(0)->stat_knights_trained, 1);
+    EXPECT_TRUE(s.sound.Played("train"));
+}
+
+TEST(Castle, TheNextKnightBuildsOnTheFollowingTileOfItsPath) {
+    Scenario s(Picture(kOpen));
+    Castle* c = s.castle(4, 3);
+    ASSERT_TRUE(s.StepUntil([&] { return c->knights.size() == 1; }, 1200));
+    Knight* first = c->knights[0];
+    ASSERT_TRUE(s.StepUntil([&] { return first->coord.y == 2 && !first->moving; }, 1200));
+    EXPECT_TRUE(s.tile(4, 2)->road);
+    c->knight_progress = -1000;  // hold the next knight until the spawn tile is clear
+    ASSERT_TRUE(first->SetTarget(Coord(1, 5)));
+    ASSERT_TRUE(s.StepUntil([&] { return first->coord == Coord(1, 5) && !first->moving; }, 1200));
+    c->knight_progress = c->knight_rate;
+    ASSERT_TRUE(s.StepUntil([&] { return c->knights.size() == 2; }, 1200));
+    Knight* second = c->knights[1];
+    ASSERT_TRUE(s.StepUntil([&] { return second->coord.y == 2 && !second->moving; }, 600));
+    EXPECT_TRUE(second->road_builder);  // the spawn tile already had its road
+    ASSERT_TRUE(second->SetTarget(Coord(4, 1)));
+    ASSERT_TRUE(s.StepUntil([&] { return second->coord.y == 1 && !second->moving; }, 600));
+    EXPECT_TRUE(s.tile(4, 1)->road);  // second step: 1 / (2 / 2) completes it
+    EXPECT_FALSE(second->road_builder);
+}
+
+TEST(Castle, BlockedSpawnsKeepFullProgressUntilOneFrees) {
+    Scenario s(Picture({
+        "~~~~~~~",
+        "~..T..~",
+        "~.TAT.~",
+        "~..T..~",
+        "~~~~~~~",
+    }));
+    Castle* c = s.castle(3, 2);
+    s.StepSeconds(c->knight_rate + 2);
+    EXPECT_TRUE(s.match->knights.empty());
+    EXPECT_GE(c->knight_progress, c->knight_rate);
+    const float kept = c->knight_progress;
+    s.Step(30);
+    EXPECT_FLOAT_EQ(c->knight_progress, kept);
+    s.tile(4, 2)->FeatureSet("", -1);
+    s.Step();
+    ASSERT_EQ(s.match->knights.size(), 1u);
+    EXPECT_EQ(s.match->knights[0]->move_target, Coord(4, 2));
+}
+
+TEST(Castle, KnightLimitCountsHealthOfThePlayersKnights) {
+    ScenarioOptions o = Picture(kOpen, {{0, 0, "player", 0, 0, 0, 0, -1, 3}, {1, 1}});
+    Scenario s(o);
+    s.KnightAdd(0, 1, 1, 2);
+    s.KnightAdd(0, 7, 5, 1);
+    Castle* c = s.castle(4, 3);
+    s.StepSeconds(c->knight_rate * 3);
+    EXPECT_EQ(s.match->knights.size(), 2u);
+    EXPECT_EQ(s.player(0)->knights_count(), 3);
+}
+
+TEST(Castle, UpgradePaysThenCompletesAfterBuildTimeAndTopLevelIsRefused) {
+    Scenario s(Picture(kOpen, {{0, 0, "player", 0, 25, 12, 0}, {1, 1}}));
+    Castle* c = s.castle(4, 3);
+    Player* p = s.player(0);
+    ASSERT_TRUE(c->UpgradeSet(true));
+    EXPECT_EQ(p->resources.wood, 15);
+    EXPECT_EQ(p->resources.stone, 7);
+    EXPECT_FALSE(c->UpgradeSet(true));  // already upgrading
+    ASSERT_NE(c->progress_bar, nullptr);
+    s.StepSeconds(5);
+    EXPECT_EQ(c->level, 0);
+    EXPECT_NEAR(c->progress_bar->scale.x, 11, 1);
+    s.StepSeconds(5.2);
+    EXPECT_EQ(c->level, 1);
+    EXPECT_FALSE(c->upgrading);
+    EXPECT_EQ(c->progress, nullptr);
+    EXPECT_EQ(c->health_max, s.data.castle[1].health_max);
+
+    c->SetLevel(4, false);
+    p->resources.wood = p->resources.stone = 99;
+    EXPECT_FALSE(c->UpgradeSet(true));
+    EXPECT_EQ(p->resources.wood, 99);
+}
+
+TEST(Castle, ClaimsTipsOnlyThroughItsOwnMiddleTile) {
+    Scenario s(Picture({
+        "~~~~~~~~~~~",
+        "~.........~",
+        "~.........~",
+        "~..A.B....~",
+        "~.........~",
+        "~.........~",
+        "~~~~~~~~~~~",
+    }));
+    Castle* a = s.castle(3, 3);
+    Castle* b = s.castle(5, 3);
+    EXPECT_EQ(s.tile(4, 3)->claim_castle, a);  // the first castle keeps a tile
+    EXPECT_EQ(s.tile(1, 3)->claim_castle, a);
+    EXPECT_NE(s.tile(7, 3)->claim_castle, a);
+    EXPECT_EQ(s.tile(7, 3)->claim_castle, b);
+    EXPECT_FALSE(b->Claim(s.tile(3, 3)));
+    // b's tip to the left runs through a tile that a holds.
+    EXPECT_EQ(std::count(b->claim_tiles.begin(), b->claim_tiles.end(), s.tile(3, 3)), 0);
+    for (GameTile* t : a->claim_tiles) EXPECT_FALSE(t->edge());
+}
+
+TEST(Castle, ResourceTilesStartStaggered) {
+    Scenario s(Picture({
+        "~~~~~~~",
+        "~.....~",
+        "~.TSTT~",
+        "~..A..~",
+        "~.....~",
+        "~~~~~~~",
+    }));
+    Castle* c = s.castle(3, 2);
+    // Claim order is the region order: top-left, top-middle, top-right; 5:3 is out of reach.
+    ASSERT_EQ(c->resource_tiles.size(), 3u);
+    EXPECT_FLOAT_EQ(c->resource_tiles[0]->resource_progress, 2);
+    EXPECT_FLOAT_EQ(c->resource_tiles[1]->resource_progress, 4);
+    EXPECT_FLOAT_EQ(c->resource_tiles[2]->resource_progress, 6);
+    EXPECT_EQ(c->resource_tiles[2], s.tile(4, 3));
+}
+
+TEST(Castle, ProducesResourcesLandAndHealth) {
+    Scenario s(Picture({
+        "~~~~~~~",
+        "~.....~",
+        "~..T..~",
+        "~..A..~",
+        "~.....~",
+        "~~~~~~~",
+    }));
+    Castle* c = s.castle(3, 2);
+    Player* p = s.player(0);
+    c->knight_max = 0;  // keep the castle quiet
+    EXPECT_EQ(c->health, 1);
+    s.StepSeconds(6.5);  // the forest started at 2, yields at 8
+    EXPECT_EQ(p->resources.wood, 1);
+    EXPECT_EQ(p->land_points, 6);
+    s.StepSeconds(4);
+    EXPECT_EQ(c->health, 2);  // one point per 10 s
+}
+
+TEST(Castle, CaptureKeepsLevelTerritoryAndLandProgress) {
+    Scenario s(Picture(kOpen, {{0, 0}, {1, 1}, {2, 2}}));
+    Castle* c = s.castle(4, 3);
+    c->SetLevel(2, true);
+    c->HealthSet(5);
+    auto claims = c->claim_tiles;
+    s.StepUntil([&] { return !c->knights.empty(); }, 2000);
+    Knight* trained = c->knights.front();
+    c->land_progress = 0.5f;
+    c->knight_progress = 3;
+    c->health_progress = 4;
+    c->SwitchOwner(s.player(1));
+    EXPECT_EQ(c->player, s.player(1));
+    EXPECT_EQ(c->level, 2);
+    EXPECT_EQ(c->health, 1);
+    EXPECT_FLOAT_EQ(c->knight_progress, 0);
+    EXPECT_FLOAT_EQ(c->health_progress, 0);
+    EXPECT_FLOAT_EQ(c->land_progress, 0.5f);
+    EXPECT_EQ(c->claim_tiles, claims);
+    EXPECT_TRUE(c->knights.empty());
+    EXPECT_TRUE(trained->owners.empty());
+    EXPECT_EQ(s.player(1)->stat_castles_captured, 1);
+    EXPECT_TRUE(s.player(0)->castles.empty());
+    EXPECT_EQ(s.player(1)->castles.front(), c);
+}
+
+TEST(Castle, ArtFollowsLoadoutThenPreferenceAndFallsBack) {
+    struct Shell : MatchShell {
+        std::string pref;
+        bool exists = true;
+        std::string LoadoutGet(const std::string&) override { return pref; }
+        bool LoadoutSpriteExists(const std::string&, const std::string&) override { return exists; }
+    };
+    Scenario s(Picture(kOpen, {{0, 0}, {1, 1}}));
+    Shell shell;
+    s.match->ctx.shell = &shell;
+    Castle* c = s.castle(4, 3);
+    s.player(0)->loadout.castles = {"ember", "ember"};
+    s.player(1)->loadout.castles = {"frost"};
+    c->SetLevel(1, true);
+    EXPECT_EQ(c->sprite_name, "ember-hut");
+    shell.pref = "gilded";
+    c->SetLevel(0, true);
+    EXPECT_EQ(c->sprite_name, "gilded-camp");  // player 0's stored choice wins offline
+    c->player = s.player(1);
+    c->SetLevel(1, true);
+    EXPECT_EQ(c->sprite_name, "classic-hut");  // loadout too short, no preference for others
+    test::LogCapture log;
+    shell.exists = false;
+    c->SetLevel(0, true);
+    EXPECT_EQ(c->sprite_name, "classic-castle");
+    EXPECT_TRUE(log.Has("Twd: Asset name: frost-camp, slot-type: castle, not found."));
+}
+
+TEST(Castle, NullPlayerIsRefusedWithALogLine) {
+    Scenario s(Picture(kOpen));
+    test::LogCapture log;
+    Castle* c = s.match->CastleCreate({1.5f, 1.5f, 0});
+    c->Setup(nullptr, Coord(1, 1), 0, 0, false, -1);
+    EXPECT_TRUE(log.Has("Twd: Player was null in Castle.Setup()"));
+    EXPECT_EQ(s.tile(1, 1)->castle, nullptr);
 }
 
 }  // namespace
