@@ -1,10 +1,11 @@
+#include "simulation/castle.h"
+
 #include <gtest/gtest.h>
 
-#include "simulation/castle.h"
+#include "helpers.h"
 #include "simulation/knight.h"
 #include "simulation/player.h"
 #include "simulation/scenario.h"
-#include "helpers.h"
 #include "world/map.h"
 
 namespace twd {
@@ -13,13 +14,7 @@ namespace {
 using test::Picture;
 
 const std::vector<std::string> kOpen = {
-    "~~~~~~~~~",
-    "~.......~",
-    "~.......~",
-    "~...A...~",
-    "~.......~",
-    "~.......~",
-    "~~~~~~~~~",
+    "~~~~~~~~~", "~.......~", "~.......~", "~...A...~", "~.......~", "~.......~", "~~~~~~~~~",
 };
 
 TEST(Castle, TrainsOntoFirstWalkableSpawnAndTheKnightFinishesTheRoad) {
@@ -231,6 +226,18 @@ TEST(Castle, ArtFollowsLoadoutThenPreferenceAndFallsBack) {
     c->SetLevel(0, true);
     EXPECT_EQ(c->sprite_name, "classic-castle");
     EXPECT_TRUE(log.Has("Twd: Asset name: frost-camp, slot-type: castle, not found."));
+}
+
+TEST(Castle, ABattleWithoutAnOpponentIsRepaired) {
+    Scenario s(Picture(kOpen));
+    Castle* c = s.castle(4, 3);
+    c->battle = true;
+    c->battle_attacker = true;
+    test::LogCapture log;
+    c->Run();
+    EXPECT_FALSE(c->battle);
+    EXPECT_FALSE(c->battle_attacker);
+    EXPECT_TRUE(log.Has("Twd: !! Battle catch: " + c->name()));
 }
 
 TEST(Castle, NullPlayerIsRefusedWithALogLine) {

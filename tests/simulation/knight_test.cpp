@@ -1,12 +1,13 @@
+#include "simulation/knight.h"
+
 #include <gtest/gtest.h>
 
 #include "ai/node.h"
 #include "ai/pathfinder.h"
+#include "helpers.h"
 #include "simulation/castle.h"
-#include "simulation/knight.h"
 #include "simulation/player.h"
 #include "simulation/scenario.h"
-#include "helpers.h"
 #include "world/map.h"
 
 namespace twd {
@@ -14,7 +15,9 @@ namespace {
 
 using test::Picture;
 
-bool Arrived(Knight* _k, Coord _c) { return _k->coord == _c && !_k->moving; }
+bool Arrived(Knight* _k, Coord _c) {
+    return _k->coord == _c && !_k->moving;
+}
 
 TEST(Knight, MergesIntoOwnKnightAndFadesOut) {
     Scenario s(Picture({
@@ -84,13 +87,15 @@ TEST(Knight, TooStrongForAMergeTheWayIsBlockedAndRedrawn) {
 }
 
 TEST(Knight, BlockedByAFriendlyKnightRedrawsAroundIt) {
-    Scenario s(Picture({
-        "~~~~~~~",
-        "~.....~",
-        "~.a.b.~",
-        "~.....~",
-        "~~~~~~~",
-    }, {{0, 0}, {1, 0}, {2, 1}}));
+    Scenario s(Picture(
+        {
+            "~~~~~~~",
+            "~.....~",
+            "~.a.b.~",
+            "~.....~",
+            "~~~~~~~",
+        },
+        {{0, 0}, {1, 0}, {2, 1}}));
     Knight* mover = s.knight(2, 2);
     Knight* ally = s.knight(4, 2);
     ASSERT_TRUE(mover->SetTarget(Coord(5, 2)));
@@ -151,13 +156,15 @@ INSTANTIATE_TEST_SUITE_P(Ground, KnightSpeed,
                                            SpeedCase{'g', 34}));
 
 TEST(Knight, CrossesAStraitOnlyWithABoat) {
-    ScenarioOptions o = Picture({
-        "~~~~~~~",
-        "~..~..~",
-        "~.a~..~",
-        "~..~..~",
-        "~~~~~~~",
-    }, {{0, 0, "player", 0, 4}, {1, 1}});
+    ScenarioOptions o = Picture(
+        {
+            "~~~~~~~",
+            "~..~..~",
+            "~.a~..~",
+            "~..~..~",
+            "~~~~~~~",
+        },
+        {{0, 0, "player", 0, 4}, {1, 1}});
     Scenario s(o);
     Knight* k = s.knight(2, 2);
     ASSERT_TRUE(k->SetTarget(Coord(3, 2)));
@@ -197,7 +204,8 @@ TEST(Knight, BoatFramesFollowTheDirection) {
         int frame;
         bool mirrored;
     };
-    for (Case c : {Case{"up", 0, false}, Case{"right", 1, false}, Case{"left", 2, true}, Case{"down", 3, false}}) {
+    for (Case c :
+         {Case{"up", 0, false}, Case{"right", 1, false}, Case{"left", 2, true}, Case{"down", 3, false}}) {
         k->direction = c.direction;
         k->SpriteUpdate();
         EXPECT_EQ(k->graphic->sprite_frame, c.frame) << c.direction;
@@ -222,7 +230,8 @@ TEST(Knight, WalkingSpritesAlternateAndAnEmptyListKeepsTheSprite) {
     test::LogCapture log;
     k->SpriteUpdate();
     EXPECT_EQ(k->graphic->sprite.name, a);
-    EXPECT_TRUE(log.Has("Twd: " + std::to_string(k->id) + " WARNING: this should not happen, count: 0 --  gold-idle-down"));
+    EXPECT_TRUE(log.Has("Twd: " + std::to_string(k->id) +
+                        " WARNING: this should not happen, count: 0 --  gold-idle-down"));
 }
 
 TEST(Knight, StrongholdGivesABonusThatLeavesWithIt) {
@@ -252,11 +261,13 @@ TEST(Knight, TakesAVillageForItsPlayer) {
 }
 
 TEST(Knight, ComputerKnightRaisesLandRatherThanSail) {
-    ScenarioOptions o = Picture({
-        "~~~~~~~",
-        "~.b~..~",
-        "~~~~~~~",
-    }, {{0, 0}, {1, 1, "cpu", 2, 2}});
+    ScenarioOptions o = Picture(
+        {
+            "~~~~~~~",
+            "~.b~..~",
+            "~~~~~~~",
+        },
+        {{0, 0}, {1, 1, "cpu", 2, 2}});
     Scenario s(o);
     Knight* k = s.knight(2, 1);
     ASSERT_NE(k->ai, nullptr);
