@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numeric>
 
+#include "drawing/layer_set.h"
 #include "drawing/piece.h"
 #include "platform/clock.h"
 #include "platform/log.h"
@@ -57,6 +58,7 @@ void MapDrawing::Attach(Match* _match) {
     fog.Attach(_match);
     if (!match_ || !match_->ctx.scene) return;
     Scene& s = *match_->ctx.scene;
+    layers_.Find(s);
     // Smaller z draws on top; knights and castles stand at about -0.6.
     s.Layer(layers::kLand).z = 10.0f;
     s.Layer(layers::kDeep).z = 9.8f;
@@ -90,11 +92,10 @@ int MapDrawing::NextDeepAni() {
 }
 
 void MapDrawing::UpdateSprite(GameTile* _t) {
-    if (!_t || !match_ || !match_->ctx.scene) return;
-    Scene& s = *match_->ctx.scene;
+    if (!_t || !layers_.found()) return;
     const int x = _t->coord.x, y = _t->coord.y;
     const unsigned land_mask = draw::MaskOf(*_t, IsLand);
-    Tilemap& ground = s.Layer(layers::kLand);
+    Tilemap& ground = *layers_.land;
     if (_t->land) {
         const Piece p = draw::JoinedPiece(land_mask);
         if (p.piece < 0) {
@@ -102,44 +103,49 @@ void MapDrawing::UpdateSprite(GameTile* _t) {
                      std::to_string(y) + ")");
             return;
         }
-        Cell(ground, *_t, "land", p);
+        Cell(ground, *_t, draw::lists::kLand, p);
     } else {
         Piece p = draw::JoinedPiece(draw::MaskOf(*_t, IsSea));
         if (p.piece < 0) {
             Log::App("Error: Tile error, using default " + std::to_string(x) + ":" + std::to_string(y));
             p = {5, 0};
         }
-        Cell(ground, *_t, "sea", p);
+        Cell(ground, *_t, draw::lists::kSea, p);
     }
 
-    Tilemap& tide = s.Layer(layers::kTide);
+    Tilemap& tide = *layers_.tide;
     const Piece tide_piece = _t->land ? Piece{} : draw::TidePiece(land_mask);
     if (tide_piece.piece < 0)
         tide.Clear(x, y);
     else
-        Cell(tide, *_t, "tide", tide_piece);
+        Cell(tide, *_t, draw::lists::kTide, tide_piece);
 
     if (_t->land || !_t->deep) {
-        _t->DeepRemove();
+        // What GameTile::DeepRemove does, through the layers at hand; glints never outlive
+        // the deep cell they were drawn with.
+        if (layers_.deep->Has(x, y)) {
+            layers_.deep->Clear(x, y);
+            for (Tilemap* ani : layers_.deep_ani) ani->Clear(x, y);
+        }
         return;
     }
-    Cell(s.Layer(layers::kDeep), *_t, "deep", draw::DeepPiece(draw::MaskOf(*_t, IsDeep)));
+    Cell(*layers_.deep, *_t, draw::lists::kDeep, draw::DeepPiece(draw::MaskOf(*_t, IsDeep)));
     // Under a shore only half the glints play, so the water calms near land.
     const int lit = IsLand(_t->top_mid) ? layers::kDeepAnimated / 2 : layers::kDeepAnimated;
     if (static_cast<int>(deep_bag_.size()) < lit) deep_bag_.clear();
     for (int i = 0; i < layers::kDeepAnimated; ++i) {
-        Tilemap& ani = s.Layer(layers::kDeepAnimatedPrefix + std::to_string(i));
+        Tilemap& ani = *layers_.deep_ani[static_cast<size_t>(i)];
         if (i >= lit) {
             ani.Clear(x, y);
             continue;
         }
-        Cell(ani, *_t, "deep-ani", {NextDeepAni(), 0, i <= 3 || i >= 12, i >= 8});
+        Cell(ani, *_t, draw::lists::kDeepAni, {NextDeepAni(), 0, i <= 3 || i >= 12, i >= 8});
     }
 }
 
 void MapDrawing::TileUpdateRoad(GameTile* _t, bool _ripple) {
-    if (!_t || !match_ || !match_->ctx.scene) return;
-    Tilemap& roads = match_->ctx.scene->Layer(layers::kRoads);
+    if (!_t || !layers_.found()) return;
+    Tilemap& roads = *layers_.roads;
     const bool editor = Editor();
     auto joins = [editor](const GameTile* _n) { return _n && _n->road && (_n->land || editor); };
     if (!_ripple)
@@ -152,7 +158,7 @@ void MapDrawing::TileUpdateRoad(GameTile* _t, bool _ripple) {
     }
     const unsigned sides = draw::MaskOf(*_t, joins) & draw::kOrthogonal;
     const bool random_turn = sides == 0 || sides == draw::kOrthogonal;
-    Cell(roads, *_t, "road", draw::RoadPiece(sides, random_turn ? Random::Shared().Below(4) : 0));
+    Cell(roads, *_t, draw::lists::kRoad, draw::RoadPiece(sides, random_turn ? Random::Shared().Below(4) : 0));
     if (editor) roads.SetColour(x, y, MyExtensions::Alpha(Colour{}, _t->land ? 255.0f : 127.0f));
 }
 
@@ -172,9 +178,9 @@ int MapDrawing::FeatureArtCount(const std::string& _feature) const {
 }
 
 void MapDrawing::ItemShow(GameTile* _t, bool _animate) {
-    if (!_t || !match_ || !match_->ctx.scene) return;
+    if (!_t || !layers_.found()) return;
     Scene& s = *match_->ctx.scene;
-    Tilemap& features = s.Layer(layers::kFeatures);
+    Tilemap& features = *layers_.features;
     const int x = _t->coord.x, y = _t->coord.y;
     Node* pickup = _t->collectable;
     const bool chest = pickup && pickup->name == "Chest";
@@ -199,8 +205,8 @@ void MapDrawing::ItemShow(GameTile* _t, bool _animate) {
 }
 
 void MapDrawing::ItemHide(GameTile* _t, bool _full) {
-    if (!_t || !match_ || !match_->ctx.scene) return;
-    Tilemap& features = match_->ctx.scene->Layer(layers::kFeatures);
+    if (!_t || !layers_.found()) return;
+    Tilemap& features = *layers_.features;
     const int x = _t->coord.x, y = _t->coord.y;
     Node* pickup = _t->collectable;
     const Colour dim = MyExtensions::Alpha(Colour{}, 0.6f * 255.0f);
@@ -250,21 +256,21 @@ void MapDrawing::BorderDraw() {
     if (!match_ || !match_->ctx.scene || !match_->map) return;
     const int w = match_->map->width, h = match_->map->height;
     if (w < 2 || h < 2) return;
-    Tilemap& border = match_->ctx.scene->Layer(layers::kBorder);
+    Tilemap& border = *layers_.border;
     border.ClearAll();
     constexpr int kCorner = 0, kStraight = 1;
     for (int x = 1; x < w - 1; ++x) {
-        draw::Paint(border, x, h - 1, "edge", {kStraight, 90});
-        draw::Paint(border, x, 0, "edge", {kStraight, 270});
+        draw::Paint(border, x, h - 1, draw::lists::kEdge, {kStraight, 90});
+        draw::Paint(border, x, 0, draw::lists::kEdge, {kStraight, 270});
     }
     for (int y = 1; y < h - 1; ++y) {
-        draw::Paint(border, 0, y, "edge", {kStraight, 0});
-        draw::Paint(border, w - 1, y, "edge", {kStraight, 180});
+        draw::Paint(border, 0, y, draw::lists::kEdge, {kStraight, 0});
+        draw::Paint(border, w - 1, y, draw::lists::kEdge, {kStraight, 180});
     }
-    draw::Paint(border, 0, h - 1, "edge", {kCorner, 90});
-    draw::Paint(border, w - 1, h - 1, "edge", {kCorner, 180});
-    draw::Paint(border, 0, 0, "edge", {kCorner, 0});
-    draw::Paint(border, w - 1, 0, "edge", {kCorner, 270});
+    draw::Paint(border, 0, h - 1, draw::lists::kEdge, {kCorner, 90});
+    draw::Paint(border, w - 1, h - 1, draw::lists::kEdge, {kCorner, 180});
+    draw::Paint(border, 0, 0, draw::lists::kEdge, {kCorner, 0});
+    draw::Paint(border, w - 1, 0, draw::lists::kEdge, {kCorner, 270});
 }
 
 namespace {
@@ -272,15 +278,15 @@ template <typename Pred>
 void Outline(Tilemap& _layer, const std::vector<GameTile*>& _tiles, Pred _own, Colour _colour) {
     for (GameTile* t : _tiles) {
         if (!t) continue;
-        Cell(_layer, *t, "claim", draw::JoinedPiece(draw::MaskOf(*t, _own)));
+        Cell(_layer, *t, draw::lists::kClaim, draw::JoinedPiece(draw::MaskOf(*t, _own)));
         _layer.SetColour(t->coord.x, t->coord.y, _colour);
     }
 }
 }  // namespace
 
 void MapDrawing::ShowClaims(Castle* _c) {
-    if (!_c || !match_ || !match_->ctx.scene) return;
-    Tilemap& claims = match_->ctx.scene->Layer(layers::kClaims);
+    if (!_c || !layers_.found()) return;
+    Tilemap& claims = *layers_.claims;
     claims.ClearAll();
     const Colour colour = Palette::ColourOf(_c->player ? _c->player->colour_id : 0);
     Outline(
@@ -288,16 +294,16 @@ void MapDrawing::ShowClaims(Castle* _c) {
 }
 
 void MapDrawing::TerritoryShow(Player* _p) {
-    if (!_p || !match_ || !match_->ctx.scene) return;
+    if (!_p || !layers_.found()) return;
     std::vector<GameTile*> tiles;
     for (Castle* c : _p->castles) tiles.insert(tiles.end(), c->claim_tiles.begin(), c->claim_tiles.end());
     auto own = [_p](const GameTile* _n) { return _n && _n->claim_castle && _n->claim_castle->player == _p; };
-    Outline(match_->ctx.scene->Layer(layers::kClaimsAll), tiles, own, Palette::ColourOf(_p->colour_id));
+    Outline(*layers_.claims_all, tiles, own, Palette::ColourOf(_p->colour_id));
 }
 
 void MapDrawing::Territory(bool _redraw) {
-    if (!match_ || !match_->ctx.scene) return;
-    match_->ctx.scene->Layer(layers::kClaimsAll).ClearAll();
+    if (!layers_.found()) return;
+    layers_.claims_all->ClearAll();
     Node* button = match_->hud.Get(kTerritoryButton);
     if (_redraw || button->sprite.name != "territory_hide") {
         button->sprite.name = "territory_hide";
@@ -312,9 +318,9 @@ void MapDrawing::Territory(bool _redraw) {
 }
 
 void MapDrawing::FogLayersHide() {
-    if (!match_ || !match_->ctx.scene) return;
-    match_->ctx.scene->Layer(layers::kFog).visible = false;
-    match_->ctx.scene->Layer(layers::kHidden).visible = false;
+    if (!layers_.found()) return;
+    layers_.fog->visible = false;
+    layers_.hidden->visible = false;
 }
 
 float MapDrawing::TideTime() const {

@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "drawing/layer_set.h"
 #include "fog/fog_of_war.h"
 #include "simulation/match_context.h"
 #include "world/coord.h"
@@ -63,6 +64,7 @@ private:
     bool Editor() const;
     int NextDeepAni();
     Match* match_ = nullptr;
+    draw::LayerSet layers_;
     // A shuffled bag of animated deep-water pieces, drawn without repetition.
     std::vector<int> deep_bag_;
 };

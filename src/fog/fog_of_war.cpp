@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "drawing/layer_set.h"
 #include "drawing/piece.h"
 #include "fog/fog_pieces.h"
 #include "platform/clock.h"
@@ -33,7 +34,7 @@ bool Reveals(const Knight* _k, const Team* _team, bool _knights_only) {
     return OfTeam(_k->battle_other, _team);
 }
 
-void Apply(Tilemap& _layer, const GameTile& _t, const char* _list, const fog::Overlay& _o) {
+void Apply(Tilemap& _layer, const GameTile& _t, const std::string& _list, const fog::Overlay& _o) {
     if (_o.kind == fog::Overlay::kSet)
         draw::Paint(_layer, _t.coord.x, _t.coord.y, _list, _o.piece);
     else if (_o.kind == fog::Overlay::kEmpty)
@@ -55,6 +56,11 @@ constexpr Offset kUpdateBehind[] = {{-1, 2}, {-2, 2}, {-2, 1}, {-2, 0}, {-2, -1}
 
 Team* FogOfWar::Viewer() const {
     return match_ && match_->local_player ? match_->local_player->team : nullptr;
+}
+
+bool FogOfWar::Layers() {
+    if (!layers_.found() && match_ && match_->ctx.scene) layers_.Find(*match_->ctx.scene);
+    return layers_.found();
 }
 
 bool FogOfWar::FogOn() const {
@@ -89,24 +95,22 @@ void FogOfWar::FogSet(GameTile* _t, bool _state) {
 }
 
 void FogOfWar::FogPaint(GameTile* _t) {
-    if (!_t || !match_ || !match_->ctx.scene) return;
-    Scene& scene = *match_->ctx.scene;
+    if (!_t || !Layers()) return;
     if (_t->fog)
-        draw::Paint(scene.Layer(layers::kFog), _t->coord.x, _t->coord.y, "fog", {0, 0});
+        draw::Paint(*layers_.fog, _t->coord.x, _t->coord.y, draw::lists::kFog, {0, 0});
     else
-        scene.Layer(layers::kFog).Clear(_t->coord.x, _t->coord.y);
-    if (!_t->discovered)
-        draw::Paint(scene.Layer(layers::kHidden), _t->coord.x, _t->coord.y, "hidden", {0, 0});
+        layers_.fog->Clear(_t->coord.x, _t->coord.y);
+    if (!_t->discovered) draw::Paint(*layers_.hidden, _t->coord.x, _t->coord.y, draw::lists::kHidden, {0, 0});
 }
 
 void FogOfWar::FogUpdate(GameTile* _t) {
-    if (!_t || !match_ || !match_->ctx.scene) return;
+    if (!_t || !Layers()) return;
     _t->CheckNeighbours();
-    Scene& scene = *match_->ctx.scene;
-    Tilemap& hidden = scene.Layer(layers::kHidden);
-    Tilemap& fog = scene.Layer(layers::kFog);
+    Tilemap& hidden = *layers_.hidden;
+    Tilemap& fog = *layers_.fog;
     if (!_t->discovered && _t->fog && _t->visible_neighbour == 0 && _t->visible_diagonal == 0)
-        Apply(hidden, *_t, "hidden", fog::HiddenPiece(draw::MaskOf(*_t, GameTile::NeighbourDiscovered)));
+        Apply(hidden, *_t, draw::lists::kHidden,
+              fog::HiddenPiece(draw::MaskOf(*_t, GameTile::NeighbourDiscovered)));
     else
         hidden.Clear(_t->coord.x, _t->coord.y);
     if (!_t->fog) {
@@ -115,7 +119,7 @@ void FogOfWar::FogUpdate(GameTile* _t) {
     }
     const fog::Overlay o =
         fog::FogPiece(draw::MaskOf(*_t, [](const GameTile* _n) { return _n && !_n->fog; }));
-    Apply(fog, *_t, "fog", o);
+    Apply(fog, *_t, draw::lists::kFog, o);
     if (o.kind == fog::Overlay::kSet && o.piece.piece != 0) _t->discovered = true;
 }
 

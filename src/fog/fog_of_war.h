@@ -1,6 +1,7 @@
 #pragma once
 #include <string>
 
+#include "drawing/layer_set.h"
 #include "platform/scene.h"
 
 namespace twd {
@@ -17,7 +18,10 @@ class Team;
 class FogOfWar {
 public:
     explicit FogOfWar(Match* _match = nullptr) : match_(_match) {}
-    void Attach(Match* _match) { match_ = _match; }
+    void Attach(Match* _match) {
+        match_ = _match;
+        layers_ = {};
+    }
 
     // The view rule; applies its answer with FogSet.
     void FogCheck(GameTile* _tile);
@@ -45,7 +49,10 @@ public:
 
 private:
     bool FogOn() const;
+    // Finds the layers on first use: tiles paint their first cells before the match is drawn.
+    bool Layers();
     Match* match_;
+    draw::LayerSet layers_;
 };
 
 }  // namespace twd
