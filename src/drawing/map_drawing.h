@@ -1,0 +1,75 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "drawing/layer_set.h"
+#include "fog/fog_of_war.h"
+#include "simulation/match_context.h"
+#include "world/coord.h"
+
+namespace twd {
+
+class Map;
+class Player;
+class Routine;
+
+// The match's drawing: ground, tide and deep-water pieces, roads, features and their
+// appearance, harvest pop-ups, the map's frame, territory outlines, and (through FogOfWar)
+// fog and the visibility of map objects. Paints the scene's tile-map layers.
+class MapDrawing : public MatchDraw {
+public:
+    // The HUD node whose sprite shows what the territory button does next.
+    static constexpr const char* kTerritoryButton = "Territory Button";
+    // Seconds a feature takes to appear, and a harvest pop-up stays.
+    static constexpr float kFeatureAppear = 0.3f;
+    static constexpr float kHarvestStay = 2.0f;
+
+    FogOfWar fog;
+
+    explicit MapDrawing(Match* _match = nullptr);
+    // Binds to the match and gives every layer its place in the draw order.
+    void Attach(Match* _match);
+
+    void UpdateSprite(GameTile* _tile) override;
+    void TileUpdateRoad(GameTile* _tile, bool _ripple) override;
+    void ItemShow(GameTile* _tile, bool _animate) override;
+    void ItemHide(GameTile* _tile, bool _full) override;
+    int FeatureArtCount(const std::string& _feature) const override;
+    void FogPaint(GameTile* _tile) override { fog.FogPaint(_tile); }
+    void FogCheck(GameTile* _tile) override { fog.FogCheck(_tile); }
+    void FogSet(GameTile* _tile, bool _state) override { fog.FogSet(_tile, _state); }
+    void FogUpdate(GameTile* _tile) override { fog.FogUpdate(_tile); }
+    void KnightFogUpdate(Knight* _k, GameTile* _ahead) override { fog.KnightFogUpdate(_k, _ahead); }
+    void CastleFogUpdate(Castle* _c) override { fog.CastleFogUpdate(_c); }
+    void VisibilityCheck(MapObject* _o) override { fog.VisibilityCheck(_o); }
+    void VisibilityUpdate(MapObject* _o, bool _animate) override { fog.VisibilityUpdate(_o, _animate); }
+    void HarvestEffects(GameTile* _tile) override;
+    void TerritoryRedraw() override { Territory(true); }
+    void ShowClaims(Castle* _castle) override;
+    void FogLayersHide() override;
+    float TideTime() const override;
+
+    // The appearance of a feature; its piece is put in place when the animation ends.
+    void MapFeatureAni(Coord _coord, const std::string& _feature, int _feature_no);
+    // The map's frame on the border layer.
+    void BorderDraw();
+    // The territory view switch: toggles, or with `_redraw` refreshes a visible view.
+    void Territory(bool _redraw);
+    void TerritoryShow(Player* _player);
+
+    // The feature layer's piece list for a feature name.
+    static std::string FeatureList(const std::string& _feature);
+
+private:
+    bool Editor() const;
+    int NextDeepAni();
+    Match* match_ = nullptr;
+    draw::LayerSet layers_;
+    // A shuffled bag of animated deep-water pieces, drawn without repetition.
+    std::vector<int> deep_bag_;
+};
+
+// Removes the first occurrence of the tile from the player's shallow-water claims.
+void ClaimSeaRemove(Player& _player, GameTile* _tile);
+
+}  // namespace twd
