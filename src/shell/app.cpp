@@ -1,6 +1,6 @@
 #include "shell/app.h"
 
-#include "shell/plain_draw.h"
+#include "drawing/map_drawing.h"
 
 #include <algorithm>
 #include <cmath>
@@ -57,9 +57,8 @@ struct App::Adapters {
     Shell shell;
     SoundOut sound;
     CamOut cam;
-    PlainDraw draw;
-    Adapters(App& _app, Platform& _platform)
-        : shell(_app), sound(_app), cam(_app), draw(&_platform.scene()) {}
+    MapDrawing draw;
+    explicit Adapters(App& _app) : shell(_app), sound(_app), cam(_app) {}
 };
 
 MatchContext App::Context() {
@@ -77,14 +76,14 @@ MatchContext App::Context() {
 }
 
 App::App(Platform& _platform)
-    : adapters_(std::make_unique<Adapters>(*this, _platform)),
+    : adapters_(std::make_unique<Adapters>(*this)),
       platform(_platform),
       texts(this),
       cam(&_platform.scene().camera, &_platform.clock()),
       sound(&_platform.audio(), &_platform.prefs(), &cam),
       match(Context()) {
     sound.menu_map = [this] { return match.menu_map(); };
-    MapLayersOrder(platform.scene());
+    adapters_->draw.Attach(&match);
 }
 
 App::~App() = default;
