@@ -51,6 +51,8 @@ void App::MatchLoad(std::optional<SkirmishSetup> _skirmish) {
     if (!cam_seam_) cam_seam_ = std::make_unique<AppCamSeam>(cam);
     LoadOptions options;
     options.cam = cam_seam_.get();
+    // Skirmish players are read while the interface is on its skirmish page.
+    if (_skirmish) match.ctx.ui->sub_menu = "skirmish";
     options.skirmish = std::move(_skirmish);
     load_outcome = LoadOutcome{};
     AppMatchLoad(match, routines, options, &load_outcome);

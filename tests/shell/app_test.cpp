@@ -7,7 +7,11 @@
 #include <filesystem>
 #include <fstream>
 
+#include "persistence/document.h"
 #include "platform/files.h"
+#include "simulation/castle.h"
+#include "simulation/player.h"
+#include "world/map.h"
 #include "platform/headless/headless_platform.h"
 #include "world/palette.h"
 
@@ -176,6 +180,30 @@ TEST_F(AppFixture, AnOfflineMatchAutosavesIntoTheDataFolder) {
     EXPECT_FALSE(app->match.paused);
     ASSERT_NE(app->match.local_player, nullptr);
     EXPECT_TRUE(fs::exists(dir / "load-auto.map"));
+}
+
+TEST_F(AppFixture, AGeneratedMapSeatsThisDeviceAtTheFirstCastle) {
+    Start();
+    auto doc = std::make_unique<Map>();
+    doc->Generate(30, 30, 4, true);
+    fs::path file = dir / "generated.map";
+    std::ofstream(file) << Document::Write(static_cast<const MapExport&>(*doc));
+    std::string why;
+    ASSERT_TRUE(app->MatchLoadPath(file.string(), &why)) << why;
+    for (int i = 0; i < 120 && app->match.paused; ++i) {
+        platform->BeginFrame();
+        app->Update();
+        platform->EndFrame();
+    }
+    ASSERT_FALSE(app->match.paused);
+    ASSERT_EQ(app->match.players.size(), 4u);
+    ASSERT_NE(app->match.local_player, nullptr);
+    EXPECT_EQ(app->match.local_player->type, "player");
+    EXPECT_EQ(app->match.players[1]->type, "cpu");
+    ASSERT_FALSE(app->match.local_player->castles.empty());
+    Vec3 castle = app->match.local_player->castles[0]->coord.WorldPos();
+    EXPECT_NEAR(app->cam.pos_target.x, castle.x, 0.5f);
+    EXPECT_NEAR(app->cam.pos_target.y, castle.y, 0.5f);
 }
 
 TEST_F(AppFixture, AnUnreadableMapFallsBackToTheMenu) {
