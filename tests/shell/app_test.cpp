@@ -1,4 +1,5 @@
 #include "shell/app.h"
+#include "shell/auto_destroy.h"
 
 #include <gtest/gtest.h>
 
@@ -220,6 +221,27 @@ TEST_F(AppFixture, InternetCheckAsksThePlayerOnlyWhenOffline) {
     platform->fake_device().network_reachable = false;
     EXPECT_FALSE(app->InternetCheck(false));
     EXPECT_FALSE(app->InternetCheck(true));
+}
+
+}  // namespace
+}  // namespace twd
+
+namespace twd {
+namespace {
+
+TEST(AutoDestroyTest, RemovesItselfOrItsParentAfterTheDelay) {
+    Scene scene;
+    Node* pop = scene.root().AddChild("Pop");
+    Node* spark = pop->AddChild("Spark");
+    AutoDestroy{spark, true}.Terminate(scene, 0.5f);
+    scene.Update(0.4f);
+    EXPECT_NE(scene.root().Find("Pop"), nullptr);
+    scene.Update(0.2f);
+    EXPECT_EQ(scene.root().Find("Pop"), nullptr);
+    Node* alone = scene.root().AddChild("Alone");
+    AutoDestroy{alone}.Terminate(scene, 0);
+    scene.Update(0.01f);
+    EXPECT_EQ(scene.root().Find("Alone"), nullptr);
 }
 
 }  // namespace
