@@ -121,10 +121,12 @@ bool App::Startup(std::string* _error) {
 void App::InterfaceBuild() {
     Scene& scene = platform.scene();
     if (scene.root().Find("HUD")) return;
-    const Prefab* hud = scene.GetPrefab("hud");
-    Node* root = scene.Instantiate(*hud, nullptr, {0, 0, 0});
-    root->name = "HUD";
-    std::vector<Node*> stack{root};
+    std::vector<Node*> stack;
+    // The HUD's names are the ones the match fills; the menu's pages are switched here.
+    for (const char* page : {"hud", "menu"}) {
+        Node* root = scene.Instantiate(*scene.GetPrefab(page), nullptr, {0, 0, 0});
+        stack.push_back(root);
+    }
     while (!stack.empty()) {
         Node* n = stack.back();
         stack.pop_back();
@@ -298,7 +300,10 @@ void App::Update() {
     adapters_->sound.effects_on = sound.sfx;
     match.Run();
     routines.Tick();
-    if (Node* loading = platform.scene().root().FindPath("HUD/Loading")) loading->active = match.loading;
+    Node& root = platform.scene().root();
+    if (Node* loading = root.FindPath("HUD/Loading")) loading->active = match.loading;
+    // The main menu stands over the menu map once it runs.
+    if (Node* main = root.FindPath("Menu/Main")) main->active = match.menu_map() && !match.loading;
     CamSync();
     cam.Update();
     sound.Update(static_cast<float>(platform.clock().frame_time));
