@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -140,6 +141,72 @@ TEST(ArtNames, CodeExpectationsOnListsHold) {
         EXPECT_EQ(atlas.Find(std::string(feature) + "-2"), nullptr) << feature;
     }
     EXPECT_NE(atlas.Find("deep-ani-15"), nullptr);
+}
+
+// The renderer's lookup: a name no sprite carries, "S-k", is frame k of the sprite "S".
+bool Resolves(const std::string& _name) {
+    const Atlas& atlas = Atlas::Get();
+    if (atlas.Find(_name)) return true;
+    const size_t dash = _name.find_last_of('-');
+    if (dash == std::string::npos || dash + 1 == _name.size() || _name.size() - dash > 4 ||
+        _name.find_first_not_of("0123456789", dash + 1) != std::string::npos)
+        return false;
+    const Entry* base = atlas.Find(_name.substr(0, dash));
+    return base && std::stoi(_name.substr(dash + 1)) < base->frames;
+}
+
+// Every "sprite" value and every frame of a "sprites:<list>" value anywhere in a scene file.
+void SceneSpriteNames(const nlohmann::json& _j, std::vector<std::string>& _out) {
+    if (_j.is_array()) {
+        for (const auto& v : _j) SceneSpriteNames(v, _out);
+        return;
+    }
+    if (!_j.is_object()) return;
+    for (const auto& [key, v] : _j.items()) {
+        if (key == "sprite" && v.is_string() && !v.get<std::string>().empty()) {
+            _out.push_back(v);
+        } else if (key.rfind("sprites:", 0) == 0 && v.is_string()) {
+            std::istringstream frames(v.get<std::string>());
+            for (std::string f; std::getline(frames, f, ',');)
+                if (!f.empty()) _out.push_back(f);
+        } else {
+            SceneSpriteNames(v, _out);
+        }
+    }
+}
+
+TEST(ArtNames, EverySpriteTheScenesNameResolves) {
+    // The frame rule itself: exact names, frames in range, and nothing past the last frame.
+    EXPECT_TRUE(Resolves("land-0"));
+    EXPECT_TRUE(Resolves("gold-idle-down-1"));
+    EXPECT_FALSE(Resolves("gold-idle-down-2"));
+    EXPECT_FALSE(Resolves("chest-0-"));
+    int names = 0;
+    for (const auto& file :
+         std::filesystem::directory_iterator(std::string(TIDEWOLD_SOURCE_ASSETS) + "/scenes")) {
+        if (file.path().extension() != ".json") continue;
+        std::ifstream in(file.path());
+        const nlohmann::json doc = nlohmann::json::parse(in, nullptr, false);
+        ASSERT_FALSE(doc.is_discarded()) << file.path();
+        std::vector<std::string> sprites;
+        SceneSpriteNames(doc, sprites);
+        for (const std::string& name : sprites)
+            EXPECT_TRUE(Resolves(name)) << file.path().filename() << ": " << name;
+        names += static_cast<int>(sprites.size());
+    }
+    EXPECT_GT(names, 0) << "no scene sprites found";
+}
+
+TEST(ArtNames, EveryRankTierHasABadge) {
+    std::ifstream in(std::string(TIDEWOLD_SOURCE_ASSETS) + "/game-data.json");
+    const nlohmann::json data = nlohmann::json::parse(in, nullptr, false);
+    ASSERT_TRUE(!data.is_discarded() && data.contains("rank"));
+    EXPECT_NE(Atlas::Get().Find("rank-unknown"), nullptr);
+    for (const auto& rank : data["rank"]) {
+        const std::string name = rank.value("name", std::string());
+        const std::string tier = name.substr(0, name.find('-'));
+        EXPECT_NE(Atlas::Get().Find("rank-" + tier), nullptr) << name;
+    }
 }
 
 // ---- border conventions ------------------------------------------------------------------

@@ -154,13 +154,13 @@ const std::map<std::string, std::function<Buffer()>>& Effects() {
          [] {
              return Arpeggio({88, 91, 88, 93}, 0.06f, 0.04f, Wave::kBell, 0.25f);
          }},
-        // Our own names for the sounds objects carry themselves (pickups, harvest, upgrade, score screen).
-        {"collect_chest",
+        // Pickups, by their prefabs' "sound" values; then harvest, upgrade and the score screen.
+        {"chest",
          [] {
              return Arpeggio({67, 71, 74, 79}, 0.06f, 0.07f, Wave::kBell, 0.28f);
          }},
-        {"collect_wood", [] { return Knock(1, 0, 260, 81); }},
-        {"collect_stone", [] { return Knock(2, 0.07f, 520, 91); }},
+        {"wood", [] { return Knock(1, 0, 260, 81); }},
+        {"stone", [] { return Knock(2, 0.07f, 520, 91); }},
         {"harvest",
          [] {
              return Arpeggio({72, 79}, 0.07f, 0.06f, Wave::kPluck, 0.35f);
