@@ -14,7 +14,9 @@ const std::vector<std::string>& Sound::EffectNames() {
     static const std::vector<std::string> names = {
         "battle_alert", "boat",  "build_start", "click", "defeat", "error",   "farm_start", "farm_complete",
         "match_ready",  "merge", "road",        "tech_buy", "train", "victory", "walk",      "woosh",
-        "battle_a",     "battle_b"};
+        "battle_a",     "battle_b",
+        // Ours: pickups and a castle's new level carry a sound of their own.
+        "chest", "wood", "stone", "harvest", "upgrade", "coins"};
     return names;
 }
 
