@@ -22,19 +22,19 @@ std::vector<Node*> Node::neighbours() const {
     return out;
 }
 
-void SearchMarks::Begin(size_t _size) {
-    if (open.size() != _size) {
-        open.assign(_size, 0);
-        closed.assign(_size, 0);
-        excluded.assign(_size, 0);
+uint32_t SearchMarks::Begin(size_t _size) {
+    if (mark.size() != _size) {
+        mark.assign(_size, 0);
         generation = 0;
     }
-    if (++generation == 0) {
-        std::fill(open.begin(), open.end(), 0);
-        std::fill(closed.begin(), closed.end(), 0);
-        std::fill(excluded.begin(), excluded.end(), 0);
+    // Generations live in the upper 30 bits; on wrap-around the marks are cleared once.
+    if (++generation >= (1u << 30)) {
+        std::fill(mark.begin(), mark.end(), 0);
         generation = 1;
     }
+    open_set.clear();
+    excluded.clear();
+    return generation;
 }
 
 NodeGrid::NodeGrid(Team* _team, const Map& _map) : width(_map.width), height(_map.height), team(_team) {

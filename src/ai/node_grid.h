@@ -12,19 +12,24 @@ class Team;
 
 namespace ai {
 
-// Per-search bookkeeping over a grid: membership marks stamped with a generation, so a
-// new search starts clean without clearing anything.
-struct SearchMarks {
-    std::vector<uint32_t> open;
-    std::vector<uint32_t> closed;
-    std::vector<uint32_t> excluded;
-    uint32_t generation = 0;
-    // The open set in insertion order, with each entry's f and h beside it.
-    std::vector<Node*> open_nodes;
-    std::vector<int> open_f;
-    std::vector<int> open_h;
+struct OpenEntry {
+    int f;
+    int h;
+    int index;
+};
 
-    void Begin(size_t _size);
+// Per-search bookkeeping over a grid. Each node's mark holds the search's generation
+// with an open (1) or closed (2) flag, so a new search starts clean without clearing.
+struct SearchMarks {
+    std::vector<uint32_t> mark;
+    uint32_t generation = 0;
+    // The open set in insertion order, f and h beside each entry.
+    std::vector<OpenEntry> open_set;
+    // Tiles refused at the first step (a handful at most).
+    std::vector<Node*> excluded;
+
+    // Starts a search; returns its generation.
+    uint32_t Begin(size_t _size);
 };
 
 // A team's search grid: one node per inner tile; the outer ring stays empty.

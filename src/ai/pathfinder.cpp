@@ -12,12 +12,15 @@
 #include "simulation/player.h"
 #include "simulation/team.h"
 #include "world/game_tile.h"
+#include "world/map.h"
 
 namespace twd {
 
 using PathNode = ai::Node;
 
-Pathfinder::~Pathfinder() { Cancel(); }
+Pathfinder::~Pathfinder() {
+    Cancel();
+}
 
 void Pathfinder::Prep(Match* _app, Knight* _knight) {
     app = _app;
@@ -30,8 +33,8 @@ void Pathfinder::Cancel() {
     routine_ids_.clear();
 }
 
-void Pathfinder::Start(Coord _start, Coord _finish, std::shared_ptr<KnightAI_Target> _target, bool _ignore_water,
-                       bool _ai_settler) {
+void Pathfinder::Start(Coord _start, Coord _finish, std::shared_ptr<KnightAI_Target> _target,
+                       bool _ignore_water, bool _ai_settler) {
     if (!app || !app->ctx.routines) return;
     Routines& r = *app->ctx.routines;
     routine_ids_.erase(std::remove_if(routine_ids_.begin(), routine_ids_.end(),
@@ -60,6 +63,174 @@ struct MarksLease {
         if (grid && marks) grid->MarksGive(std::move(marks));
     }
 };
+
+enum class Outcome { kDone, kYieldA, kYieldB };
+
+// GetDistance with the road flags already read.
+inline int Distance(const PathNode* _a, bool _a_road, const PathNode* _b, bool _b_road) {
+    const int dx = std::abs(_a->x - _b->x), dy = std::abs(_a->y - _b->y);
+    const int lo = std::min(dx, dy), hi = std::max(dx, dy);
+    return 14 * lo + 10 * (hi - lo) - (_a_road ? 5 : 0) - (_b_road ? 5 : 0);
+}
+
+// The state of one search between frames. The work itself runs in a plain function so
+// its hot values live in registers rather than in the routine's frame.
+struct Search {
+    ai::NodeGrid* grid = nullptr;
+    ai::SearchMarks* marks = nullptr;
+    uint32_t gen = 0;
+    Knight* knight = nullptr;
+    Player* player = nullptr;
+    const Match* app = nullptr;
+    PathNode* start = nullptr;
+    PathNode* goal = nullptr;
+    double start_time = 0;
+    double limit = 0;
+    int team_id = 0;
+    bool start_land = false;
+    bool cpu = false;
+    bool ignore_water = false;
+    bool ai_settler = false;
+    bool success = false;
+    int closed_count = 0;
+    // Where the walk stands: between selections, or at neighbour `next` of `node`.
+    bool expanding = false;
+    PathNode* node = nullptr;
+    PathNode* cand[4] = {};
+    int cand_count = 0;
+    int next = 0;
+    bool resumed = false;  // just back from a yield: that check is not repeated
+    bool ever_yielded = false;
+
+    bool Passable(GameTile* _t) const {
+        if (!_t) return false;
+        if (!cpu)
+            return start_land ? _t->Walkable(team_id, ignore_water) : _t->Sailable(knight, ignore_water);
+        if (_t->land) return _t->Walkable(team_id, ignore_water);
+        if (ai_settler || app->gametime > player->cpu_attack_timer)
+            return _t->Sailable(knight, ignore_water) || _t->Walkable(team_id, ignore_water);
+        return _t->Walkable(team_id, ignore_water);
+    }
+
+    Outcome Run(const Clock& _clock) {
+        // Working copies in locals, written back when the search stops or yields, so the
+        // hot loop does not go through the routine's frame.
+        std::vector<ai::OpenEntry>& open = marks->open_set;
+        uint32_t* mark = marks->mark.data();
+        const uint32_t open_bit = gen << 2 | 1u, closed_bit = gen << 2 | 2u, blocked_bit = gen << 2 | 3u;
+        const int w = grid->width, h = grid->height;
+        PathNode* const goal_l = goal;
+        const bool goal_road = goal_l->tile && goal_l->tile->road;
+        const Knight* const knight_l = knight;
+        const Player* const player_l = player;
+        const double start_l = start_time, limit_l = limit;
+        PathNode* node_l = node;
+        PathNode* cand_l[4] = {cand[0], cand[1], cand[2], cand[3]};
+        int cand_count_l = cand_count, next_l = next, closed_l = closed_count;
+        bool resumed_l = resumed, expanding_l = expanding;
+        bool yielded_l = ever_yielded;
+        auto stop = [&](Outcome _o) {
+            node = node_l;
+            for (int i = 0; i < 4; ++i) cand[i] = cand_l[i];
+            cand_count = cand_count_l;
+            next = next_l;
+            closed_count = closed_l;
+            resumed = _o != Outcome::kDone;
+            expanding = expanding_l;
+            if (_o != Outcome::kDone) ever_yielded = true;
+            return _o;
+        };
+        for (;;) {
+            if (!expanding_l) {
+                if (open.empty()) return stop(Outcome::kDone);
+                if (!resumed_l && _clock.frame_clock - start_l > limit_l) return stop(Outcome::kYieldA);
+                resumed_l = false;
+                // The first entry, replaced by any later one with f not above and h strictly below.
+                size_t best = 0;
+                int bf = open[0].f, bh = open[0].h;
+                const size_t n_open = open.size();
+                for (size_t i = 1; i < n_open; ++i) {
+                    const ai::OpenEntry& e = open[i];
+                    if (e.f <= bf && e.h < bh) {
+                        best = i;
+                        bf = e.f;
+                        bh = e.h;
+                    }
+                }
+                node_l = grid->At(open[best].index);
+                open.erase(open.begin() + static_cast<long>(best));
+                mark[node_l->index] = closed_bit;
+                ++closed_l;
+                if (node_l == goal_l) {
+                    open.clear();
+                    success = true;
+                    return stop(Outcome::kDone);
+                }
+                cand_count_l = 0;
+                const int nx = node_l->x, ny = node_l->y;
+                if (nx - 1 >= 1) cand_l[cand_count_l++] = grid->GetNode(nx - 1, ny);
+                if (ny - 1 >= 1) cand_l[cand_count_l++] = grid->GetNode(nx, ny - 1);
+                if (ny + 1 < h - 1) cand_l[cand_count_l++] = grid->GetNode(nx, ny + 1);
+                if (nx + 1 < w - 1) cand_l[cand_count_l++] = grid->GetNode(nx + 1, ny);
+                next_l = 0;
+                expanding_l = true;
+            }
+            const bool node_road = node_l->tile && node_l->tile->road;
+            const int node_g = node_l->g_cost;
+            while (next_l < cand_count_l) {
+                if (!resumed_l && _clock.frame_clock - start_l > limit_l) return stop(Outcome::kYieldB);
+                resumed_l = false;
+                PathNode* n = cand_l[next_l++];
+                const int ni = n->index;
+                GameTile* t = n->tile;
+                if (closed_l == 1 && t && t->unit && t->unit != knight_l) {
+                    const Knight* u = t->unit;
+                    if ((u->player == player_l && knight_l->health + u->health > 4) ||
+                        (u->player != player_l && u->player && u->player->team == player_l->team))
+                        marks->excluded.push_back(n);
+                }
+                if (!marks->excluded.empty() &&
+                    std::find(marks->excluded.begin(), marks->excluded.end(), n) != marks->excluded.end())
+                    continue;
+                const uint32_t m = mark[ni];
+                const bool in_open = m == open_bit;
+                if (n != goal_l) {
+                    if (m == closed_bit) continue;
+                    // Tiles cannot change while a search runs without yielding, so until it
+                    // yields an open entry is known to be passable and a refused tile refused.
+                    if (!yielded_l) {
+                        if (m == blocked_bit) continue;
+                        if (!in_open && !Passable(t)) {
+                            mark[ni] = blocked_bit;
+                            continue;
+                        }
+                    } else if (!Passable(t)) {
+                        continue;
+                    }
+                }
+                const bool n_road = t && t->road;
+                const int cost = node_g + Distance(node_l, node_road, n, n_road);
+                if (cost < n->g_cost || !in_open) {
+                    n->g_cost = cost;
+                    n->h_cost = Distance(n, n_road, goal_l, goal_road);
+                    n->parent = node_l;
+                    if (!in_open) {
+                        open.push_back({n->f_cost(), n->h_cost, ni});
+                        mark[ni] = open_bit;
+                    } else {
+                        for (ai::OpenEntry& e : open)
+                            if (e.index == ni) {
+                                e.f = n->f_cost();
+                                e.h = n->h_cost;
+                                break;
+                            }
+                    }
+                }
+            }
+            expanding_l = false;
+        }
+    }
+};
 }  // namespace
 
 Routine Pathfinder::FindPath(Coord _start, Coord _finish, std::shared_ptr<KnightAI_Target> _target,
@@ -75,7 +246,6 @@ Routine Pathfinder::FindPath(Coord _start, Coord _finish, std::shared_ptr<Knight
     }
     if (!_target) active = true;
 
-    bool success = false;
     Player* player = knight->player;
     ai::NodeGrid* grid = player->team->grid.get();
     start_node = grid ? grid->GetNode(_start) : nullptr;
@@ -88,117 +258,34 @@ Routine Pathfinder::FindPath(Coord _start, Coord _finish, std::shared_ptr<Knight
     }
 
     MarksLease lease{grid, grid->MarksTake()};
-    ai::SearchMarks& m = *lease.marks;
-    m.Begin(grid->size());
-    const uint32_t gen = m.generation;
-    // The open set is kept in insertion order, as the selection rule reads it; f and h
-    // ride alongside so the scan touches two small arrays only.
-    std::vector<PathNode*>& open = m.open_nodes;
-    std::vector<int>& open_f = m.open_f;
-    std::vector<int>& open_h = m.open_h;
-    open.clear();
-    open_f.clear();
-    open_h.clear();
-    open.push_back(start_node);
-    open_f.push_back(start_node->f_cost());
-    open_h.push_back(start_node->h_cost);
-    m.open[static_cast<size_t>(start_node->index)] = gen;
-    int closed_count = 0;
-
+    Search s;
+    s.grid = grid;
+    s.marks = lease.marks.get();
+    s.gen = s.marks->Begin(grid->size());
+    s.knight = knight;
+    s.player = player;
+    s.app = app;
+    s.start = start_node;
+    s.goal = target_node;
     const Clock& clock = *app->ctx.clock;
-    const double start_time = clock.frame_clock;
-    const double limit = app->ctx.frame_limit;
-    const int team_id = player->team->id;
-    const bool start_land = start_node->tile && start_node->tile->land;
-    const bool cpu = static_cast<bool>(knight->ai);
-    PathNode* const goal = target_node;
+    s.start_time = clock.frame_clock;
+    s.limit = app->ctx.frame_limit;
+    s.team_id = player->team->id;
+    s.start_land = start_node->tile && start_node->tile->land;
+    s.cpu = static_cast<bool>(knight->ai);
+    s.ignore_water = _ignore_water;
+    s.ai_settler = _ai_settler;
+    s.marks->open_set.push_back({start_node->f_cost(), start_node->h_cost, start_node->index});
+    s.marks->mark[static_cast<size_t>(start_node->index)] = s.gen << 2 | 1u;
 
-    while (!open.empty()) {
-        if (clock.frame_clock - start_time > limit) {
-            Log::Dev("Pathfinder yielding (A), exceeded time limit.");
-            co_await NextFrame{};
-        }
-        size_t best = 0;
-        int bf = open_f[0], bh = open_h[0];
-        const size_t n_open = open.size();
-        for (size_t i = 1; i < n_open; ++i) {
-            if (open_f[i] <= bf && open_h[i] < bh) {
-                best = i;
-                bf = open_f[i];
-                bh = open_h[i];
-            }
-        }
-        PathNode* node = open[best];
-        open.erase(open.begin() + static_cast<long>(best));
-        open_f.erase(open_f.begin() + static_cast<long>(best));
-        open_h.erase(open_h.begin() + static_cast<long>(best));
-        m.open[static_cast<size_t>(node->index)] = 0;
-        m.closed[static_cast<size_t>(node->index)] = gen;
-        ++closed_count;
-
-        if (node == goal) {
-            open.clear();
-            success = true;
-            break;
-        }
-
-        const int w = grid->width, h = grid->height;
-        const int cand[4][2] = {{node->x - 1, node->y}, {node->x, node->y - 1}, {node->x, node->y + 1}, {node->x + 1, node->y}};
-        for (const auto& xy : cand) {
-            if (xy[0] < 1 || xy[0] >= w - 1 || xy[1] < 1 || xy[1] >= h - 1) continue;
-            PathNode* n = grid->GetNode(xy[0], xy[1]);
-            if (clock.frame_clock - start_time > limit) {
-                Log::Dev("Pathfinder yielding (B), exceeded time limit.");
-                co_await NextFrame{};
-            }
-            const size_t ni = static_cast<size_t>(n->index);
-            GameTile* t = n->tile;
-            if (closed_count == 1 && t && t->unit && t->unit != knight) {
-                const Knight* u = t->unit;
-                if ((u->player == player && knight->health + u->health > 4) ||
-                    (u->player != player && u->player && u->player->team == player->team))
-                    m.excluded[ni] = gen;
-            }
-            if (m.excluded[ni] == gen) continue;
-            if (n != goal) {
-                if (m.closed[ni] == gen) continue;
-                bool passable = false;
-                if (t) {
-                    if (!cpu) {
-                        passable = start_land ? t->Walkable(team_id, _ignore_water) : t->Sailable(knight, _ignore_water);
-                    } else if (t->land) {
-                        passable = t->Walkable(team_id, _ignore_water);
-                    } else if (_ai_settler || app->gametime > player->cpu_attack_timer) {
-                        passable = t->Sailable(knight, _ignore_water) || t->Walkable(team_id, _ignore_water);
-                    } else {
-                        passable = t->Walkable(team_id, _ignore_water);
-                    }
-                }
-                if (!passable) continue;
-            }
-            const int cost = node->g_cost + GetDistance(node, n);
-            const bool in_open = m.open[ni] == gen;
-            if (cost < n->g_cost || !in_open) {
-                n->g_cost = cost;
-                n->h_cost = GetDistance(n, goal);
-                n->parent = node;
-                if (!in_open) {
-                    open.push_back(n);
-                    open_f.push_back(n->f_cost());
-                    open_h.push_back(n->h_cost);
-                    m.open[ni] = gen;
-                } else {
-                    for (size_t i = 0; i < open.size(); ++i)
-                        if (open[i] == n) {
-                            open_f[i] = n->f_cost();
-                            open_h[i] = n->h_cost;
-                            break;
-                        }
-                }
-            }
-        }
+    for (;;) {
+        const Outcome o = s.Run(clock);
+        if (o == Outcome::kDone) break;
+        Log::Dev(o == Outcome::kYieldA ? "Pathfinder yielding (A), exceeded time limit."
+                                       : "Pathfinder yielding (B), exceeded time limit.");
+        co_await NextFrame{};
     }
-    FindFinished(success, _target);
+    FindFinished(s.success, _target);
     co_await NextFrame{};
 }
 
@@ -207,7 +294,8 @@ void Pathfinder::FindFinished(bool _success, const std::shared_ptr<KnightAI_Targ
         path.clear();
         // Bounded by the grid size, so a parent chain spoiled by an interleaved search cannot loop.
         const size_t limit = target_node->grid()->size() + 1;
-        for (PathNode* n = target_node; n && n != start_node && path.size() <= limit; n = n->parent) path.push_back(n);
+        for (PathNode* n = target_node; n && n != start_node && path.size() <= limit; n = n->parent)
+            path.push_back(n);
         std::reverse(path.begin(), path.end());
     }
     if (!_success && knight && knight->ai) knight->ai->farming = false;

@@ -35,8 +35,8 @@ public:
     void Prep(Match* _app, Knight* _knight);
 
     // The search itself; `Start` hands it to the frame loop.
-    Routine FindPath(Coord _start, Coord _finish, std::shared_ptr<KnightAI_Target> _target, bool _ignore_water,
-                     bool _ai_settler);
+    Routine FindPath(Coord _start, Coord _finish, std::shared_ptr<KnightAI_Target> _target,
+                     bool _ignore_water, bool _ai_settler);
     void Start(Coord _start, Coord _finish, std::shared_ptr<KnightAI_Target> _target, bool _ignore_water,
                bool _ai_settler);
     void FindFinished(bool _success, const std::shared_ptr<KnightAI_Target>& _target);

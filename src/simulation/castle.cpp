@@ -75,8 +75,10 @@ bool Castle::Claim(GameTile* _tile) {
     }
     _tile->claim_castle = this;
     claim_tiles.push_back(_tile);
-    if (_tile->feature == "wood" || _tile->feature == "stone" || _tile->feature == "farm") ResourceAttach(_tile);
-    if (player->cpu() && !_tile->land && !_tile->deep && _tile->feature != "rock") player->claim_sea.push_back(_tile);
+    if (_tile->feature == "wood" || _tile->feature == "stone" || _tile->feature == "farm")
+        ResourceAttach(_tile);
+    if (player->cpu() && !_tile->land && !_tile->deep && _tile->feature != "rock")
+        player->claim_sea.push_back(_tile);
     app->map->settle_targets.erase(_tile->coord.text());
     if (!app->map->settle_targets.empty()) {
         for (GameTile* t : _tile->claim_region()) {
@@ -91,11 +93,13 @@ bool Castle::Claim(GameTile* _tile) {
 void Castle::ResourceAttach(GameTile* _tile) {
     resource_tiles.push_back(_tile);
     // Staggered starts, so a castle's resource tiles do not all yield on the same frame.
-    if (_tile->resource_progress == -0.1f) _tile->resource_progress = 2.0f * static_cast<float>(resource_tiles.size());
+    if (_tile->resource_progress == -0.1f)
+        _tile->resource_progress = 2.0f * static_cast<float>(resource_tiles.size());
 }
 
 void Castle::ResourceRemove(GameTile* _tile) {
-    resource_tiles.erase(std::remove(resource_tiles.begin(), resource_tiles.end(), _tile), resource_tiles.end());
+    resource_tiles.erase(std::remove(resource_tiles.begin(), resource_tiles.end(), _tile),
+                         resource_tiles.end());
 }
 
 void Castle::SetLevel(int _level, bool _loading) {
@@ -177,7 +181,8 @@ bool Castle::UpgradeSet(bool _start, bool _loading) {
         const auto& table = app->gamedata().castle;
         const size_t next = static_cast<size_t>(level) + 1;
         if (next >= table.size()) return false;
-        if (player->resources.wood < table[next].cost_wood || player->resources.stone < table[next].cost_stone)
+        if (player->resources.wood < table[next].cost_wood ||
+            player->resources.stone < table[next].cost_stone)
             return false;
         upgrade_progress = 0;
         upgrading = true;
@@ -212,7 +217,8 @@ void Castle::UpgradeEnd() {
     upgrading = false;
     upgrade_progress = 0;
     MapObject* f = app->ctx.ui->focus;
-    if (f && (f == this || (f->k && f->coord.tile && f->coord.tile->claim_castle == this))) app->ctx.ui->FocusRefresh();
+    if (f && (f == this || (f->k && f->coord.tile && f->coord.tile->claim_castle == this)))
+        app->ctx.ui->FocusRefresh();
 }
 
 Knight* Castle::SpawnKnight(GameTile* _spawn_start, GameTile* _spawn_target, int _id) {
@@ -233,8 +239,10 @@ void Castle::SwitchOwner(Player* _new_owner) {
     player = _new_owner;
     health_progress = 0;
     knight_progress = 0;
-    if (flag_spr) flag_spr->colour = MyExtensions::Alpha(PaletteColour(player->colour_id), flag_spr->colour.a);
-    for (Knight* kn : knights) kn->owners.erase(std::remove(kn->owners.begin(), kn->owners.end(), this), kn->owners.end());
+    if (flag_spr)
+        flag_spr->colour = MyExtensions::Alpha(PaletteColour(player->colour_id), flag_spr->colour.a);
+    for (Knight* kn : knights)
+        kn->owners.erase(std::remove(kn->owners.begin(), kn->owners.end(), this), kn->owners.end());
     knights.clear();
     HealthSet(1);
     app->ctx.draw->CastleFogUpdate(this);
@@ -258,7 +266,8 @@ void Castle::Terminate() {
     for (GameTile* t : claim_tiles)
         if (t->claim_castle == this) t->claim_castle = nullptr;
     // Knights must not keep counting against a castle that is gone.
-    for (Knight* kn : knights) kn->owners.erase(std::remove(kn->owners.begin(), kn->owners.end(), this), kn->owners.end());
+    for (Knight* kn : knights)
+        kn->owners.erase(std::remove(kn->owners.begin(), kn->owners.end(), this), kn->owners.end());
     knights.clear();
     app->ObjectDestroy(this, 0);
 }
@@ -307,13 +316,17 @@ void Castle::Run() {
         }
         for (GameTile* t : resource_tiles) {
             if (!t->land) continue;
-            t->resource_progress += gs * (t->feature == "farm" ? player->modifier_farm() : player->modifier_resource());
+            t->resource_progress +=
+                gs * (t->feature == "farm" ? player->modifier_farm() : player->modifier_resource());
             if (t->resource_progress >= resource_rate) {
                 t->resource_progress -= resource_rate;
                 PlayerResources& r = player->resources;
-                if (t->feature == "wood" && r.wood <= 98) r.wood += 1;
-                else if (t->feature == "stone" && r.stone <= 98) r.stone += 1;
-                else if (t->feature == "farm" && r.corn <= 98) r.corn += 1;
+                if (t->feature == "wood" && r.wood <= 98)
+                    r.wood += 1;
+                else if (t->feature == "stone" && r.stone <= 98)
+                    r.stone += 1;
+                else if (t->feature == "farm" && r.corn <= 98)
+                    r.corn += 1;
                 app->ctx.draw->HarvestEffects(t);
             }
         }

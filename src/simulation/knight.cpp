@@ -26,7 +26,9 @@ void EraseFirst(std::vector<T*>& _list, const T* _item) {
     if (it != _list.end()) _list.erase(it);
 }
 
-bool Enemy(const Player* _a, const Player* _b) { return _a && _b && _a->team != _b->team; }
+bool Enemy(const Player* _a, const Player* _b) {
+    return _a && _b && _a->team != _b->team;
+}
 }  // namespace
 
 Knight::Knight(Match& _app, Node* _node) : MapObject(_app, _node, nullptr, this) {
@@ -37,11 +39,17 @@ Knight::~Knight() {
     if (pathfinder) pathfinder->Cancel();
 }
 
-bool Knight::path_empty() const { return pathfinder->path.empty(); }
+bool Knight::path_empty() const {
+    return pathfinder->path.empty();
+}
 
-bool Knight::OnScreen() const { return app->OnScreen(position()); }
+bool Knight::OnScreen() const {
+    return app->OnScreen(position());
+}
 
-void Knight::Play(const std::string& _sound) const { app->SoundPlay(_sound, position()); }
+void Knight::Play(const std::string& _sound) const {
+    app->SoundPlay(_sound, position());
+}
 
 void Knight::Setup(Player* _player, Coord _move_target, Castle* _owner, bool _road, int _id) {
     IdSet(_id);
@@ -65,7 +73,6 @@ void Knight::Setup(Player* _player, Coord _move_target, Castle* _owner, bool _ro
     }
     app->knights.push_back(this);
     player->knights.push_back(this);
-    player->stat_knights_max = std::max(player->stat_knights_max, static_cast<int>(player->knights.size()));
     if (health == 0) health = 1;
     if (coord.tile && !coord.tile->unit) TileSet(coord.tile);
     if (!app->editor) {
@@ -75,7 +82,8 @@ void Knight::Setup(Player* _player, Coord _move_target, Castle* _owner, bool _ro
     if (player->cpu()) {
         ai = std::make_unique<KnightAI>(this);
         ai->enabled = true;
-        if (!app->map->tech_disabled && !owners.empty() && owners.front()->farms < owners.front()->farms_max) {
+        if (!app->map->tech_disabled && !owners.empty() &&
+            owners.front()->farms < owners.front()->farms_max) {
             ai->farm_location = owners.front()->FarmCheck();
             if (ai->farm_location) ai->farming = true;
         }
@@ -187,10 +195,13 @@ void Knight::Run() {
     t = coord.tile;
     if (moving) {
         float speed = app->gamedata().knight.move_speed;
-        if (battle) speed *= 1.7f;
+        if (battle)
+            speed *= 1.7f;
         else if (t->land) {
-            if (t->road) speed *= 1.35f;
-            else if (t->feature == "grass" || t->feature == "long-grass") speed *= 0.6f;
+            if (t->road)
+                speed *= 1.35f;
+            else if (t->feature == "grass" || t->feature == "long-grass")
+                speed *= 0.6f;
         }
         float step = app->DeltaModify(speed);
         if (app->online) step *= move_online;
@@ -325,8 +336,10 @@ void Knight::Move() {
         if (!here->land && T->land && graphic) graphic->position.y = 0;
         if (here->unit == this) here->unit = nullptr;
         if (player == app->local_player) app->ctx.draw->KnightFogUpdate(this, T);
-        if (first->x != coord.x) direction = first->x < coord.x ? "left" : "right";
-        else direction = first->y < coord.y ? "down" : "up";
+        if (first->x != coord.x)
+            direction = first->x < coord.x ? "left" : "right";
+        else
+            direction = first->y < coord.y ? "down" : "up";
         tile_last = here;
         coord = T->coord;
         coord.tile = T;
@@ -390,22 +403,27 @@ void Knight::SpriteUpdate() {
                      std::to_string(list ? list->size() : 0) + " --  " + list_name);
             return;
         }
-        if (graphic->sprite.name == (*list)[0] && list->size() > 1) graphic->sprite.name = (*list)[1];
-        else graphic->sprite.name = (*list)[0];
+        if (graphic->sprite.name == (*list)[0] && list->size() > 1)
+            graphic->sprite.name = (*list)[1];
+        else
+            graphic->sprite.name = (*list)[0];
         return;
     }
     if (mast) mast->active = true;
     int frame = 0;
     bool mirror = false;
-    if (direction == "right") frame = 1;
+    if (direction == "right")
+        frame = 1;
     else if (direction == "left") {
         frame = 2;
         mirror = true;
-    } else if (direction == "down") frame = 3;
+    } else if (direction == "down")
+        frame = 3;
     if (mast) mast->mirror_x = mirror;
     if (sprites) {
         auto it = sprites->find(skin_boat + "-" + skin_boat_colour);
-        if (it != sprites->end() && static_cast<int>(it->second.size()) > frame) graphic->sprite.name = it->second[frame];
+        if (it != sprites->end() && static_cast<int>(it->second.size()) > frame)
+            graphic->sprite.name = it->second[frame];
     }
     graphic->sprite_frame = frame;
 }
@@ -417,8 +435,10 @@ void Knight::SailUpdate() {
         float w = p < 0.5f ? 2.0f * p : 1.0f - 2.0f * std::fmod(p, 0.5f);
         float target = -0.07f * w;
         float& gy = graphic->position.y;
-        if (std::fabs(target - gy) <= 0.001f) gy = target;
-        else gy += target > gy ? 0.001f : -0.001f;
+        if (std::fabs(target - gy) <= 0.001f)
+            gy = target;
+        else
+            gy += target > gy ? 0.001f : -0.001f;
     }
     if (!mast || !mast->active || !sail) return;
     sail_ani_time += app->FrameTime();

@@ -103,8 +103,10 @@ void Knight::BattleDecide() {
     }
     float v = Random::Shared().Value();
     if (app->tutorial_no() > 0 && app->tutorial_override > -1) {
-        if (player == app->local_player) v = app->tutorial_override;
-        else v = app->tutorial_override != 1 ? 1.0f : 0.0f;
+        if (player == app->local_player)
+            v = app->tutorial_override;
+        else
+            v = app->tutorial_override != 1 ? 1.0f : 0.0f;
     }
     const float a = static_cast<float>(health_total()) * player->modifier_battle();
     const float d = static_cast<float>(other->health_total()) * other->player->modifier_battle();
@@ -189,8 +191,8 @@ void Knight::FarmStop(bool _cancelled) {
     if (!app->online && ai) ai->farming = false;
     GameTile* t = coord.tile;
     // Only a farm that was actually started can be refunded.
-    if (!app->online && _cancelled && was_farming && t && t->claim_castle && t->claim_castle->player == player &&
-        t->feature != "farm")
+    if (!app->online && _cancelled && was_farming && t && t->claim_castle &&
+        t->claim_castle->player == player && t->feature != "farm")
         player->resources.wood += app->gamedata().farm.cost_wood;
     if (progress) {
         app->ctx.scene->Destroy(progress, 0);
@@ -208,7 +210,8 @@ void Knight::FarmProgress(float _gs) {
     const float time = app->gamedata().farm.time;
     if (farm_progress < time) {
         farm_progress += _gs;
-        if (progress_bar) progress_bar->scale.x = std::nearbyint(time > 0 ? farm_progress / time * 22.0f : 22.0f);
+        if (progress_bar)
+            progress_bar->scale.x = std::nearbyint(time > 0 ? farm_progress / time * 22.0f : 22.0f);
     }
     if (!app->online && farm_progress >= time) {
         Castle* c = t->claim_castle;
@@ -227,8 +230,10 @@ void Knight::TreasureHandOver() {
     Node* pop = app->ctx.scene->Instantiate(*p, node, {0, 0.55f, -1.0f});
     pop->name = wood ? "treasure-wood" : "treasure-stone";
     if (!app->online) {
-        if (wood) player->resources.wood += 1;
-        else if (item == "loose-stone") player->resources.stone += 1;
+        if (wood)
+            player->resources.wood += 1;
+        else if (item == "loose-stone")
+            player->resources.stone += 1;
     }
     pop->animator.SetTrigger("collect");
     if (OnScreen()) Play(wood ? "wood" : "stone");
@@ -242,8 +247,10 @@ void Knight::GuardSet(bool _guarding) {
     if (_guarding) pathfinder->path.clear();
     if (guard_indicator) guard_indicator->active = _guarding;
     if (app->ctx.ui->focus == this) {
-        if (_guarding) app->ctx.ui->FocusClear();
-        else app->ctx.ui->FocusRefresh();
+        if (_guarding)
+            app->ctx.ui->FocusClear();
+        else
+            app->ctx.ui->FocusRefresh();
     }
 }
 
@@ -314,7 +321,8 @@ void TileCollect(GameTile* _tile, Knight* _k) {
             if (!_tile->claim_castle) options.push_back("settle");
             if (_k->health <= 3) options.push_back("knight");
             Random& rng = Random::Shared();
-            const std::string& pick = options[static_cast<size_t>(rng.Below(static_cast<int>(options.size())))];
+            const std::string& pick =
+                options[static_cast<size_t>(rng.Below(static_cast<int>(options.size())))];
             if (pick == "resources") {
                 int added = 0;
                 while (true) {
@@ -338,8 +346,10 @@ void TileCollect(GameTile* _tile, Knight* _k) {
         return;
     }
     if (!m.online) {
-        if (p->name == "wood") _k->player->resources.wood += 1;
-        else if (p->name == "stone") _k->player->resources.stone += 1;
+        if (p->name == "wood")
+            _k->player->resources.wood += 1;
+        else if (p->name == "stone")
+            _k->player->resources.stone += 1;
     }
     if (on_screen) m.SoundPlay(p->name, _tile->coord.WorldPos());
     p->animator.SetTrigger("collect");

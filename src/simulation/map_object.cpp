@@ -8,7 +8,8 @@
 
 namespace twd {
 
-MapObject::MapObject(Match& _app, Node* _node, Castle* _c, Knight* _k) : app(&_app), c(_c), k(_k), node(_node) {
+MapObject::MapObject(Match& _app, Node* _node, Castle* _c, Knight* _k)
+    : app(&_app), c(_c), k(_k), node(_node) {
     if (!node) return;
     node->name = std::string(k ? "Knight " : "Castle ") + std::to_string(_app.Now());
     if (k) {
@@ -30,24 +31,35 @@ void MapObject::PipsFind() {
 
 Node* MapObject::Pip(int _i) const {
     switch (_i) {
-        case 1: return health_1;
-        case 2: return health_2;
-        case 3: return health_3;
-        case 4: return health_4;
-        default: return nullptr;
+        case 1:
+            return health_1;
+        case 2:
+            return health_2;
+        case 3:
+            return health_3;
+        case 4:
+            return health_4;
+        default:
+            return nullptr;
     }
 }
 
 Colour& MapObject::PipColour(int _i) {
     switch (_i) {
-        case 1: return health_1_colour;
-        case 2: return health_2_colour;
-        case 3: return health_3_colour;
-        default: return health_4_colour;
+        case 1:
+            return health_1_colour;
+        case 2:
+            return health_2_colour;
+        case 3:
+            return health_3_colour;
+        default:
+            return health_4_colour;
     }
 }
 
-float MapObject::alpha() const { return sprite_renderer ? sprite_renderer->colour.a / 255.0f : 1.0f; }
+float MapObject::alpha() const {
+    return sprite_renderer ? sprite_renderer->colour.a / 255.0f : 1.0f;
+}
 
 const std::string& MapObject::name() const {
     static const std::string kNone;
@@ -63,7 +75,9 @@ void MapObject::IdSet(int _id) {
     }
 }
 
-int MapObject::health_total() const { return health + (k && k->health_bonus ? 1 : 0); }
+int MapObject::health_total() const {
+    return health + (k && k->health_bonus ? 1 : 0);
+}
 
 void MapObject::HealthSet(int _h) {
     health = _h;

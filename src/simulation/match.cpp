@@ -15,6 +15,7 @@
 #include "world/game_data.h"
 #include "world/layers.h"
 #include "world/map.h"
+#include "world/record_reader.h"
 
 namespace twd {
 
@@ -54,13 +55,25 @@ void Match::MapAdopt() {
     map->scene = ctx.scene;
 }
 
-int Match::tutorial_no() const { return map ? map->tutorial_no : 0; }
-bool Match::quest_map() const { return tutorial_no() > 0; }
-bool Match::raid() const { return tutorial_no() >= 25 && tutorial_no() <= 47; }
+int Match::tutorial_no() const {
+    return map ? map->tutorial_no : 0;
+}
+bool Match::quest_map() const {
+    return tutorial_no() > 0;
+}
+bool Match::raid() const {
+    return tutorial_no() >= 25 && tutorial_no() <= 47;
+}
 
-float Match::FrameTime() const { return static_cast<float>(ctx.clock->frame_time); }
-float Match::Now() const { return static_cast<float>(ctx.clock->Now()); }
-float Match::DeltaModify(float _value) const { return _value * FrameTime() / (0.01666f / speed); }
+float Match::FrameTime() const {
+    return static_cast<float>(ctx.clock->frame_time);
+}
+float Match::Now() const {
+    return static_cast<float>(ctx.clock->Now());
+}
+float Match::DeltaModify(float _value) const {
+    return _value * FrameTime() / (0.01666f / speed);
+}
 
 Team* Match::TeamGet(int _id) const {
     for (auto& t : teams)
@@ -124,8 +137,9 @@ Knight* Match::KnightCreate(Vec3 _position) {
 Node* Match::PickupCreate(const std::string& _name, GameTile* _tile) {
     if (!_tile) return nullptr;
     std::string prefab = _name == "Chest" ? "chest" : _name;
-    Node* n = ctx.scene->Instantiate(*ctx.scene->GetPrefab(prefab), Container("Items"),
-                                     {static_cast<float>(_tile->coord.x), static_cast<float>(_tile->coord.y), -0.5f});
+    Node* n = ctx.scene->Instantiate(
+        *ctx.scene->GetPrefab(prefab), Container("Items"),
+        {static_cast<float>(_tile->coord.x), static_cast<float>(_tile->coord.y), -0.5f});
     n->name = _name;
     n->animator.speed = speed;
     _tile->collectable = n;
@@ -157,6 +171,16 @@ const std::map<std::string, std::vector<std::string>>* Match::SpriteLists(const 
     return &lists;
 }
 
+int Match::LoadDataInt(const std::vector<std::string>& _fields, size_t _index, int _default) {
+    return RecordReader::LoadDataInt(_fields, _index, _default);
+}
+float Match::LoadDataFloat(const std::vector<std::string>& _fields, size_t _index, float _default) {
+    return RecordReader::LoadDataFloat(_fields, _index, _default);
+}
+std::string Match::LoadDataString(const std::vector<std::string>& _fields, size_t _index) {
+    return RecordReader::LoadDataString(_fields, _index);
+}
+
 void Match::LoadProgress(int _value) {
     load_current += _value;
     load_decimal = load_total > 0 ? static_cast<float>(load_current) / static_cast<float>(load_total) : 0.0f;
@@ -176,19 +200,24 @@ void Match::LoadCheck() {
 
 void Match::Begin() {
     SpeedSet(ctx.shell->debug_speed ? 3.0f : 1.0f, -1);
-    if (online) online->Loaded();
-    else paused = false;
+    if (online)
+        online->Loaded();
+    else
+        paused = false;
     if (map && !map->tech_disabled) {
         hud.TechPanelBuild(gamedata());
         for (const char* t : {"farming-1", "building-1", "combat-1"}) hud.TechMakeAvailable(t);
-        if (local_player) hud.Get("Research")->values["selected"] = gamedata().tech.empty() ? "" : gamedata().tech[0].name;
+        if (local_player)
+            hud.Get("Research")->values["selected"] = gamedata().tech.empty() ? "" : gamedata().tech[0].name;
     }
     ctx.cam->drag_allowed = !(map_load_name.find("quest") != std::string::npos && tutorial_no() == 1);
     ctx.cam->LimitsSet();
     const bool in_match = !editor && !menu_map();
     if (menu_map()) {
-        if (ctx.shell->menu_reset) ctx.shell->menu_reset = false;
-        else ctx.shell->MenuReturn();
+        if (ctx.shell->menu_reset)
+            ctx.shell->menu_reset = false;
+        else
+            ctx.shell->MenuReturn();
     }
     if (editor) hud.Get("Editor Toolbar")->values["setup"] = "1";
     if (in_match) {
@@ -198,8 +227,10 @@ void Match::Begin() {
             int v = 0;
             if (local_player) {
                 const PlayerResources& res = local_player->resources;
-                v = std::string(r) == "wood" ? res.wood : std::string(r) == "stone" ? res.stone
-                    : std::string(r) == "land" ? res.land : res.corn;
+                v = std::string(r) == "wood"    ? res.wood
+                    : std::string(r) == "stone" ? res.stone
+                    : std::string(r) == "land"  ? res.land
+                                                : res.corn;
             }
             n->text.value = std::to_string(v);
         }
@@ -212,7 +243,8 @@ void Match::Begin() {
         hud.Interface()->animator.SetTrigger("match");
     }
     hud.Get("Editor Toolbar")->active = editor;
-    for (const char* b : {"Action Bar", "Speed Button", "Rally Button", "Research Button"}) hud.Get(b)->active = in_match;
+    for (const char* b : {"Action Bar", "Speed Button", "Rally Button", "Research Button"})
+        hud.Get(b)->active = in_match;
     loading = false;
     if (online && !online->begun) {
         hud.Get("Start Screen")->active = true;
@@ -221,8 +253,10 @@ void Match::Begin() {
 }
 
 void Match::Ready() {
-    if (online) online->Ready();
-    else paused = false;
+    if (online)
+        online->Ready();
+    else
+        paused = false;
 }
 
 void Match::ReadyUpdate() {
@@ -248,9 +282,12 @@ void Match::SpeedSet(float _speed, int _fast_playercount) {
         count->text.value = std::to_string(_fast_playercount);
         count->active = speed == 1 && _fast_playercount > 0;
     }
-    if (speed != 1) button->sprite.name = "speed-fast";
-    else if (online && online->requested_speed > 1) button->sprite.name = "speed-asked";
-    else button->sprite.name = "speed-normal";
+    if (speed != 1)
+        button->sprite.name = "speed-fast";
+    else if (online && online->requested_speed > 1)
+        button->sprite.name = "speed-asked";
+    else
+        button->sprite.name = "speed-normal";
     for (Castle* c : castles)
         if (c->flag_spr) c->flag_spr->animator.speed = speed;
     for (Knight* k : knights)
@@ -281,7 +318,8 @@ void Match::PowerBarUpdate() {
     bool prev_first_sprite = false;
     for (size_t i = 0; i < players.size(); ++i) {
         Node* seg = hud.Get("Power Bar/Segment " + std::to_string(i));
-        const float h = std::nearbyint(static_cast<float>(players[i]->power) / static_cast<float>(sum) * 60.0f);
+        const float h =
+            std::nearbyint(static_cast<float>(players[i]->power) / static_cast<float>(sum) * 60.0f);
         seg->scale.y = h;
         seg->position.y = top;
         if (i > 0) {
@@ -313,8 +351,10 @@ bool Match::CheckState() {
         const bool alive = p->alive();
         if (p.get() == local_player) local_alive = alive;
         if (!alive) continue;
-        if (!first) first = p.get();
-        else if (p->team != first->team) one_team = false;
+        if (!first)
+            first = p.get();
+        else if (p->team != first->team)
+            one_team = false;
     }
     if (!one_team && (!local_player || local_alive)) return true;
     GameOver(first ? first->team : nullptr, false);
@@ -393,16 +433,18 @@ void Match::MatchUnload(bool _online_reset) {
     ctx.ui->territory_shown = false;
     hud.Get("Tutorial")->active = false;
     ctx.ui->rally_x = ctx.ui->rally_y = -1;
-    for (const char* r : {"wood", "stone", "land", "corn"}) hud.Get(std::string("Counters/") + r)->text.value.clear();
+    for (const char* r : {"wood", "stone", "land", "corn"})
+        hud.Get(std::string("Counters/") + r)->text.value.clear();
     castles.clear();
     knights.clear();
     collectables.clear();
     objects_.clear();
     for (const char* c : {"Items", "Units", "Other"}) Container(c)->ClearChildren();
-    std::vector<std::string> names{layers::kClaims, layers::kClaimsAll, layers::kDeep, layers::kFeatures,
-                                   layers::kFog,    layers::kLand,      layers::kRoads, layers::kTide,
+    std::vector<std::string> names{layers::kClaims,    layers::kClaimsAll, layers::kDeep,  layers::kFeatures,
+                                   layers::kFog,       layers::kLand,      layers::kRoads, layers::kTide,
                                    layers::kTideRocks, layers::kHidden};
-    for (int i = 0; i < layers::kDeepAnimated; ++i) names.push_back(layers::kDeepAnimatedPrefix + std::to_string(i));
+    for (int i = 0; i < layers::kDeepAnimated; ++i)
+        names.push_back(layers::kDeepAnimatedPrefix + std::to_string(i));
     for (const std::string& n : names)
         if (Tilemap* l = ctx.scene->FindLayer(n)) l->ClearAll();
     local_player = nullptr;
@@ -438,7 +480,8 @@ void Match::Run() {
             clock->has_text = true;
             clock->text.value = ClockText(runtime);
         }
-        if (!online && !menu_map() && (tutorial_no() == 0 || tutorial_no() > 3) && runtime - autosave_time > 20.0f) {
+        if (!online && !menu_map() && (tutorial_no() == 0 || tutorial_no() > 3) &&
+            runtime - autosave_time > 20.0f) {
             autosave_time = runtime;
             hud.Get("Autosave")->animator.SetTrigger("save");
             ctx.shell->Save(editor ? map_load_name : "load-auto");
@@ -479,6 +522,8 @@ void Match::Sweep(float _dt) {
             o->destroy_in -= _dt;
             if (o->destroy_in <= 0) {
                 if (o->k) o->k->Destroyed();
+                for (Knight* k : knights)
+                    if (k->battle_other == o) k->battle_other = nullptr;
                 if (o->node) ctx.scene->Destroy(o->node, 0);
                 objects_.erase(objects_.begin() + static_cast<long>(i));
                 continue;
@@ -508,19 +553,28 @@ bool Match::KnightAffordsWater(const Knight* _k) const {
            (_k->coord.tile && !_k->coord.tile->land);
 }
 
-bool Match::EditorOpen() const { return ctx.ui->sub_menu == "editor"; }
-bool Match::QuietLandSound() const { return menu_map() && runtime < 2.0f; }
-void Match::StrongholdAdded(GameTile* _tile) { strongholds.push_back(_tile); }
-void Match::VillageAdded(GameTile* _tile) { villages.push_back(_tile); }
+bool Match::EditorOpen() const {
+    return ctx.ui->sub_menu == "editor";
+}
+bool Match::QuietLandSound() const {
+    return menu_map() && runtime < 2.0f;
+}
+void Match::StrongholdAdded(GameTile* _tile) {
+    strongholds.push_back(_tile);
+}
+void Match::VillageAdded(GameTile* _tile) {
+    villages.push_back(_tile);
+}
 
 void Match::VillageOwnerSet(GameTile* _tile, Player* _player) {
-    for (auto& p : players) p->villages.erase(std::remove(p->villages.begin(), p->villages.end(), _tile), p->villages.end());
+    for (auto& p : players)
+        p->villages.erase(std::remove(p->villages.begin(), p->villages.end(), _tile), p->villages.end());
     if (!_player) return;
     _player->villages.push_back(_tile);
     if (!_tile->village_flag) {
-        _tile->village_flag =
-            ctx.scene->Instantiate(*ctx.scene->GetPrefab("village-flag"), Container("Items"),
-                                   {static_cast<float>(_tile->coord.x), static_cast<float>(_tile->coord.y), -0.55f});
+        _tile->village_flag = ctx.scene->Instantiate(
+            *ctx.scene->GetPrefab("village-flag"), Container("Items"),
+            {static_cast<float>(_tile->coord.x), static_cast<float>(_tile->coord.y), -0.55f});
     }
     _tile->village_flag->colour = PaletteColour(_player->colour_id);
 }
@@ -532,7 +586,8 @@ void Match::VillageFlagDestroy(GameTile* _tile) {
 
 void Match::FarmSwitched(GameTile* _tile) {
     MapObject* f = ctx.ui->focus;
-    if (f && f->k && f->coord.tile && _tile->claim_castle && f->coord.tile->claim_castle == _tile->claim_castle)
+    if (f && f->k && f->coord.tile && _tile->claim_castle &&
+        f->coord.tile->claim_castle == _tile->claim_castle)
         ctx.ui->FocusRefresh();
 }
 
@@ -548,6 +603,8 @@ void Match::SoundPlay(const std::string& _name, Vec3 _at, float _pitch) {
     if (ctx.sound->effects_on) ctx.sound->Play(_name, _at, _pitch);
 }
 
-bool Match::OnScreen(Vec3 _at) const { return ctx.cam->OnScreen(_at.x, _at.y); }
+bool Match::OnScreen(Vec3 _at) const {
+    return ctx.cam->OnScreen(_at.x, _at.y);
+}
 
 }  // namespace twd

@@ -104,6 +104,10 @@ public:
     Node* PickupCreate(const std::string& _name, GameTile* _tile);
     Node* Container(const std::string& _name);
 
+    // Fields of an already split text record; out of range or unreadable gives the default.
+    static int LoadDataInt(const std::vector<std::string>& _fields, size_t _index, int _default);
+    static float LoadDataFloat(const std::vector<std::string>& _fields, size_t _index, float _default);
+    static std::string LoadDataString(const std::vector<std::string>& _fields, size_t _index);
     void LoadProgress(int _value);
     void LoadCheck();
     void Begin();
@@ -143,7 +147,9 @@ public:
     void ItemShow(GameTile* _tile, bool _animate) override { ctx.draw->ItemShow(_tile, _animate); }
     void ItemHide(GameTile* _tile, bool _full) override { ctx.draw->ItemHide(_tile, _full); }
     bool VisibleOnScreen(const GameTile* _tile) const override;
-    int FeatureArtCount(const std::string& _feature) const override { return ctx.draw->FeatureArtCount(_feature); }
+    int FeatureArtCount(const std::string& _feature) const override {
+        return ctx.draw->FeatureArtCount(_feature);
+    }
     void FogPaint(GameTile* _tile) override { ctx.draw->FogPaint(_tile); }
     void FogCheck(GameTile* _tile) override { ctx.draw->FogCheck(_tile); }
     void FogUpdate(GameTile* _tile) override { ctx.draw->FogUpdate(_tile); }

@@ -80,7 +80,9 @@ public:
 class MatchSound {
 public:
     virtual ~MatchSound() = default;
-    virtual void Play(const std::string& _name, Vec3 /*at*/, float /*pitch*/ = 1.0f) { played.push_back(_name); }
+    virtual void Play(const std::string& _name, Vec3 /*at*/, float /*pitch*/ = 1.0f) {
+        played.push_back(_name);
+    }
     bool effects_on = true;
     std::vector<std::string> played;
     int Count(const std::string& _name) const {

@@ -23,7 +23,8 @@ Node* MatchHud::Get(const std::string& _path) {
     size_t start = 0;
     while (true) {
         size_t slash = _path.find('/', start);
-        std::string part = _path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        std::string part =
+            _path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
         Node* next = cur->Find(part);
         if (!next) next = cur->AddChild(part);
         cur = next;
@@ -47,11 +48,15 @@ bool MatchHud::TechAvailable(const std::string& _name) {
     return padlock && !padlock->active;
 }
 
-void MatchHud::TechMakeAvailable(const std::string& _name) { TechControl(_name)->Find("padlock")->active = false; }
+void MatchHud::TechMakeAvailable(const std::string& _name) {
+    TechControl(_name)->Find("padlock")->active = false;
+}
 
 void MatchHud::TechPanelUpdate(const std::string& _name, const std::vector<std::string>& _complete) {
     TechControl(_name)->values["researched"] = "1";
-    auto done = [&](const char* _n) { return std::find(_complete.begin(), _complete.end(), _n) != _complete.end(); };
+    auto done = [&](const char* _n) {
+        return std::find(_complete.begin(), _complete.end(), _n) != _complete.end();
+    };
     for (const char* family : {"farming", "building", "combat"}) {
         const std::string prefix = std::string(family) + "-";
         if (_name.rfind(prefix, 0) != 0) continue;

@@ -34,7 +34,9 @@ Player::Player(Match& _match, const PlayerExport& _pe) : match(&_match) {
     for (const TechData& t : _match.gamedata().tech) unknown_tech.push_back(&t);
 }
 
-bool Player::local() const { return match->local_player == this; }
+bool Player::local() const {
+    return match->local_player == this;
+}
 
 int Player::knights_count() const {
     int n = 0;
@@ -98,11 +100,16 @@ void Player::TechUnlock(const std::string& _name) {
         }
     } else {
         std::string family = _name.substr(0, _name.find('-'));
-        if (family == "farming") tech_farming = t->bonus;
-        else if (family == "building") tech_building = t->bonus;
-        else if (family == "combat") tech_combat = t->bonus;
-        else if (family == "tactics") tech_tactics = t->bonus;
-        else if (family == "efficiency") tech_efficiency = t->bonus;
+        if (family == "farming")
+            tech_farming = t->bonus;
+        else if (family == "building")
+            tech_building = t->bonus;
+        else if (family == "combat")
+            tech_combat = t->bonus;
+        else if (family == "tactics")
+            tech_tactics = t->bonus;
+        else if (family == "efficiency")
+            tech_efficiency = t->bonus;
     }
     if (local()) match->hud.TechPanelUpdate(_name, tech_complete);
 }

@@ -36,8 +36,8 @@ GameData Scenario::TestData() {
     d.knight.embark_wood = 2;
     d.knight.settle_wood_cost = 5;
     const std::pair<const char*, float> techs[] = {
-        {"farming-1", 0.2f},  {"farming-2", 0.4f},  {"farming-3", 0.6f},  {"building-1", 0.25f},
-        {"building-2", 0.5f}, {"building-3", 0.75f}, {"combat-1", 0.1f},   {"combat-2", 0.2f},
+        {"farming-1", 0.2f},  {"farming-2", 0.4f},    {"farming-3", 0.6f}, {"building-1", 0.25f},
+        {"building-2", 0.5f}, {"building-3", 0.75f},  {"combat-1", 0.1f},  {"combat-2", 0.2f},
         {"combat-3", 0.3f},   {"efficiency-1", 0.3f}, {"tactics-1", 0.2f}, {"spying-1", 0.0f}};
     int price = 2;
     for (auto& [n, b] : techs) d.tech.push_back({n, price++, b});
@@ -46,7 +46,8 @@ GameData Scenario::TestData() {
     return d;
 }
 
-Scenario::Scenario(ScenarioOptions _o) : data(_o.data.castle.empty() ? TestData() : _o.data), frame_time(_o.frame_time) {
+Scenario::Scenario(ScenarioOptions _o)
+    : data(_o.data.castle.empty() ? TestData() : _o.data), frame_time(_o.frame_time) {
     Random::Shared().Seed(_o.seed);
     scene.SetScenesFolder(std::string(TIDEWOLD_SOURCE_ASSETS) + "/scenes");
     MatchContext ctx;
@@ -86,16 +87,35 @@ Scenario::Scenario(ScenarioOptions _o) : data(_o.data.castle.empty() ? TestData(
         for (int y = 0; y < m.height; ++y) {
             GameTile* t = m.TileGet(x, y);
             switch (at(x, y)) {
-                case 'T': t->FeatureSet("wood", 0); break;
-                case 'S': t->FeatureSet("stone", 0); break;
-                case 'F': t->FeatureSet("farm", 0); break;
-                case 'V': t->FeatureSet("village", 0); break;
-                case 'H': t->FeatureSet("stronghold", 0); break;
-                case 'g': t->FeatureSet("grass", 0); break;
-                case 'L': t->FeatureSet("long-grass", 0); break;
-                case 'R': t->FeatureSet("rock", 0); break;
-                case '=': t->road = true; break;
-                default: break;
+                case 'T':
+                    t->FeatureSet("wood", 0);
+                    break;
+                case 'S':
+                    t->FeatureSet("stone", 0);
+                    break;
+                case 'F':
+                    t->FeatureSet("farm", 0);
+                    break;
+                case 'V':
+                    t->FeatureSet("village", 0);
+                    break;
+                case 'H':
+                    t->FeatureSet("stronghold", 0);
+                    break;
+                case 'g':
+                    t->FeatureSet("grass", 0);
+                    break;
+                case 'L':
+                    t->FeatureSet("long-grass", 0);
+                    break;
+                case 'R':
+                    t->FeatureSet("rock", 0);
+                    break;
+                case '=':
+                    t->road = true;
+                    break;
+                default:
+                    break;
             }
         }
     }
@@ -124,7 +144,9 @@ Scenario::Scenario(ScenarioOptions _o) : data(_o.data.castle.empty() ? TestData(
     if (_o.begin) match->Begin();
 }
 
-Scenario::~Scenario() { match.reset(); }
+Scenario::~Scenario() {
+    match.reset();
+}
 
 Knight* Scenario::KnightAdd(int _player, int _x, int _y, int _health) {
     Player* p = player(_player);
@@ -165,7 +187,9 @@ void Scenario::StepSeconds(double _seconds) {
     Step(static_cast<int>(_seconds / per_frame + 0.5));
 }
 
-GameTile* Scenario::tile(int _x, int _y) const { return match->map ? match->map->TileGet(_x, _y) : nullptr; }
+GameTile* Scenario::tile(int _x, int _y) const {
+    return match->map ? match->map->TileGet(_x, _y) : nullptr;
+}
 
 Castle* Scenario::castle(int _x, int _y) const {
     GameTile* t = tile(_x, _y);
@@ -177,6 +201,8 @@ Knight* Scenario::knight(int _x, int _y) const {
     return t ? t->unit : nullptr;
 }
 
-Player* Scenario::player(int _id) const { return match->PlayerGet(_id); }
+Player* Scenario::player(int _id) const {
+    return match->PlayerGet(_id);
+}
 
 }  // namespace twd

@@ -1,3 +1,5 @@
+#include "ai/pathfinder.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -5,7 +7,6 @@
 
 #include "ai/knight_ai.h"
 #include "ai/node_grid.h"
-#include "ai/pathfinder.h"
 #include "platform/log.h"
 #include "platform/random.h"
 #include "simulation/knight.h"
@@ -45,8 +46,9 @@ TEST(Pathfinder, DistanceCountsRoadEnds) {
         Coord a, b;
         int d;
     };
-    for (Case c : {Case{{2, 2}, {3, 2}, 0}, Case{{1, 2}, {2, 2}, 5}, Case{{4, 2}, {5, 2}, 10}, Case{{1, 1}, {2, 2}, 9},
-                   Case{{1, 1}, {4, 2}, 34}, Case{{1, 1}, {3, 2}, 19}, Case{{5, 1}, {5, 2}, 10}})
+    for (Case c :
+         {Case{{2, 2}, {3, 2}, 0}, Case{{1, 2}, {2, 2}, 5}, Case{{4, 2}, {5, 2}, 10}, Case{{1, 1}, {2, 2}, 9},
+          Case{{1, 1}, {4, 2}, 34}, Case{{1, 1}, {3, 2}, 19}, Case{{5, 1}, {5, 2}, 10}})
         EXPECT_EQ(Pathfinder::GetDistance(g.GetNode(c.a), g.GetNode(c.b)), c.d)
             << c.a.text() << " " << c.b.text();
 }
@@ -119,14 +121,15 @@ class PathfinderFirstStep : public ::testing::TestWithParam<FirstStepCase> {};
 
 TEST_P(PathfinderFirstStep, ExcludesOnlyWhatCannotBeJoinedOrFought) {
     const FirstStepCase c = GetParam();
-    Scenario s(Picture({
-                           "~~~~~~~",
-                           "~.....~",
-                           "~.....~",
-                           "~.....~",
-                           "~~~~~~~",
-                       },
-                       {{0, 0}, {1, 0}, {2, 1}}));
+    Scenario s(Picture(
+        {
+            "~~~~~~~",
+            "~.....~",
+            "~.....~",
+            "~.....~",
+            "~~~~~~~",
+        },
+        {{0, 0}, {1, 0}, {2, 1}}));
     Knight* k = s.KnightAdd(0, 1, 2, c.own_health);
     s.KnightAdd(c.blocker_player, 2, 2, c.blocker_health);
     Cells p = Search(k, Coord(3, 2));
@@ -164,13 +167,7 @@ TEST(Pathfinder, ASecondMoveSearchWhileOneRunsEndsAtOnce) {
 
 TEST(Pathfinder, OverBudgetTheSearchSpreadsOverFramesToTheSamePath) {
     const std::vector<std::string> pic = {
-        "~~~~~~~~~~",
-        "~a.......~",
-        "~.TTTTTT.~",
-        "~.......T~",
-        "~T.TTTTT.~",
-        "~........~",
-        "~~~~~~~~~~",
+        "~~~~~~~~~~", "~a.......~", "~.TTTTTT.~", "~.......T~", "~T.TTTTT.~", "~........~", "~~~~~~~~~~",
     };
     Scenario quick(Picture(pic));
     Cells expected = Search(quick.knight(1, 5), Coord(8, 1));
@@ -198,11 +195,13 @@ TEST(Pathfinder, OverBudgetTheSearchSpreadsOverFramesToTheSamePath) {
 }
 
 TEST(Pathfinder, ComputerKnightsKeepOffShallowWaterUntilTheirAttackTime) {
-    ScenarioOptions o = Picture({
-        "~~~~~~~~",
-        "~.b~~..~",
-        "~~~~~~~~",
-    }, {{0, 0}, {1, 1, "cpu", 0, 9}});
+    ScenarioOptions o = Picture(
+        {
+            "~~~~~~~~",
+            "~.b~~..~",
+            "~~~~~~~~",
+        },
+        {{0, 0}, {1, 1, "cpu", 0, 9}});
     Scenario s(o);
     Knight* k = s.knight(2, 1);
     ASSERT_NE(k->ai, nullptr);
@@ -229,6 +228,25 @@ TEST(Pathfinder, AFailedProbeReportsTheLengthOfTheCurrentPath) {
     k->pathfinder->Start(k->coord, Coord(6, 1), target, false, false);
     EXPECT_EQ(target->distance_path, 2);
     EXPECT_TRUE(k->pathfinder->path.empty());
+}
+
+TEST(Pathfinder, AKnightLeavingMidSearchTakesItsSearchAlong) {
+    Scenario s(Picture({"~~~~~~~~~~", "~a.......~", "~b.......~", "~~~~~~~~~~"}));
+    s.Step();  // the set-up searches end
+    s.match->ctx.frame_limit = -1;
+    Log::SetDevSink([](std::string_view) {});
+    Knight* a = s.knight(1, 2);
+    Knight* b = s.knight(1, 1);
+    a->pathfinder->Start(a->coord, Coord(8, 2), nullptr, false, false);
+    b->pathfinder->Start(b->coord, Coord(8, 1), nullptr, false, false);
+    EXPECT_EQ(s.routines.size(), 2u);
+    a->Terminate(0);
+    s.Step(3);  // a is gone and its search with it; b's goes on
+    EXPECT_EQ(s.routines.size(), 1u);
+    s.match->MatchUnload(false);  // and an unload drops the rest
+    EXPECT_EQ(s.routines.size(), 0u);
+    s.Step(3);
+    Log::SetDevSink(nullptr);
 }
 
 // The rule exactly as the game states it: plain lists, linear scans and lookups.
@@ -288,9 +306,12 @@ TEST(Pathfinder, PicksExactlyTheNodesOfThePlainListRule) {
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
                 char& ch = pic[static_cast<size_t>(y)][static_cast<size_t>(x)];
-                if (x == 0 || y == 0 || x == w - 1 || y == h - 1) ch = '~';
-                else if (rng.Below(100) < 22) ch = 'T';
-                else if (rng.Below(100) < 25) ch = '=';
+                if (x == 0 || y == 0 || x == w - 1 || y == h - 1)
+                    ch = '~';
+                else if (rng.Below(100) < 22)
+                    ch = 'T';
+                else if (rng.Below(100) < 25)
+                    ch = '=';
             }
         Scenario s(Picture(pic));
         std::vector<Knight*> ks;
@@ -307,7 +328,8 @@ TEST(Pathfinder, PicksExactlyTheNodesOfThePlainListRule) {
                 Cells want = Reference(*scratch.grid, k, k->coord, goal);
                 k->pathfinder->Start(k->coord, goal, nullptr, false, false);
                 Cells got = want.empty() ? Cells{} : Cells_(k->pathfinder->path);
-                EXPECT_EQ(got, want) << "trial " << trial << " from " << k->coord.text() << " to " << goal.text();
+                EXPECT_EQ(got, want) << "trial " << trial << " from " << k->coord.text() << " to "
+                                     << goal.text();
                 ++compared;
             }
         }

@@ -2,12 +2,12 @@
 
 #include <cmath>
 
+#include "helpers.h"
 #include "platform/random.h"
 #include "simulation/castle.h"
 #include "simulation/knight.h"
 #include "simulation/player.h"
 #include "simulation/scenario.h"
-#include "helpers.h"
 #include "world/map.h"
 
 namespace twd {
@@ -16,12 +16,7 @@ namespace {
 using test::Picture;
 
 const std::vector<std::string> kDuel = {
-    "~~~~~~~~",
-    "~......~",
-    "~.A.ab.~",
-    "~.....B~",
-    "~......~",
-    "~~~~~~~~",
+    "~~~~~~~~", "~......~", "~.A.ab.~", "~.....B~", "~......~", "~~~~~~~~",
 };
 
 TEST(Battle, AnExchangeIsDecidedOnceTheClockPasses3152) {
@@ -118,7 +113,7 @@ TEST(Battle, LosingAttackerIsRemovedAndTheDefenderStaysPut) {
     o.tutorial_no = 5;
     Scenario s(o);
     s.match->tutorial_override = 1;  // the local player wins every exchange
-    Knight* a = s.knight(5, 3);  // player 1 attacks
+    Knight* a = s.knight(5, 3);      // player 1 attacks
     Knight* d = s.knight(4, 3);
     a->health = 2;
     const int attacker = a->id;

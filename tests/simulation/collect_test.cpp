@@ -3,12 +3,12 @@
 #include <map>
 #include <set>
 
+#include "helpers.h"
 #include "platform/random.h"
 #include "simulation/castle.h"
 #include "simulation/knight.h"
 #include "simulation/player.h"
 #include "simulation/scenario.h"
-#include "helpers.h"
 #include "world/map.h"
 
 namespace twd {
@@ -87,7 +87,8 @@ TEST(Collect, ChestRewardsRepeatUnderASeed) {
         Scenario s(Picture({"~~~~~~~", "~.a...~", "~~~~~~~"}));
         Knight* k = s.knight(2, 1);
         std::vector<std::string> out;
-        for (int i = 0; i < 20; ++i) out.push_back(Reward(s, k, k->coord.tile) + std::to_string(k->treasure.size()));
+        for (int i = 0; i < 20; ++i)
+            out.push_back(Reward(s, k, k->coord.tile) + std::to_string(k->treasure.size()));
         return out;
     };
     EXPECT_EQ(run(), run());
@@ -125,13 +126,15 @@ TEST(Collect, WalkingOntoLooseResourcesPicksThemUp) {
 }
 
 TEST(Settle, BuildsACastleAndSpendsAPointOfTheKnight) {
-    Scenario s(Picture({
-        "~~~~~~~~~~~~",
-        "~..........~",
-        "~.A......a.~",
-        "~..........~",
-        "~~~~~~~~~~~~",
-    }, {{0, 0, "player", 0, 12}, {1, 1}}));
+    Scenario s(Picture(
+        {
+            "~~~~~~~~~~~~",
+            "~..........~",
+            "~.A......a.~",
+            "~..........~",
+            "~~~~~~~~~~~~",
+        },
+        {{0, 0, "player", 0, 12}, {1, 1}}));
     Castle* home = s.castle(2, 2);
     Knight* k = s.knight(9, 2);
     k->health = 2;
@@ -152,7 +155,8 @@ TEST(Settle, BuildsACastleAndSpendsAPointOfTheKnight) {
 }
 
 TEST(Settle, AChestThatBuildsACastleLeavesNoRoomForASecond) {
-    Scenario s(Picture({"~~~~~~~", "~.....~", "~..a..~", "~.....~", "~~~~~~~"}, {{0, 0, "player", 0, 9}, {1, 1}}));
+    Scenario s(
+        Picture({"~~~~~~~", "~.....~", "~..a..~", "~.....~", "~~~~~~~"}, {{0, 0, "player", 0, 9}, {1, 1}}));
     Knight* k = s.knight(3, 2);
     k->health = 4;  // unclaimed land: "resources" or "settle", one draw below 2
     uint64_t seed = 0;

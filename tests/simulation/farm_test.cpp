@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "helpers.h"
 #include "simulation/castle.h"
 #include "simulation/knight.h"
 #include "simulation/player.h"
 #include "simulation/scenario.h"
-#include "helpers.h"
 #include "world/map.h"
 
 namespace twd {
@@ -14,11 +14,7 @@ using test::Picture;
 
 // Player 0 holds the west castle, player 1 the east one; 3:2 is 0's, 7:2 is 1's farm.
 const std::vector<std::string> kFields = {
-    "~~~~~~~~~~~",
-    "~.........~",
-    "~.A.....B.~",
-    "~.........~",
-    "~~~~~~~~~~~",
+    "~~~~~~~~~~~", "~.........~", "~.A.....B.~", "~.........~", "~~~~~~~~~~~",
 };
 
 TEST(Farm, BuildingOnOwnLandPaysAndMakesAFarmAfterTheFarmTime) {

@@ -1,12 +1,14 @@
+#include "simulation/knight.h"
+
 #include <gtest/gtest.h>
 
+#include "ai/knight_ai.h"
 #include "ai/node.h"
 #include "ai/pathfinder.h"
+#include "helpers.h"
 #include "simulation/castle.h"
-#include "simulation/knight.h"
 #include "simulation/player.h"
 #include "simulation/scenario.h"
-#include "helpers.h"
 #include "world/map.h"
 
 namespace twd {
@@ -14,7 +16,9 @@ namespace {
 
 using test::Picture;
 
-bool Arrived(Knight* _k, Coord _c) { return _k->coord == _c && !_k->moving; }
+bool Arrived(Knight* _k, Coord _c) {
+    return _k->coord == _c && !_k->moving;
+}
 
 TEST(Knight, MergesIntoOwnKnightAndFadesOut) {
     Scenario s(Picture({
@@ -84,13 +88,15 @@ TEST(Knight, TooStrongForAMergeTheWayIsBlockedAndRedrawn) {
 }
 
 TEST(Knight, BlockedByAFriendlyKnightRedrawsAroundIt) {
-    Scenario s(Picture({
-        "~~~~~~~",
-        "~.....~",
-        "~.a.b.~",
-        "~.....~",
-        "~~~~~~~",
-    }, {{0, 0}, {1, 0}, {2, 1}}));
+    Scenario s(Picture(
+        {
+            "~~~~~~~",
+            "~.....~",
+            "~.a.b.~",
+            "~.....~",
+            "~~~~~~~",
+        },
+        {{0, 0}, {1, 0}, {2, 1}}));
     Knight* mover = s.knight(2, 2);
     Knight* ally = s.knight(4, 2);
     ASSERT_TRUE(mover->SetTarget(Coord(5, 2)));
@@ -151,13 +157,15 @@ INSTANTIATE_TEST_SUITE_P(Ground, KnightSpeed,
                                            SpeedCase{'g', 34}));
 
 TEST(Knight, CrossesAStraitOnlyWithABoat) {
-    ScenarioOptions o = Picture({
-        "~~~~~~~",
-        "~..~..~",
-        "~.a~..~",
-        "~..~..~",
-        "~~~~~~~",
-    }, {{0, 0, "player", 0, 4}, {1, 1}});
+    ScenarioOptions o = Picture(
+        {
+            "~~~~~~~",
+            "~..~..~",
+            "~.a~..~",
+            "~..~..~",
+            "~~~~~~~",
+        },
+        {{0, 0, "player", 0, 4}, {1, 1}});
     Scenario s(o);
     Knight* k = s.knight(2, 2);
     ASSERT_TRUE(k->SetTarget(Coord(3, 2)));
@@ -197,7 +205,8 @@ TEST(Knight, BoatFramesFollowTheDirection) {
         int frame;
         bool mirrored;
     };
-    for (Case c : {Case{"up", 0, false}, Case{"right", 1, false}, Case{"left", 2, true}, Case{"down", 3, false}}) {
+    for (Case c :
+         {Case{"up", 0, false}, Case{"right", 1, false}, Case{"left", 2, true}, Case{"down", 3, false}}) {
         k->direction = c.direction;
         k->SpriteUpdate();
         EXPECT_EQ(k->graphic->sprite_frame, c.frame) << c.direction;
@@ -222,7 +231,34 @@ TEST(Knight, WalkingSpritesAlternateAndAnEmptyListKeepsTheSprite) {
     test::LogCapture log;
     k->SpriteUpdate();
     EXPECT_EQ(k->graphic->sprite.name, a);
-    EXPECT_TRUE(log.Has("Twd: " + std::to_string(k->id) + " WARNING: this should not happen, count: 0 --  gold-idle-down"));
+    EXPECT_TRUE(log.Has("Twd: " + std::to_string(k->id) +
+                        " WARNING: this should not happen, count: 0 --  gold-idle-down"));
+}
+
+TEST(Knight, TheSailUnfurlsUnderWayAndFurlsAtRest) {
+    Scenario s(Picture({"~~~~~~~~", "~......~", "~1~~~~.~", "~......~", "~~~~~~~~"}));
+    Knight* k = s.knight(1, 2);
+    ASSERT_TRUE(k->SetTarget(Coord(5, 2)));
+    const size_t last = k->sprites->at("sail-horizontal").size() - 1;
+    s.Step(30);
+    EXPECT_TRUE(k->moving);
+    EXPECT_EQ(k->sail_ani_frame, static_cast<int>(last));
+    EXPECT_EQ(k->sail->sprite.name, k->sprites->at("sail-horizontal")[last]);
+    EXPECT_FLOAT_EQ(k->sail->position.y, 0.02f);  // horizontal travel
+    ASSERT_TRUE(s.StepUntil([&] { return Arrived(k, Coord(5, 2)); }, 600));
+    s.Step(30);
+    EXPECT_EQ(k->sail_ani_frame, 0);
+}
+
+TEST(Knight, AComputerKnightFromACastleIntendsToFarm) {
+    Scenario s(Picture({"~~~~~~~", "~.....~", "~..B..~", "~.....~", "~~~~~~~"}, {{0, 0}, {1, 1, "cpu"}}));
+    Castle* c = s.castle(3, 2);
+    ASSERT_TRUE(s.StepUntil([&] { return !c->knights.empty(); }, 1200));
+    Knight* k = c->knights.front();
+    ASSERT_NE(k->ai, nullptr);
+    EXPECT_TRUE(k->ai->farming);
+    ASSERT_NE(k->ai->farm_location, nullptr);
+    EXPECT_TRUE(k->ai->farm_location->farmable());
 }
 
 TEST(Knight, StrongholdGivesABonusThatLeavesWithIt) {
@@ -252,11 +288,13 @@ TEST(Knight, TakesAVillageForItsPlayer) {
 }
 
 TEST(Knight, ComputerKnightRaisesLandRatherThanSail) {
-    ScenarioOptions o = Picture({
-        "~~~~~~~",
-        "~.b~..~",
-        "~~~~~~~",
-    }, {{0, 0}, {1, 1, "cpu", 2, 2}});
+    ScenarioOptions o = Picture(
+        {
+            "~~~~~~~",
+            "~.b~..~",
+            "~~~~~~~",
+        },
+        {{0, 0}, {1, 1, "cpu", 2, 2}});
     Scenario s(o);
     Knight* k = s.knight(2, 1);
     ASSERT_NE(k->ai, nullptr);

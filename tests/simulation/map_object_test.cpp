@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "helpers.h"
 #include "simulation/castle.h"
 #include "simulation/knight.h"
 #include "simulation/player.h"
 #include "simulation/scenario.h"
-#include "helpers.h"
 
 namespace twd {
 namespace {

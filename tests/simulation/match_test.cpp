@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
+#include "helpers.h"
 #include "simulation/castle.h"
 #include "simulation/knight.h"
 #include "simulation/match_online.h"
 #include "simulation/player.h"
 #include "simulation/scenario.h"
 #include "simulation/team.h"
-#include "helpers.h"
 #include "world/map.h"
 
 namespace twd {
@@ -135,8 +135,8 @@ TEST(Match, TheTutorialMapWaitsForItsScript) {
 }
 
 TEST(Match, TheLocalPlayerOutEndsTheMatchForTheFirstSurvivor) {
-    Scenario s(Picture({"~~~~~~~~", "~.A.B.C~", "~......~", "~~~~~~~~"},
-                       {{0, 0}, {1, 1, "cpu"}, {2, 2, "cpu"}}));
+    Scenario s(
+        Picture({"~~~~~~~~", "~.A.B.C~", "~......~", "~~~~~~~~"}, {{0, 0}, {1, 1, "cpu"}, {2, 2, "cpu"}}));
     s.castle(2, 2)->SwitchOwner(s.player(2));
     EXPECT_FALSE(s.match->CheckState());
     EXPECT_TRUE(s.player(1)->winner);
@@ -178,8 +178,7 @@ TEST(Match, PowerBarSplitsSixtyUnitsByStrength) {
 }
 
 TEST(Match, ReadyMarksStopAtFourPlayers) {
-    Scenario s(Picture({"~~~~~~~~", "~......~", "~~~~~~~~"},
-                       {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}}));
+    Scenario s(Picture({"~~~~~~~~", "~......~", "~~~~~~~~"}, {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}}));
     s.player(0)->ready = true;
     test::LogCapture log;
     s.match->ReadyUpdate();

@@ -1,11 +1,13 @@
+#include "simulation/player.h"
+
 #include <gtest/gtest.h>
 
+#include "helpers.h"
 #include "simulation/castle.h"
 #include "simulation/knight.h"
-#include "simulation/player.h"
+#include "simulation/match_online.h"
 #include "simulation/scenario.h"
 #include "simulation/team.h"
-#include "helpers.h"
 #include "world/map.h"
 
 namespace twd {
@@ -53,8 +55,8 @@ TEST(Player, RankParts) {
     };
     Scenario s(Picture(kSmall));
     Player* p = s.player(0);
-    for (Case c : {Case{"", "unknown", "-1"}, Case{"grandmaster-1", "grandmaster", "1"}, Case{"squire", "squire", "-1"},
-                   Case{"a-b-c", "a", "-1"}}) {
+    for (Case c : {Case{"", "unknown", "-1"}, Case{"grandmaster-1", "grandmaster", "1"},
+                   Case{"squire", "squire", "-1"}, Case{"a-b-c", "a", "-1"}}) {
         p->rank_name = c.rank;
         EXPECT_EQ(p->rank_title(), c.title) << c.rank;
         EXPECT_EQ(p->rank_level(), c.level) << c.rank;
@@ -87,6 +89,14 @@ TEST(Player, ResearchPaysOnceAndOverwritesTheFamilyBonus) {
     EXPECT_FLOAT_EQ(p->modifier_battle(), 1 + c2->bonus);
 }
 
+TEST(Player, OnlineResearchIsTheRoomsToGrant) {
+    Scenario s(Picture(kSmall, {{0, 0, "player", 0, 0, 0, 20}, {1, 1}}));
+    s.match->online = std::make_unique<MatchOnline>();
+    s.player(0)->TechResearch(s.match->hud.TechControl("farming-1"));
+    EXPECT_EQ(s.player(0)->resources.corn, 20);
+    EXPECT_TRUE(s.player(0)->tech_complete.empty());
+}
+
 TEST(Player, TheResearchTreeOpensInItsOrder) {
     Scenario s(Picture(kSmall, {{0, 0, "player", 0, 0, 0, 99}, {1, 1}}));
     Player* p = s.player(0);
@@ -107,7 +117,8 @@ TEST(Player, TheResearchTreeOpensInItsOrder) {
     buy("tactics-1");
     EXPECT_TRUE(hud.TechAvailable("spying-1"));
     EXPECT_EQ(p->tech_complete.size(), 11u);
-    EXPECT_FLOAT_EQ(p->modifier_farm(), 1 + s.data.TechGet("efficiency-1")->bonus + s.data.TechGet("farming-3")->bonus);
+    EXPECT_FLOAT_EQ(p->modifier_farm(),
+                    1 + s.data.TechGet("efficiency-1")->bonus + s.data.TechGet("farming-3")->bonus);
 }
 
 TEST(Player, SpyingRevealsEnemyCastles) {
