@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
+#include "cli_match.h"
+
 namespace twd::cli {
 
 int Fail(const std::string& _reason) {
@@ -32,6 +34,10 @@ const std::vector<Command>& Commands() {
     static const std::vector<Command> commands = {
         {"version", "print the program version",
          "usage: tidewold-cli version\n\nPrints {\"name\", \"version\"} as JSON.\n", Version},
+        {"generate", "generate a skirmish island map document", kGenerateHelp, Generate},
+        {"check", "load a map or save document and report what it holds", kCheckHelp, Check},
+        {"simulate", "run a match of computer players to its end", kSimulateHelp, Simulate},
+        {"resave", "load a document and write it back as a save", kResaveHelp, Resave},
         {"tournament", "seeded matches between computer difficulties", TournamentHelp(), Tournament},
     };
     return commands;

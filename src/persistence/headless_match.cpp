@@ -7,7 +7,8 @@ namespace twd {
 
 void HeadlessMatch::Shell::Save(const std::string& _name) {
     MatchShell::Save(_name);
-    if (owner_.match) AppSave(*owner_.match, owner_.view, owner_.menus, _name, false, false);
+    if (owner_.match && owner_.autosave)
+        AppSave(*owner_.match, owner_.view, owner_.menus, _name, false, false);
 }
 
 HeadlessMatch::HeadlessMatch(GameData _data, double _frame_time, CamSeam* _view)

@@ -45,6 +45,8 @@ public:
     std::unique_ptr<Match> match;
     double frame_time = 1.0 / 60.0;
     int frames = 0;
+    // Whether the match's automatic save writes its file (tools may keep the user's own).
+    bool autosave = true;
 
     explicit HeadlessMatch(GameData _data, double _frame_time = 1.0 / 60.0, CamSeam* _view = nullptr);
     ~HeadlessMatch();
