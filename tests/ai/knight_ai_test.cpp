@@ -7,6 +7,7 @@
 #include <set>
 
 #include "ai/pathfinder.h"
+#include "platform/log.h"
 #include "simulation/castle.h"
 #include "simulation/knight.h"
 #include "simulation/player.h"
@@ -321,6 +322,38 @@ TEST(KnightBrain, ControlSwitchSilencesTheBrain) {
     EXPECT_EQ(s.player(0)->castles.size(), 0u);
     EXPECT_FALSE(s.knight(1, 1)->ai->settling);
 }
+
+}  // namespace
+}  // namespace twd
+
+namespace twd {
+namespace {
+
+#ifndef NDEBUG
+TEST(KnightBrain, WatchdogReportsABrainStuckTargeting) {
+    std::vector<std::string> lines;
+    Log::SetDevSink([&](std::string_view _l) { lines.emplace_back(_l); });
+    ScenarioOptions o = Cpu({"~~~~~~~", "~a....~", "~~~~~~~"});
+    o.seed = 77;
+    Scenario s(o);
+    s.player(0)->can_build = false;
+    Knight* k = s.knight(1, 1);
+    k->ai->targeting = true;  // a cycle whose answers never come
+    s.StepSeconds(25);
+    const auto stalled = [&] {
+        return std::count_if(lines.begin(), lines.end(), [](const std::string& _l) {
+            return _l.find("stalled (targeting), seed 77") != std::string::npos;
+        });
+    };
+    EXPECT_EQ(stalled(), 0);
+    s.StepSeconds(10);
+    EXPECT_EQ(stalled(), 1);
+    EXPECT_TRUE(std::find(lines.begin(), lines.end(), "!!!") != lines.end()) << "the history follows";
+    s.StepSeconds(10);
+    EXPECT_EQ(stalled(), 1) << "reported once per stall";
+    Log::SetDevSink(nullptr);
+}
+#endif
 
 }  // namespace
 }  // namespace twd
