@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 
 #include "ai/pathfinder.h"
 #include "platform/random.h"
@@ -37,6 +38,36 @@ void CheckLinks(Scenario& _s) {
         ASSERT_TRUE(!t->unit || Has(m.knights, t->unit)) << key;
         ASSERT_TRUE(!t->claim_castle || Has(m.castles, t->claim_castle)) << key;
     }
+}
+
+// A digest of what a match holds: objects, places, health, stock.
+std::string Digest(Scenario& _s) {
+    std::string d;
+    for (Knight* k : _s.match->knights)
+        d += "k" + std::to_string(k->id) + "@" + k->coord.text() + "h" + std::to_string(k->health) + ";";
+    for (Castle* c : _s.match->castles)
+        d += "c" + std::to_string(c->id) + "p" + std::to_string(c->player->id) + "l" +
+             std::to_string(c->level) + ";";
+    for (auto& p : _s.match->players)
+        d += "p" + std::to_string(p->resources.wood) + "/" + std::to_string(p->resources.land) + "/" +
+             std::to_string(p->land_points) + ";";
+    return d;
+}
+
+TEST(Soak, ASeededMatchReplaysExactly) {
+    auto run = [] {
+        ScenarioOptions o;
+        o.picture = {"~~~~~~~~~~~~", "~..T.....S.~", "~.A.....b..~", "~....V.....~",
+                     "~..a.....B.~", "~.T....H...~", "~~~~~~~~~~~~"};
+        o.seed = 42;
+        Scenario s(o);
+        s.knight(3, 2)->SetTarget(Coord(8, 4));
+        s.Step(60 * 40);
+        return Digest(s);
+    };
+    const std::string first = run();
+    EXPECT_EQ(run(), first);
+    EXPECT_NE(first.find("k"), std::string::npos);
 }
 
 TEST(Soak, ACrowdedMatchKeepsItsLinks) {
