@@ -258,6 +258,12 @@ Routine MatchLoader::Load(Match& _m, LoadOptions _options, LoadOutcome* _outcome
         Fail(_m, _outcome, "no map to load");
         co_return;
     }
+    if (_m.map->width < 1 || _m.map->height < 1 || _m.map->width > kMaxSide || _m.map->height > kMaxSide) {
+        Fail(_m, _outcome,
+             "map size " + std::to_string(_m.map->width) + "x" + std::to_string(_m.map->height) +
+                 " is out of range");
+        co_return;
+    }
     _m.MapAdopt();
     Map* const map = _m.map.get();
     const Clock* clock = _m.ctx.clock;

@@ -53,6 +53,8 @@ struct LoadOutcome {
 // `_outcome` (may be null) must outlive the routine.
 namespace MatchLoader {
 inline constexpr double kSlice = 0.166;
+// A document may come from the network: a side beyond this is refused rather than built.
+inline constexpr int kMaxSide = 500;
 inline constexpr const char* kLoadErrorText = "error_map_load";
 Routine Load(Match& _match, LoadOptions _options, LoadOutcome* _outcome);
 }  // namespace MatchLoader

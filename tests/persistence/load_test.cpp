@@ -164,14 +164,22 @@ INSTANTIATE_TEST_SUITE_P(
             "bom.map", {}, [](const Match& _m, const CamSeam&) { EXPECT_EQ(_m.castles.size(), 1u); }}));
 
 // A field that does not parse takes the half-built match down and sends the player to a menu map.
-class LoadFailure : public testing::TestWithParam<const char*> {};
+struct FailureCase {
+    const char* file;
+    const char* reason;
+};
+void PrintTo(const FailureCase& _c, std::ostream* _os) {
+    *_os << _c.file;
+}
+
+class LoadFailure : public testing::TestWithParam<FailureCase> {};
 
 TEST_P(LoadFailure, UnloadsTellsThePlayerAndNeverRuns) {
     LogLines log;
     auto h = NewMatch();
     std::string why;
-    EXPECT_FALSE(h->Load(ReadFixture(GetParam()), "user-map", LoadOptions{}, &why));
-    EXPECT_NE(why.find("is not an integer"), std::string::npos) << why;
+    EXPECT_FALSE(h->Load(ReadFixture(GetParam().file), "user-map", LoadOptions{}, &why));
+    EXPECT_NE(why.find(GetParam().reason), std::string::npos) << why;
     EXPECT_TRUE(h->outcome.failed);
     EXPECT_FALSE(h->outcome.finished);
     EXPECT_EQ(h->ui.overlays, std::vector<std::string>{"error_map_load|ok"});
@@ -185,7 +193,12 @@ TEST_P(LoadFailure, UnloadsTellsThePlayerAndNeverRuns) {
     EXPECT_FALSE(m.hud.Interface()->animator.Fired("match"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Fields, LoadFailure, testing::Values("bad_item.map", "bad_tech.map"));
+INSTANTIATE_TEST_SUITE_P(Fields, LoadFailure,
+                         testing::Values(FailureCase{"bad_item.map", "x is not an integer"},
+                                         FailureCase{"bad_tech.map", "player id is not an integer"},
+                                         FailureCase{"bad_legacy_castle.map", "player id is not an integer"},
+                                         // A document may come from a room server: no side of 100000 tiles.
+                                         FailureCase{"bad_size.map", "out of range"}));
 
 TEST(Load, BrokenMenuMapDoesNotReloadItself) {
     auto h = NewMatch();

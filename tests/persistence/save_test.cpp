@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 
 #include "load_support.h"
@@ -192,17 +194,35 @@ TEST_F(AppSaveTest, WritesOrAsksBeforeOverwriting) {
 
 TEST_F(AppSaveTest, FailedWriteIsReportedNotPretended) {
     std::filesystem::create_directory(Path("load-02"));
-    for (const char* name : {"load-02", "../outside"}) {
-        SCOPED_TRACE(name);
+    ASSERT_TRUE(Files::WriteTextAtomic(Path("load-03"), "old"));
+    struct Case {
+        const char* name;
+        bool full_disk;
+    };
+    for (const Case& c : {Case{"load-02", false}, Case{"../outside", false}, Case{"load-03", true}}) {
+        SCOPED_TRACE(c.name);
         h->ui.overlays.clear();
         h->match->hud.Interface()->animator.fired.clear();
-        EXPECT_FALSE(Save(name, false, true));
+        // A full disk, as far as the writer can tell: files may not grow past 64 bytes.
+        struct rlimit saved {};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        auto previous_handler = std::signal(SIGXFSZ, SIG_IGN);
+        if (c.full_disk) {
+            struct rlimit small = saved;
+            small.rlim_cur = 64;
+            ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        }
+        const bool written = Save(c.name, false, true);
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previous_handler);
+        EXPECT_FALSE(written);
         EXPECT_EQ(h->ui.overlays, std::vector<std::string>{"error_save_failed|ok"});
         EXPECT_TRUE(h->match->hud.Interface()->animator.fired.empty());
         EXPECT_NE(h->ui.sub_menu, "main-reload");
     }
     EXPECT_TRUE(std::filesystem::is_directory(Path("load-02")));
     EXPECT_FALSE(std::filesystem::exists(dir.path + "/../outside.map"));
+    EXPECT_EQ(Text("load-03"), "old");
 }
 
 TEST(Autosave, TheMatchLoopWritesLoadAuto) {
