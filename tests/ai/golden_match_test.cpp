@@ -3,7 +3,12 @@
 // that alters play shows here; when the change is meant, record the fixtures again with
 // the command in the table.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -66,6 +71,53 @@ INSTANTIATE_TEST_SUITE_P(Recorded, GoldenMatch,
                                  if (std::isalnum(static_cast<unsigned char>(c))) out += c;
                              return out;
                          });
+
+// `simulate` runs of the command-line tool, compared with their recorded output in full.
+struct GoldenRun {
+    const char* file;
+    const char* args;
+};
+
+class GoldenSimulate : public ::testing::TestWithParam<GoldenRun> {};
+
+std::string ReadAll(const std::string& _path) {
+    std::ifstream in(_path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+TEST_P(GoldenSimulate, PrintsWhatWasRecorded) {
+    // The tool is built beside the tests: <build>/apps/tidewold-cli.
+    std::error_code ec;
+    const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    const auto cli = self.parent_path().parent_path() / "apps" / "tidewold-cli";
+    if (ec || !std::filesystem::exists(cli)) GTEST_SKIP() << "no tidewold-cli beside the tests";
+    const std::string out = testing::TempDir() + "golden-simulate-" + std::to_string(getpid()) + ".json";
+    const std::string cmd = "'" + cli.string() + "' " + GetParam().args + " > '" + out + "'";
+    const int status = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << cmd;
+    const std::string want = ReadAll(std::string(TIDEWOLD_FIXTURES) + "/golden/" + GetParam().file);
+    ASSERT_FALSE(want.empty()) << GetParam().file;
+    EXPECT_EQ(ReadAll(out), want) << "recorded with: tidewold-cli " << GetParam().args;
+    std::remove(out.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Recorded, GoldenSimulate,
+    ::testing::Values(
+        GoldenRun{"simulate-20-hard-easy.json",
+                  "--seed 3 simulate --generate 20:20:2 --difficulty Hard,Easy --seconds 1200"},
+        GoldenRun{"simulate-20-four.json",
+                  "--seed 5 simulate --generate 20:20:4 --difficulty Easy,Medium,Hard,Insane --seconds 600"},
+        GoldenRun{"simulate-30-insane-medium.json",
+                  "--seed 9 simulate --generate 30:30:2 --difficulty Insane,Medium --seconds 900"}),
+    [](const auto& _info) {
+        std::string out;
+        for (char c : std::string(_info.param.file).substr(0, std::string(_info.param.file).find('.')))
+            if (std::isalnum(static_cast<unsigned char>(c))) out += c;
+        return out;
+    });
 
 }  // namespace
 }  // namespace twd
