@@ -33,6 +33,7 @@ struct Options {
     uint64_t seed = 1;
     int jobs = 1;
     bool json = false;
+    bool boats = false;
     float cap_minutes = 90;
 };
 
@@ -69,6 +70,10 @@ bool Parse(const std::vector<std::string>& _args, Options& _o, std::string& _err
         const std::string& a = _args[i];
         if (a == "--json") {
             _o.json = true;
+            continue;
+        }
+        if (a == "--boats") {
+            _o.boats = true;
             continue;
         }
         if (i + 1 >= _args.size()) {
@@ -201,6 +206,7 @@ int Tournament(const std::vector<std::string>& _args) {
         s.difficulties = SeatsFor(o.difficulties, o.players, k);
         s.seed = o.seed + static_cast<uint64_t>(k);
         s.cap_seconds = o.cap_minutes * 60;
+        s.boats = o.boats;
         specs.push_back(s);
     }
 
@@ -337,12 +343,13 @@ int Tournament(const std::vector<std::string>& _args) {
 
 const char* TournamentHelp() {
     return "usage: tidewold-cli tournament --size S --players N --difficulties D1,D2[,...] --matches M\n"
-           "                              [--seed S] [--jobs J] [--cap MINUTES] [--json]\n\n"
+           "                              [--seed S] [--jobs J] [--cap MINUTES] [--boats] [--json]\n\n"
            "Plays M matches between computer players on freshly generated S x S maps (20, 30 or 40);\n"
            "match k uses seed S+k (default S = 1) and seat i plays difficulty D[(i+k) mod count], so\n"
            "every difficulty plays every seat equally often. Each seat is its own team. Matches run in\n"
            "J worker processes (default 1), each match deterministic for its seed. A match still\n"
-           "undecided after --cap game minutes (default 90) is reported as unfinished.\n\n"
+           "undecided after --cap game minutes (default 90) is reported as unfinished. --boats turns\n"
+           "the map's boats switch on (the skirmish page starts with it off).\n\n"
            "Prints wins per difficulty and per seat, the median and longest match length and the seeds\n"
            "of unfinished matches; with --json one object: {\"matches\": [{\"seed\", \"size\",\n"
            "\"difficulties\", \"winner_team\", \"winner_difficulties\", \"gametime\"}], \"wins\",\n"

@@ -25,6 +25,8 @@ struct SkirmishSpec {
     std::vector<std::string> difficulties;
     uint64_t seed = 1;
     float cap_seconds = 90 * 60;
+    // The skirmish page's boats switch (off when the page is opened from the menu).
+    bool boats = false;
 };
 
 struct SkirmishResult {
@@ -53,6 +55,7 @@ public:
         auto map = std::make_unique<Map>();
         const int n = static_cast<int>(spec.difficulties.size());
         map->Generate(spec.size, spec.size, n, false);
+        map->boats = spec.boats;
         SkirmishSetup setup;
         setup.generated = true;
         setup.all_computer = true;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "ai/node_grid.h"
 #include "ai/pathfinder.h"
 #include "platform/clock.h"
 #include "platform/log.h"
@@ -23,6 +24,7 @@ namespace {
 
 constexpr size_t kProbeMax = 120;
 constexpr size_t kHistoryMax = 50;
+constexpr size_t kFloodFrom = 6;
 
 std::string Seconds(double _t) {
     char buf[32];
@@ -392,9 +394,19 @@ Routine KnightAI::TargetOrder(std::vector<std::shared_ptr<KnightAI_Target>> _pot
     std::vector<std::shared_ptr<KnightAI_Target>> ordered;
     ordered.reserve(_potential.size());
     const twd::Clock* clock = app->ctx.clock;
+    // Without a candidate at distance 0 the passes amount to a stable sort by distance.
+    if (std::none_of(_potential.begin(), _potential.end(),
+                     [](const auto& _c) { return _c->distance_direct == 0; })) {
+        std::stable_sort(_potential.begin(), _potential.end(), [](const auto& _a, const auto& _b) {
+            return _a->distance_direct < _b->distance_direct;
+        });
+        ordered = std::move(_potential);
+        _potential.clear();
+    }
     // Only the nearest are probed, so the passes can stop once enough are ordered.
-    while (OrderPass(_potential, ordered, [](const KnightAI_Target& _t) { return _t.distance_direct; }) &&
-           ordered.size() < kProbeMax) {
+    while (!_potential.empty() && OrderPass(_potential, ordered, [](const KnightAI_Target& _t) {
+        return _t.distance_direct;
+    }) && ordered.size() < kProbeMax) {
         if (clock && clock->Now() - think_start > app->ctx.frame_limit) {
             think_start = clock->Now();
             co_await NextFrame{};
@@ -406,10 +418,61 @@ Routine KnightAI::TargetOrder(std::vector<std::shared_ptr<KnightAI_Target>> _pot
     TargetPathfinding(settling || explore);
 }
 
+std::vector<uint8_t> KnightAI::ProbeReach(bool _ignore_water, bool _ai_settler) const {
+    const Player& p = *knight->player;
+    ai::NodeGrid* grid = p.team ? p.team->grid.get() : nullptr;
+    ai::Node* start = grid ? grid->GetNode(knight->coord) : nullptr;
+    if (!start) return {};
+    const int team = p.team->id;
+    const bool sea_allowed = _ai_settler || app->gametime > p.cpu_attack_timer;
+    // The path search's entry rule for a computer knight.
+    auto passable = [&](const GameTile* _t) {
+        if (!_t) return false;
+        if (_t->land) return _t->Walkable(team, _ignore_water);
+        if (sea_allowed) return _t->Sailable(knight, _ignore_water) || _t->Walkable(team, _ignore_water);
+        return _t->Walkable(team, _ignore_water);
+    };
+    std::vector<uint8_t> goal(grid->size(), 0), expanded(grid->size(), 0), excluded(grid->size(), 0);
+    std::vector<ai::Node*> queue{start};
+    expanded[static_cast<size_t>(start->index)] = 1;
+    goal[static_cast<size_t>(start->index)] = 1;
+    const int w = grid->width, h = grid->height;
+    for (size_t q = 0; q < queue.size(); ++q) {
+        ai::Node* node = queue[q];
+        const int cand[4][2] = {
+            {node->x - 1, node->y}, {node->x, node->y - 1}, {node->x, node->y + 1}, {node->x + 1, node->y}};
+        for (const auto& xy : cand) {
+            if (xy[0] < 1 || xy[0] >= w - 1 || xy[1] < 1 || xy[1] >= h - 1) continue;
+            ai::Node* n = grid->GetNode(xy[0], xy[1]);
+            if (!n) continue;
+            const GameTile* t = n->tile;
+            const size_t i = static_cast<size_t>(n->index);
+            // Friends next to the start that cannot be merged with are never entered, not even as the goal.
+            if (node == start && t && t->unit && t->unit != knight) {
+                const Knight* u = t->unit;
+                if ((u->player == &p && knight->health + u->health > 4) ||
+                    (u->player != &p && u->player && u->player->team == p.team))
+                    excluded[i] = 1;
+            }
+            if (excluded[i]) continue;
+            goal[i] = 1;
+            if (!expanded[i] && passable(t)) {
+                expanded[i] = 1;
+                queue.push_back(n);
+            }
+        }
+    }
+    return goal;
+}
+
 void KnightAI::TargetPathfinding(bool _ignore_water) {
     Trace(Clock() + " • " + (_ignore_water ? "Ignoring water" : "Land only") + "  " +
           (explore ? "and explorer." : "and not explorer"));
     const std::vector<std::shared_ptr<KnightAI_Target>> copy = targets;
+    // A handful of probes is cheaper searched than flooded for.
+    const std::vector<uint8_t> reach =
+        copy.size() > kFloodFrom ? ProbeReach(_ignore_water, settling) : std::vector<uint8_t>{};
+    ai::NodeGrid* grid = knight->player->team ? knight->player->team->grid.get() : nullptr;
     for (const auto& c : copy) {
         MapObject* o = c->mapobj;
         // A knight or castle that left the match since the list was made counts as unset.
@@ -419,6 +482,15 @@ void KnightAI::TargetPathfinding(bool _ignore_water) {
         if ((!o || gone) && !c->gametile && !c->settletarget) {
             Trace("!!! Invalid attack or merge target.");
             TargetCallback(c, false);
+            continue;
+        }
+        ai::Node* goal = grid ? grid->GetNode(c->coord()) : nullptr;
+        if (goal && !reach.empty() && !reach[static_cast<size_t>(goal->index)]) {
+            // What the search would end with, without flooding the island to learn it.
+            Pathfinder& pf = *knight->pathfinder;
+            pf.start_node = grid->GetNode(knight->coord);
+            pf.target_node = goal;
+            pf.FindFinished(false, c);
             continue;
         }
         knight->pathfinder->Start(knight->coord, c->coord(), c, _ignore_water, settling);

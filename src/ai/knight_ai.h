@@ -116,6 +116,10 @@ public:
     void PrintHistory() const;
     // Arms the stronghold and village searches again (each step the knight takes).
     void SearchesRearm();
+    // The goals a probe from the knight's tile can reach under the search's own rules, by
+    // grid node index (1 = reachable). A probe of any other goal fails without a search;
+    // one flood answers for all of a cycle's hopeless candidates at once.
+    std::vector<uint8_t> ProbeReach(bool _ignore_water, bool _ai_settler) const;
 
     // The stall watchdog's clocks (debug builds only report).
     float stall_path = 0;

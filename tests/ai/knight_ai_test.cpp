@@ -6,11 +6,14 @@
 #include <cmath>
 #include <set>
 
+#include "ai/node_grid.h"
 #include "ai/pathfinder.h"
+#include "platform/log.h"
 #include "simulation/castle.h"
 #include "simulation/knight.h"
 #include "simulation/player.h"
 #include "simulation/scenario.h"
+#include "simulation/team.h"
 #include "world/map.h"
 
 namespace twd {
@@ -320,6 +323,82 @@ TEST(KnightBrain, ControlSwitchSilencesTheBrain) {
     KnightAI::debug_control = false;
     EXPECT_EQ(s.player(0)->castles.size(), 0u);
     EXPECT_FALSE(s.knight(1, 1)->ai->settling);
+}
+
+}  // namespace
+}  // namespace twd
+
+namespace twd {
+namespace {
+
+#ifndef NDEBUG
+TEST(KnightBrain, WatchdogReportsABrainStuckTargeting) {
+    std::vector<std::string> lines;
+    Log::SetDevSink([&](std::string_view _l) { lines.emplace_back(_l); });
+    ScenarioOptions o = Cpu({"~~~~~~~", "~a....~", "~~~~~~~"});
+    o.seed = 77;
+    Scenario s(o);
+    s.player(0)->can_build = false;
+    Knight* k = s.knight(1, 1);
+    k->ai->targeting = true;  // a cycle whose answers never come
+    s.StepSeconds(25);
+    const auto stalled = [&] {
+        return std::count_if(lines.begin(), lines.end(), [](const std::string& _l) {
+            return _l.find("stalled (targeting), seed 77") != std::string::npos;
+        });
+    };
+    EXPECT_EQ(stalled(), 0);
+    s.StepSeconds(10);
+    EXPECT_EQ(stalled(), 1);
+    EXPECT_TRUE(std::find(lines.begin(), lines.end(), "!!!") != lines.end()) << "the history follows";
+    s.StepSeconds(10);
+    EXPECT_EQ(stalled(), 1) << "reported once per stall";
+    Log::SetDevSink(nullptr);
+}
+#endif
+
+}  // namespace
+}  // namespace twd
+
+namespace twd {
+namespace {
+
+// The flood that spares hopeless probes must agree with the search itself on every goal.
+TEST(KnightBrain, ProbeReachAgreesWithTheSearchOnEveryGoal) {
+    ScenarioOptions o;
+    o.picture = {"~~~~~~~~~~~~~~~", "~..T..~~#..B..~", "~.S.T.~#~.T...~", "~..acb~~~.SS..~",
+                 "~...a.R~~..T..~", "~.TT...~~~.C..~", "~..A..~~##....~", "~~~~~~~~~~~~~~~"};
+    o.players = {ScenarioPlayer{0, 0, "cpu", 5, 5}, ScenarioPlayer{1, 1, "player"},
+                 ScenarioPlayer{2, 0, "cpu"}};
+    o.local_player = 1;
+    for (const bool boats : {false, true}) {
+        o.boats = boats;
+        Scenario s(o);
+        Knight* k = s.knight(3, 4);
+        ASSERT_NE(k, nullptr);
+        k->health = 3;
+        s.knight(4, 3)->health = 2;  // own, too strong to merge with: never entered
+        for (const float gametime : {0.0f, 1000.0f})
+            for (const bool ignore_water : {false, true})
+                for (const bool settler : {false, true}) {
+                    s.match->gametime = gametime;
+                    const std::vector<uint8_t> reach = k->ai->ProbeReach(ignore_water, settler);
+                    ai::NodeGrid& grid = *k->player->team->grid;
+                    int reachable = 0;
+                    for (int x = 1; x < 14; ++x)
+                        for (int y = 1; y < 7; ++y) {
+                            if (Coord(x, y) == k->coord) continue;
+                            auto probe = std::make_shared<KnightAI_Target>();
+                            k->pathfinder->Start(k->coord, Coord(x, y), probe, ignore_water, settler);
+                            const bool found = probe->distance_path > 0;
+                            reachable += found ? 1 : 0;
+                            EXPECT_EQ(reach[static_cast<size_t>(grid.GetNode(x, y)->index)] != 0, found)
+                                << x << ":" << y << " boats " << boats << " time " << gametime << " water "
+                                << ignore_water << " settler " << settler;
+                        }
+                    EXPECT_GT(reachable, 5);
+                }
+    }
 }
 
 }  // namespace
