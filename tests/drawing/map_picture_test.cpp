@@ -91,6 +91,9 @@ TEST(MapPicture, EveryCellNamesAPieceOfTheSheet) {
         const std::filesystem::path dir =
             std::filesystem::path(TIDEWOLD_GENERATED_DIR).parent_path() / "drawing";
         std::filesystem::create_directories(dir);
-        art::WritePng((dir / (fog ? "map40-fog.png" : "map40.png")).string(), Draw(sheet, s.scene, 40));
+        const art::Image picture = Draw(sheet, s.scene, 40);
+        art::WritePng((dir / (fog ? "map40-fog.png" : "map40.png")).string(), picture);
+        art::WritePng((dir / (fog ? "map40-fog-detail.png" : "map40-detail.png")).string(),
+                      picture.Crop(0, 0, 14 * 16, 14 * 16).Scaled(3));
     }
 }
