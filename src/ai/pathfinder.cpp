@@ -66,6 +66,13 @@ struct MarksLease {
 
 enum class Outcome { kDone, kYieldA, kYieldB };
 
+// GetDistance with the road flags already read.
+inline int Distance(const PathNode* _a, bool _a_road, const PathNode* _b, bool _b_road) {
+    const int dx = std::abs(_a->x - _b->x), dy = std::abs(_a->y - _b->y);
+    const int lo = std::min(dx, dy), hi = std::max(dx, dy);
+    return 14 * lo + 10 * (hi - lo) - (_a_road ? 5 : 0) - (_b_road ? 5 : 0);
+}
+
 // The state of one search between frames. The work itself runs in a plain function so
 // its hot values live in registers rather than in the routine's frame.
 struct Search {
@@ -106,18 +113,38 @@ struct Search {
     }
 
     Outcome Run(const Clock& _clock) {
+        // Working copies in locals, written back when the search stops or yields, so the
+        // hot loop does not go through the routine's frame.
         std::vector<ai::OpenEntry>& open = marks->open_set;
         uint32_t* mark = marks->mark.data();
         const uint32_t open_bit = gen << 2 | 1u, closed_bit = gen << 2 | 2u, blocked_bit = gen << 2 | 3u;
         const int w = grid->width, h = grid->height;
+        PathNode* const goal_l = goal;
+        const bool goal_road = goal_l->tile && goal_l->tile->road;
+        const Knight* const knight_l = knight;
+        const Player* const player_l = player;
+        const double start_l = start_time, limit_l = limit;
+        PathNode* node_l = node;
+        PathNode* cand_l[4] = {cand[0], cand[1], cand[2], cand[3]};
+        int cand_count_l = cand_count, next_l = next, closed_l = closed_count;
+        bool resumed_l = resumed, expanding_l = expanding;
+        bool yielded_l = ever_yielded;
+        auto stop = [&](Outcome _o) {
+            node = node_l;
+            for (int i = 0; i < 4; ++i) cand[i] = cand_l[i];
+            cand_count = cand_count_l;
+            next = next_l;
+            closed_count = closed_l;
+            resumed = _o != Outcome::kDone;
+            expanding = expanding_l;
+            if (_o != Outcome::kDone) ever_yielded = true;
+            return _o;
+        };
         for (;;) {
-            if (!expanding) {
-                if (open.empty()) return Outcome::kDone;
-                if (!resumed && _clock.frame_clock - start_time > limit) {
-                    resumed = ever_yielded = true;
-                    return Outcome::kYieldA;
-                }
-                resumed = false;
+            if (!expanding_l) {
+                if (open.empty()) return stop(Outcome::kDone);
+                if (!resumed_l && _clock.frame_clock - start_l > limit_l) return stop(Outcome::kYieldA);
+                resumed_l = false;
                 // The first entry, replaced by any later one with f not above and h strictly below.
                 size_t best = 0;
                 int bf = open[0].f, bh = open[0].h;
@@ -130,37 +157,36 @@ struct Search {
                         bh = e.h;
                     }
                 }
-                node = grid->At(open[best].index);
+                node_l = grid->At(open[best].index);
                 open.erase(open.begin() + static_cast<long>(best));
-                mark[node->index] = closed_bit;
-                ++closed_count;
-                if (node == goal) {
+                mark[node_l->index] = closed_bit;
+                ++closed_l;
+                if (node_l == goal_l) {
                     open.clear();
                     success = true;
-                    return Outcome::kDone;
+                    return stop(Outcome::kDone);
                 }
-                cand_count = 0;
-                const int nx = node->x, ny = node->y;
-                if (nx - 1 >= 1) cand[cand_count++] = grid->GetNode(nx - 1, ny);
-                if (ny - 1 >= 1) cand[cand_count++] = grid->GetNode(nx, ny - 1);
-                if (ny + 1 < h - 1) cand[cand_count++] = grid->GetNode(nx, ny + 1);
-                if (nx + 1 < w - 1) cand[cand_count++] = grid->GetNode(nx + 1, ny);
-                next = 0;
-                expanding = true;
+                cand_count_l = 0;
+                const int nx = node_l->x, ny = node_l->y;
+                if (nx - 1 >= 1) cand_l[cand_count_l++] = grid->GetNode(nx - 1, ny);
+                if (ny - 1 >= 1) cand_l[cand_count_l++] = grid->GetNode(nx, ny - 1);
+                if (ny + 1 < h - 1) cand_l[cand_count_l++] = grid->GetNode(nx, ny + 1);
+                if (nx + 1 < w - 1) cand_l[cand_count_l++] = grid->GetNode(nx + 1, ny);
+                next_l = 0;
+                expanding_l = true;
             }
-            while (next < cand_count) {
-                if (!resumed && _clock.frame_clock - start_time > limit) {
-                    resumed = ever_yielded = true;
-                    return Outcome::kYieldB;
-                }
-                resumed = false;
-                PathNode* n = cand[next++];
+            const bool node_road = node_l->tile && node_l->tile->road;
+            const int node_g = node_l->g_cost;
+            while (next_l < cand_count_l) {
+                if (!resumed_l && _clock.frame_clock - start_l > limit_l) return stop(Outcome::kYieldB);
+                resumed_l = false;
+                PathNode* n = cand_l[next_l++];
                 const int ni = n->index;
                 GameTile* t = n->tile;
-                if (closed_count == 1 && t && t->unit && t->unit != knight) {
+                if (closed_l == 1 && t && t->unit && t->unit != knight_l) {
                     const Knight* u = t->unit;
-                    if ((u->player == player && knight->health + u->health > 4) ||
-                        (u->player != player && u->player && u->player->team == player->team))
+                    if ((u->player == player_l && knight_l->health + u->health > 4) ||
+                        (u->player != player_l && u->player && u->player->team == player_l->team))
                         marks->excluded.push_back(n);
                 }
                 if (!marks->excluded.empty() &&
@@ -168,11 +194,11 @@ struct Search {
                     continue;
                 const uint32_t m = mark[ni];
                 const bool in_open = m == open_bit;
-                if (n != goal) {
+                if (n != goal_l) {
                     if (m == closed_bit) continue;
                     // Tiles cannot change while a search runs without yielding, so until it
                     // yields an open entry is known to be passable and a refused tile refused.
-                    if (!ever_yielded) {
+                    if (!yielded_l) {
                         if (m == blocked_bit) continue;
                         if (!in_open && !Passable(t)) {
                             mark[ni] = blocked_bit;
@@ -182,11 +208,12 @@ struct Search {
                         continue;
                     }
                 }
-                const int cost = node->g_cost + Pathfinder::GetDistance(node, n);
+                const bool n_road = t && t->road;
+                const int cost = node_g + Distance(node_l, node_road, n, n_road);
                 if (cost < n->g_cost || !in_open) {
                     n->g_cost = cost;
-                    n->h_cost = Pathfinder::GetDistance(n, goal);
-                    n->parent = node;
+                    n->h_cost = Distance(n, n_road, goal_l, goal_road);
+                    n->parent = node_l;
                     if (!in_open) {
                         open.push_back({n->f_cost(), n->h_cost, ni});
                         mark[ni] = open_bit;
@@ -200,7 +227,7 @@ struct Search {
                     }
                 }
             }
-            expanding = false;
+            expanding_l = false;
         }
     }
 };

@@ -228,6 +228,34 @@ TEST(Castle, ArtFollowsLoadoutThenPreferenceAndFallsBack) {
     EXPECT_TRUE(log.Has("Twd: Asset name: frost-camp, slot-type: castle, not found."));
 }
 
+TEST(Castle, FarmCheckFindsOnlyFarmableLand) {
+    Scenario s(Picture({"~~~~~", "~...~", "~.A.~", "~...~", "~~~~~"}));
+    Castle* c = s.castle(2, 2);
+    GameTile* t = c->FarmCheck();
+    ASSERT_NE(t, nullptr);
+    EXPECT_TRUE(t->farmable());
+    for (GameTile* claimed : c->claim_tiles) claimed->road = true;
+    EXPECT_EQ(c->FarmCheck(), nullptr);
+}
+
+TEST(Castle, TerminateGivesItsLandBack) {
+    Scenario s(Picture(kOpen));
+    Castle* c = s.castle(4, 3);
+    Knight* k = s.KnightAdd(0, 1, 1);
+    k->owners.push_back(c);
+    c->knights.push_back(k);
+    s.ui.focus = c;
+    c->Terminate();
+    EXPECT_EQ(s.ui.focus, nullptr);
+    EXPECT_TRUE(s.match->castles.empty());
+    EXPECT_TRUE(s.player(0)->castles.empty());
+    EXPECT_EQ(s.tile(4, 3)->castle, nullptr);
+    EXPECT_EQ(s.tile(4, 2)->claim_castle, nullptr);
+    EXPECT_TRUE(k->owners.empty());
+    s.Step();
+    EXPECT_TRUE(s.match->Container("Items")->children().empty());  // the object is gone too
+}
+
 TEST(Castle, ABattleWithoutAnOpponentIsRepaired) {
     Scenario s(Picture(kOpen));
     Castle* c = s.castle(4, 3);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ai/knight_ai.h"
 #include "ai/node.h"
 #include "ai/pathfinder.h"
 #include "helpers.h"
@@ -232,6 +233,32 @@ TEST(Knight, WalkingSpritesAlternateAndAnEmptyListKeepsTheSprite) {
     EXPECT_EQ(k->graphic->sprite.name, a);
     EXPECT_TRUE(log.Has("Twd: " + std::to_string(k->id) +
                         " WARNING: this should not happen, count: 0 --  gold-idle-down"));
+}
+
+TEST(Knight, TheSailUnfurlsUnderWayAndFurlsAtRest) {
+    Scenario s(Picture({"~~~~~~~~", "~......~", "~1~~~~.~", "~......~", "~~~~~~~~"}));
+    Knight* k = s.knight(1, 2);
+    ASSERT_TRUE(k->SetTarget(Coord(5, 2)));
+    const size_t last = k->sprites->at("sail-horizontal").size() - 1;
+    s.Step(30);
+    EXPECT_TRUE(k->moving);
+    EXPECT_EQ(k->sail_ani_frame, static_cast<int>(last));
+    EXPECT_EQ(k->sail->sprite.name, k->sprites->at("sail-horizontal")[last]);
+    EXPECT_FLOAT_EQ(k->sail->position.y, 0.02f);  // horizontal travel
+    ASSERT_TRUE(s.StepUntil([&] { return Arrived(k, Coord(5, 2)); }, 600));
+    s.Step(30);
+    EXPECT_EQ(k->sail_ani_frame, 0);
+}
+
+TEST(Knight, AComputerKnightFromACastleIntendsToFarm) {
+    Scenario s(Picture({"~~~~~~~", "~.....~", "~..B..~", "~.....~", "~~~~~~~"}, {{0, 0}, {1, 1, "cpu"}}));
+    Castle* c = s.castle(3, 2);
+    ASSERT_TRUE(s.StepUntil([&] { return !c->knights.empty(); }, 1200));
+    Knight* k = c->knights.front();
+    ASSERT_NE(k->ai, nullptr);
+    EXPECT_TRUE(k->ai->farming);
+    ASSERT_NE(k->ai->farm_location, nullptr);
+    EXPECT_TRUE(k->ai->farm_location->farmable());
 }
 
 TEST(Knight, StrongholdGivesABonusThatLeavesWithIt) {
