@@ -16,6 +16,8 @@ class Routine;
 // The match's drawing: ground, tide and deep-water pieces, roads, features and their
 // appearance, harvest pop-ups, the map's frame, territory outlines, and (through FogOfWar)
 // fog and the visibility of map objects. Paints the scene's tile-map layers.
+// The match needs it in its context when it is made, and it needs the match: make it first,
+// hand it to the context, then Attach the match.
 class MapDrawing : public MatchDraw {
 public:
     // The HUD node whose sprite shows what the territory button does next.
