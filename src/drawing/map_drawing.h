@@ -16,6 +16,8 @@ class Routine;
 // The match's drawing: ground, tide and deep-water pieces, roads, features and their
 // appearance, harvest pop-ups, the map's frame, territory outlines, and (through FogOfWar)
 // fog and the visibility of map objects. Paints the scene's tile-map layers.
+// The match needs it in its context when it is made, and it needs the match: make it first,
+// hand it to the context, then Attach the match.
 class MapDrawing : public MatchDraw {
 public:
     // The HUD node whose sprite shows what the territory button does next.
@@ -51,8 +53,8 @@ public:
 
     // The appearance of a feature; its piece is put in place when the animation ends.
     void MapFeatureAni(Coord _coord, const std::string& _feature, int _feature_no);
-    // The map's frame on the border layer.
-    void BorderDraw();
+    // The map's frame on its own layer, where no feature can overwrite it.
+    void BorderDraw() override;
     // The territory view switch: toggles, or with `_redraw` refreshes a visible view.
     void Territory(bool _redraw);
     void TerritoryShow(Player* _player);

@@ -96,6 +96,8 @@ void FogOfWar::FogSet(GameTile* _t, bool _state) {
 
 void FogOfWar::FogPaint(GameTile* _t) {
     if (!_t || !Layers()) return;
+    // A new tile means a new map: the last one's game over may have hidden the overlays.
+    layers_.fog->visible = layers_.hidden->visible = true;
     if (_t->fog)
         draw::Paint(*layers_.fog, _t->coord.x, _t->coord.y, draw::lists::kFog, {0, 0});
     else

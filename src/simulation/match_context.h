@@ -131,6 +131,8 @@ public:
     virtual void FogLayersHide() {}
     // Normalised time of the tide animation (the boats bob with it).
     virtual float TideTime() const { return 0.0f; }
+    // The map's frame, drawn once a match has loaded.
+    virtual void BorderDraw() {}
 };
 
 // What a match is given by its application.

@@ -74,10 +74,13 @@ std::map<uint32_t, std::string> PaletteNames() {
 
 std::string Out(const std::string& _name);
 
-// The whole picture, and beside it the top-left 4 × 4 arrangements at twice the size.
-void Write(const std::string& _name, const art::Image& _img) {
+// The whole picture, and beside it 4 × 4 arrangements at twice the size: from the top left, or
+// from the bottom left where the arrangements have few neighbours of the drawn kind.
+void Write(const std::string& _name, const art::Image& _img, bool _bottom = false) {
+    const int side = 4 * kBlock * kT;
     art::WritePng(Out(_name + ".png"), _img);
-    art::WritePng(Out(_name + "-detail.png"), _img.Crop(0, 0, 4 * kBlock * kT, 4 * kBlock * kT).Scaled(2));
+    art::WritePng(Out(_name + "-detail.png"),
+                  _img.Crop(0, _bottom ? _img.h - side : 0, side, side).Scaled(2));
 }
 
 std::string Out(const std::string& _name) {
@@ -222,7 +225,9 @@ TEST_F(Seams, FogFadesEvenlyAcrossBorders) {
         }
     }
     const art::Image img = test::Compose(sheet_, {fog}, 0, 0, n, n);
-    Write("fog", img);
+    art::Image shown(img.w, img.h, {107, 182, 74, 255});
+    shown.Over(img, 0, 0);
+    Write("fog", shown, true);
     std::string first;
     const int bad = Borders(
         img, d.map(),

@@ -45,7 +45,10 @@ float Noise(int _x, int _y, uint32_t _seed) {
 // Signed distance in source pixels from the edge of the piece's own kind: positive inside.
 // Each quadrant looks only at its two orthogonal neighbours and, when both are of the same
 // kind, the diagonal between them — exactly what the piece tables distinguish.
-float BlobDistance(unsigned _mask, int _x, int _y) {
+// `_round`: a corner with the other kind on both sides is rounded off. Land and territory
+// round theirs; the sea must not, or where two islands touch only at a corner both kinds
+// would give that corner away and leave a cross of sand and water there.
+float BlobDistance(unsigned _mask, int _x, int _y, bool _round = true) {
     const float cx = _x + 0.5f, cy = _y + 0.5f;
     const bool left = cx < kTile / 2.f, top = cy < kTile / 2.f;
     const float u = left ? cx : kTile - cx, v = top ? cy : kTile - cy;
@@ -55,7 +58,7 @@ float BlobDistance(unsigned _mask, int _x, int _y) {
     if (a && b) return c ? 99.f : std::hypot(u, v);
     if (a) return v;
     if (b) return u;
-    if (u < kRound && v < kRound) return kRound - std::hypot(kRound - u, kRound - v);
+    if (_round && u < kRound && v < kRound) return kRound - std::hypot(kRound - u, kRound - v);
     return std::min(u, v);
 }
 
@@ -86,10 +89,10 @@ Rgba CoastColour(const Palette& _p, float _s, int _x, int _y) {
     return Named(_p, "shallow");
 }
 
-Image BlobPiece(unsigned _mask, const std::function<Rgba(float, int, int)>& _colour) {
+Image BlobPiece(unsigned _mask, const std::function<Rgba(float, int, int)>& _colour, bool _round = true) {
     Image img(kTile, kTile);
     for (int y = 0; y < kTile; ++y)
-        for (int x = 0; x < kTile; ++x) img.At(x, y) = _colour(BlobDistance(_mask, x, y), x, y);
+        for (int x = 0; x < kTile; ++x) img.At(x, y) = _colour(BlobDistance(_mask, x, y, _round), x, y);
     return img;
 }
 
@@ -228,7 +231,8 @@ void MakePieces(const Palette& _p, std::vector<SheetSprite>& _out) {
             BlobPiece(blob[i], [&](float _d, int _x, int _y) { return CoastColour(_p, _d, _x, _y); }));
     for (size_t i = 0; i < blob.size(); ++i)
         Add(_out, "sea-" + std::to_string(i),
-            BlobPiece(blob[i], [&](float _d, int _x, int _y) { return CoastColour(_p, -_d, _x, _y); }));
+            BlobPiece(
+                blob[i], [&](float _d, int _x, int _y) { return CoastColour(_p, -_d, _x, _y); }, false));
 
     // Deep water darkens the sea beneath it and fades out a few pixels before shallow water.
     const auto& deep = DeepMasks();
@@ -268,11 +272,13 @@ void MakePieces(const Palette& _p, std::vector<SheetSprite>& _out) {
         }
         for (int x : {3, 4, 5, 10, 11, 12}) gentle.At(x, x < 8 ? 6 : 6) = ripple;
         for (int x : {6, 7, 8, 9}) gentle.At(x, 11) = ripple;
+        // The curl turns the foam under a shore (rows 1-2, entering on the left) up into a
+        // cove's side line (columns 1-2, leaving at the top), so the lines run on unbroken.
         curl = gentle;
         for (int y = 0; y < kTile; ++y)
             for (int x = 0; x < kTile; ++x) {
                 const float r = std::hypot(x + 0.5f, y + 0.5f);
-                if (r > 5.f && r < 6.2f) curl.At(x, y) = foam;
+                if (r > 1.f && r < 2.3f) curl.At(x, y) = foam;
             }
         both = curl;
         for (int y = 0; y < kTile; ++y)
