@@ -193,29 +193,6 @@ void PowerBar(Match& _m) {
     }
 }
 
-// Quarter turns counter-clockwise for a clockwise angle on screen.
-int QuarterTurns(int _clockwise_degrees) {
-    return (4 - (_clockwise_degrees / 90) % 4) % 4;
-}
-
-void Border(Match& _m) {
-    Tilemap& layer = _m.ctx.scene->Layer(layers::kFeatures);
-    const int w = _m.map->width, h = _m.map->height;
-    auto put = [&](int _x, int _y, int _piece, int _degrees) {
-        layer.Set(_x, _y, "edge", _piece);
-        layer.SetTransform(_x, _y, QuarterTurns(_degrees), false, false);
-    };
-    constexpr int kCorner = 0, kStraight = 1;
-    for (int x = 1; x < w - 1; ++x) put(x, h - 1, kStraight, 90);
-    put(0, h - 1, kCorner, 90);
-    put(w - 1, h - 1, kCorner, 180);
-    for (int x = 1; x < w - 1; ++x) put(x, 0, kStraight, 270);
-    put(0, 0, kCorner, 0);
-    put(w - 1, 0, kCorner, 270);
-    for (int y = 1; y < h - 1; ++y) put(0, y, kStraight, 0);
-    for (int y = 1; y < h - 1; ++y) put(w - 1, y, kStraight, 180);
-}
-
 void CameraStart(Match& _m, CamSeam* _cam) {
     if (!_cam) return;
     const Map& map = *_m.map;
@@ -529,7 +506,8 @@ Routine MatchLoader::Load(Match& _m, LoadOptions _options, LoadOutcome* _outcome
     // Finish.
     for (Knight* k : _m.knights) _m.ctx.draw->VisibilityCheck(k);
     _m.LoadProgress(10);
-    Border(_m);
+    // The map's frame: corner and straight edge pieces all round.
+    _m.ctx.draw->BorderDraw();
     CameraStart(_m, _options.cam);
     _m.LoadProgress(10);
     if (_outcome) _outcome->finished = true;

@@ -1,3 +1,4 @@
+#include "drawing/map_drawing.h"
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -374,7 +375,9 @@ TEST(Load, FinishDrawsTheBorderAndRestoresClocksAndTechs) {
         "tutorial_step": 7, "data_land": ["2:2"], "data_roads": ["2:2", "9:9"],
         "data_players_tech": ["0:farming-1,,combat-1", "4:farming-2"],
         "obj_players": [{"id": 0}]})";
-    auto h = NewMatch();
+    MapDrawing drawing;
+    auto h = NewMatch(&drawing);
+    drawing.Attach(h->match.get());
     ASSERT_TRUE(h->Load(load_test::ReadText(doc), "x", LoadOptions{}));
     const Match& m = *h->match;
     EXPECT_FLOAT_EQ(m.autosave_time, 42.5f);
@@ -384,7 +387,7 @@ TEST(Load, FinishDrawsTheBorderAndRestoresClocksAndTechs) {
     EXPECT_TRUE(m.map->TileGet(2, 2)->road);
     EXPECT_TRUE(m.ctx.scene->FindLayer(layers::kFog)->visible);
 
-    Tilemap& f = h->scene.Layer(layers::kFeatures);
+    Tilemap& f = h->scene.Layer(layers::kBorder);
     struct Cell {
         int x, y, piece, turns_ccw;
     };
