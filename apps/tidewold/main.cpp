@@ -14,7 +14,7 @@
 namespace {
 
 const char* kUsage =
-    "usage: tidewold [--map FILE] [--seed S] [--data-dir D] [--size WxH] [--fullscreen]\n"
+    "usage: tidewold [--map FILE] [--seed S] [--data-dir D] [--size WxH] [--fullscreen] [--territory]\n"
     "                [--caption TEXT] [--screenshot FILE --frames N]\n"
     "       tidewold --check-png FILE\n";
 
@@ -23,6 +23,7 @@ struct Options {
     int frames = 1;
     int width = 1280, height = 720;
     bool fullscreen = false;
+    bool territory = false;  // show every player's territory once the match runs
 };
 
 bool ParseSize(const std::string& _text, int* _w, int* _h) {
@@ -62,6 +63,8 @@ bool ParseArgs(int _argc, char** _argv, Options* _o) {
             if (ec != std::errc() || p != v.data() + v.size() || _o->frames < 1) return false;
         } else if (a == "--size") {
             if (!value(&v) || !ParseSize(v, &_o->width, &_o->height)) return false;
+        } else if (a == "--territory") {
+            _o->territory = true;
         } else if (a == "--fullscreen") {
             _o->fullscreen = true;
         } else {
@@ -133,6 +136,10 @@ int main(int argc, char** argv) {
         }
         controls.Stick(platform->input(), app);
         app.Update();
+        if (o.territory && !app.match.paused) {
+            app.TerritoryToggle();
+            o.territory = false;
+        }
         bool last = shooting && frame + 1 >= o.frames;
         if (last) platform->RequestScreenshot(o.screenshot);
         platform->EndFrame();

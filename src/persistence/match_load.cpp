@@ -509,6 +509,7 @@ Routine MatchLoader::Load(Match& _m, LoadOptions _options, LoadOutcome* _outcome
     // The map's frame: corner and straight edge pieces all round.
     _m.ctx.draw->BorderDraw();
     CameraStart(_m, _options.cam);
+    _m.map->loaded = true;
     _m.LoadProgress(10);
     if (_outcome) _outcome->finished = true;
 }

@@ -203,6 +203,10 @@ void App::ColoursSet(int _no) {
     Palette::SetCurrent(_no);
 }
 
+void App::TerritoryToggle() {
+    if (match.map && match.map->loaded) adapters_->draw.Territory(false);
+}
+
 void App::LanguageSet(const std::string& _language) {
     language = texts.HasLanguage(_language) ? _language : GameTextList::kEnglish;
     texts.Refresh();

@@ -65,6 +65,8 @@ public:
     bool FPSRightShown() const { return fps_target < refresh_rate(); }
 
     void ColoursSet(int _no);
+    // Shows or hides every player's territory on the map.
+    void TerritoryToggle();
     void LanguageSet(const std::string& _language);
 
     // Opens a prepared menu map chosen at random and runs it behind the menu.

@@ -7,6 +7,11 @@ namespace twd {
 
 void MapControls::Handle(const InputEvent& _e, App& _app) {
     Cam& cam = _app.cam;
+    // T on a keyboard shows every player's territory, as the territory button does.
+    if (_e.kind == InputKind::Key && (_e.text == "T" || _e.text == "t")) {
+        _app.TerritoryToggle();
+        return;
+    }
     if (!_app.match.ctx.cam->drag_allowed || cam.smooth_move) return;
     switch (_e.kind) {
         case InputKind::DragStart:

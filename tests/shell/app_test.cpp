@@ -12,6 +12,7 @@
 #include "platform/files.h"
 #include "simulation/castle.h"
 #include "simulation/player.h"
+#include "world/layers.h"
 #include "world/map.h"
 #include "platform/headless/headless_platform.h"
 #include "world/palette.h"
@@ -205,6 +206,11 @@ TEST_F(AppFixture, AGeneratedMapSeatsThisDeviceAtTheFirstCastle) {
     Vec3 castle = app->match.local_player->castles[0]->coord.WorldPos();
     EXPECT_NEAR(app->cam.pos_target.x, castle.x, 0.5f);
     EXPECT_NEAR(app->cam.pos_target.y, castle.y, 0.5f);
+    // The territory view outlines every player's land, and goes again.
+    app->TerritoryToggle();
+    EXPECT_GT(platform->scene().Layer(layers::kClaimsAll).size(), 0u);
+    app->TerritoryToggle();
+    EXPECT_EQ(platform->scene().Layer(layers::kClaimsAll).size(), 0u);
 }
 
 TEST_F(AppFixture, AnUnreadableMapFallsBackToTheMenu) {
