@@ -456,9 +456,10 @@ std::vector<uint8_t> KnightAI::ProbeReach(bool _ignore_water, bool _ai_settler) 
             }
             if (excluded[i]) continue;
             goal[i] = 1;
-            if (!expanded[i] && passable(t)) {
-                expanded[i] = 1;
-                queue.push_back(n);
+            // Each tile's entry rule is asked once: 1 entered, 2 refused.
+            if (expanded[i] == 0) {
+                expanded[i] = passable(t) ? 1 : 2;
+                if (expanded[i] == 1) queue.push_back(n);
             }
         }
     }

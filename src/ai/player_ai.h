@@ -22,8 +22,4 @@ DifficultyPreset DifficultyGet(const std::string& _difficulty);
 // preset of its difficulty.
 PlayerExport SkirmishCpuPlayer(int _id, int _colour_id, int _team_id, const std::string& _difficulty);
 
-// Computer players read from a map's player list without these values get them.
-inline constexpr float kMapListAttackTimer = 120;
-inline constexpr int kMapListAttackHitpoints = 2;
-
 }  // namespace twd
