@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "helpers.h"
 #include "simulation/castle.h"
 #include "simulation/knight.h"
@@ -22,7 +24,9 @@ TEST(Match, ClockText) {
         const char* text;
     };
     for (Case c : {Case{0, "0:00"}, Case{7, "0:07"}, Case{59.9f, "0:59"}, Case{60, "1:00"}, Case{225, "3:45"},
-                   Case{725, "12:05"}})
+                   Case{725, "12:05"},
+                   // A document's clock may be anything; the text stays sane.
+                   Case{-5, "0:00"}, Case{3.4028235e38f, "1666666:40"}, Case{std::nanf(""), "0:00"}})
         EXPECT_EQ(Match::ClockText(c.runtime), c.text) << c.runtime;
 }
 
