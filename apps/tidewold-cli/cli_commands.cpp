@@ -1,11 +1,10 @@
 #include "cli_commands.h"
 
-#include "cli_tournament.h"
-
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
 #include "cli_match.h"
+#include "cli_tournament.h"
 
 namespace twd::cli {
 

@@ -4,12 +4,12 @@
 #include <memory>
 #include <string>
 
-#include "shell/app.h"
-#include "shell/map_controls.h"
 #include "platform/files.h"
 #include "platform/log.h"
 #include "platform/random.h"
 #include "platform/sdl/sdl_platform.h"
+#include "shell/app.h"
+#include "shell/map_controls.h"
 
 namespace {
 

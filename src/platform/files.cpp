@@ -60,11 +60,19 @@ std::string Files::GeneratedDir() {
 #endif
 }
 
-std::string Files::GeneratedPath(const std::string& _relative) { return GeneratedDir() + "/" + _relative; }
-void Files::SetGeneratedDir(std::string _dir) { State().generated = std::move(_dir); }
+std::string Files::GeneratedPath(const std::string& _relative) {
+    return GeneratedDir() + "/" + _relative;
+}
+void Files::SetGeneratedDir(std::string _dir) {
+    State().generated = std::move(_dir);
+}
 
-std::string Files::AssetPath(const std::string& _relative) { return AssetsDir() + "/" + _relative; }
-void Files::SetAssetsDir(std::string _dir) { State().assets = std::move(_dir); }
+std::string Files::AssetPath(const std::string& _relative) {
+    return AssetsDir() + "/" + _relative;
+}
+void Files::SetAssetsDir(std::string _dir) {
+    State().assets = std::move(_dir);
+}
 
 std::string Files::DataDir() {
     auto& s = State();
@@ -82,7 +90,9 @@ std::string Files::DataDir() {
     return s.data;
 }
 
-std::string Files::DataPath(const std::string& _name) { return DataDir() + "/" + _name; }
+std::string Files::DataPath(const std::string& _name) {
+    return DataDir() + "/" + _name;
+}
 void Files::SetDataDir(std::string _dir) {
     MakeDirs(_dir);
     State().data = std::move(_dir);

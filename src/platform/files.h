@@ -28,7 +28,8 @@ public:
     static std::optional<std::string> ReadText(const std::string& _path);
     // Writes a temporary file in the same folder, flushes and syncs it, then renames it
     // over the old one: a failed write leaves the previous file untouched.
-    static bool WriteTextAtomic(const std::string& _path, const std::string& _text, std::string* _error = nullptr);
+    static bool WriteTextAtomic(const std::string& _path, const std::string& _text,
+                                std::string* _error = nullptr);
     static bool Delete(const std::string& _path);
     static bool MakeDirs(const std::string& _dir);
 };

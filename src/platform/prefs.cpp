@@ -49,7 +49,10 @@ bool Prefs::Save() const {
     if (path_.empty()) return false;
     nlohmann::json j = nlohmann::json::object();
     for (auto& [k, v] : values_) {
-        if (auto p = std::get_if<int>(&v)) j[k] = *p; else j[k] = std::get<std::string>(v);
+        if (auto p = std::get_if<int>(&v))
+            j[k] = *p;
+        else
+            j[k] = std::get<std::string>(v);
     }
     std::string err;
     if (!Files::WriteTextAtomic(path_, j.dump(2) + "\n", &err)) {

@@ -14,7 +14,9 @@ uint64_t SplitMix(uint64_t& _x) {
     z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
     return z ^ (z >> 31);
 }
-uint64_t Rotl(uint64_t _x, int _k) { return (_x << _k) | (_x >> (64 - _k)); }
+uint64_t Rotl(uint64_t _x, int _k) {
+    return (_x << _k) | (_x >> (64 - _k));
+}
 }  // namespace
 
 Random::Random() {

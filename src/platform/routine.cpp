@@ -21,8 +21,9 @@ Routines::Id Routines::Start(Routine _routine) {
 }
 
 void Routines::Cancel(Id _id) {
-    running_.erase(std::remove_if(running_.begin(), running_.end(), [&](const Entry& e) { return e.id == _id; }),
-                   running_.end());
+    running_.erase(
+        std::remove_if(running_.begin(), running_.end(), [&](const Entry& e) { return e.id == _id; }),
+        running_.end());
 }
 
 bool Routines::Running(Id _id) const {
@@ -45,8 +46,10 @@ void Routines::Tick() {
         bool going = r.Resume();
         it = find(id);
         if (it == running_.end()) continue;  // cancelled during its own resume
-        if (going) it->routine = std::move(r);
-        else running_.erase(it);
+        if (going)
+            it->routine = std::move(r);
+        else
+            running_.erase(it);
     }
 }
 

@@ -32,7 +32,9 @@ Node* Node::AddChild(std::unique_ptr<Node> _child) {
     return children_.back().get();
 }
 
-Node* Node::AddChild(const std::string& _name) { return AddChild(std::make_unique<Node>(_name)); }
+Node* Node::AddChild(const std::string& _name) {
+    return AddChild(std::make_unique<Node>(_name));
+}
 
 Node* Node::Find(const std::string& _name) const {
     for (auto& c : children_)
@@ -45,7 +47,8 @@ Node* Node::FindPath(const std::string& _path) const {
     size_t start = 0;
     while (cur && start <= _path.size()) {
         size_t slash = _path.find('/', start);
-        std::string part = _path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        std::string part =
+            _path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
         cur = cur->Find(part);
         if (slash == std::string::npos) break;
         start = slash + 1;
@@ -134,13 +137,20 @@ void Node::TweenTo(TweenTarget _target, Vec3 _to, float _duration, bool _ease) {
     t.duration = _duration;
     t.ease = _ease;
     switch (_target) {
-        case TweenTarget::Position: t.from = position; break;
-        case TweenTarget::Scale: t.from = {scale.x, scale.y, 0}; break;
-        case TweenTarget::Alpha: t.from = {colour.a / 255.0f, 0, 0}; break;
+        case TweenTarget::Position:
+            t.from = position;
+            break;
+        case TweenTarget::Scale:
+            t.from = {scale.x, scale.y, 0};
+            break;
+        case TweenTarget::Alpha:
+            t.from = {colour.a / 255.0f, 0, 0};
+            break;
     }
     // A new tween of the same target replaces the running one.
-    tweens.erase(std::remove_if(tweens.begin(), tweens.end(), [&](const Tween& o) { return o.target == _target; }),
-                 tweens.end());
+    tweens.erase(
+        std::remove_if(tweens.begin(), tweens.end(), [&](const Tween& o) { return o.target == _target; }),
+        tweens.end());
     tweens.push_back(t);
     if (_duration <= 0) StepTweens(0);
 }
@@ -153,13 +163,20 @@ void Node::StepTweens(float _dt) {
         Vec3 v{t.from.x + (t.to.x - t.from.x) * f, t.from.y + (t.to.y - t.from.y) * f,
                t.from.z + (t.to.z - t.from.z) * f};
         switch (t.target) {
-            case TweenTarget::Position: position = v; break;
-            case TweenTarget::Scale: scale = {v.x, v.y}; break;
-            case TweenTarget::Alpha: colour.a = static_cast<uint8_t>(std::clamp(v.x, 0.0f, 1.0f) * 255.0f + 0.5f); break;
+            case TweenTarget::Position:
+                position = v;
+                break;
+            case TweenTarget::Scale:
+                scale = {v.x, v.y};
+                break;
+            case TweenTarget::Alpha:
+                colour.a = static_cast<uint8_t>(std::clamp(v.x, 0.0f, 1.0f) * 255.0f + 0.5f);
+                break;
         }
     }
-    tweens.erase(std::remove_if(tweens.begin(), tweens.end(), [](const Tween& t) { return t.elapsed >= t.duration; }),
-                 tweens.end());
+    tweens.erase(
+        std::remove_if(tweens.begin(), tweens.end(), [](const Tween& t) { return t.elapsed >= t.duration; }),
+        tweens.end());
 }
 
 // --- Tilemap ---
@@ -196,7 +213,9 @@ void Tilemap::SetTransform(int _x, int _y, int _rotation, bool _mirror_x, bool _
     it->second.mirror_y = _mirror_y;
 }
 
-void Tilemap::Clear(int _x, int _y) { cells_.erase(Key(_x, _y)); }
+void Tilemap::Clear(int _x, int _y) {
+    cells_.erase(Key(_x, _y));
+}
 
 const TileCell* Tilemap::Get(int _x, int _y) const {
     auto it = cells_.find(Key(_x, _y));
@@ -204,8 +223,7 @@ const TileCell* Tilemap::Get(int _x, int _y) const {
 }
 
 void Tilemap::ForEach(const std::function<void(int, int, const TileCell&)>& _fn) const {
-    for (auto& [k, c] : cells_)
-        _fn(static_cast<int32_t>(k >> 32), static_cast<int32_t>(k & 0xFFFFFFFFu), c);
+    for (auto& [k, c] : cells_) _fn(static_cast<int32_t>(k >> 32), static_cast<int32_t>(k & 0xFFFFFFFFu), c);
 }
 
 // --- Camera ---
@@ -356,7 +374,8 @@ void Query(const Node& _n, Vec2 _p, Node*& _best, float& _best_z) {
         Vec2 s = _n.WorldScale();
         float hw = std::fabs(_n.collider.width * s.x) * 0.5f, hh = std::fabs(_n.collider.height * s.y) * 0.5f;
         float cx = w.x + _n.collider.offset_x * s.x, cy = w.y + _n.collider.offset_y * s.y;
-        if (_p.x >= cx - hw && _p.x <= cx + hw && _p.y >= cy - hh && _p.y <= cy + hh && (!_best || w.z <= _best_z)) {
+        if (_p.x >= cx - hw && _p.x <= cx + hw && _p.y >= cy - hh && _p.y <= cy + hh &&
+            (!_best || w.z <= _best_z)) {
             _best = const_cast<Node*>(&_n);
             _best_z = w.z;
         }
@@ -365,7 +384,9 @@ void Query(const Node& _n, Vec2 _p, Node*& _best, float& _best_z) {
 }
 }  // namespace
 
-void Scene::Update(float _dt) { UpdateNode(*root_, _dt); }
+void Scene::Update(float _dt) {
+    UpdateNode(*root_, _dt);
+}
 
 Node* Scene::PointQuery(Vec2 _world) const {
     Node* best = nullptr;

@@ -74,7 +74,7 @@ public:
     std::string name;
     std::string tag;
     bool active = true;
-    Vec3 position;  // local; smaller z is nearer the viewer
+    Vec3 position;          // local; smaller z is nearer the viewer
     float rotation = 0.0f;  // degrees, counter-clockwise
     Vec2 scale{1.0f, 1.0f};
     bool mirror_x = false, mirror_y = false;

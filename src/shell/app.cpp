@@ -1,11 +1,10 @@
 #include "shell/app.h"
 
-#include "drawing/map_drawing.h"
-
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
 
+#include "drawing/map_drawing.h"
 #include "platform/files.h"
 #include "platform/log.h"
 #include "platform/platform.h"
@@ -88,7 +87,9 @@ App::App(Platform& _platform)
 
 App::~App() = default;
 
-void App::Log(const std::string& _message) const { twd::Log::App(_message); }
+void App::Log(const std::string& _message) const {
+    twd::Log::App(_message);
+}
 
 bool App::Startup(std::string* _error) {
     debug_quests = false;
@@ -112,7 +113,8 @@ bool App::Startup(std::string* _error) {
     std::error_code ec;
     for (auto& e : std::filesystem::directory_iterator(Files::AssetPath("maps"), ec)) {
         auto name = e.path().stem().string();
-        if (e.path().extension() == ".map" && name.find("menu") != std::string::npos) menu_maps.push_back(name);
+        if (e.path().extension() == ".map" && name.find("menu") != std::string::npos)
+            menu_maps.push_back(name);
     }
     std::sort(menu_maps.begin(), menu_maps.end());
     return true;
@@ -160,8 +162,12 @@ int App::refresh_rate() const {
     return static_cast<int>(std::nearbyint(v));
 }
 
-std::string App::clipboard() const { return platform.device().Clipboard(); }
-void App::set_clipboard(const std::string& _text) { platform.device().SetClipboard(_text); }
+std::string App::clipboard() const {
+    return platform.device().Clipboard();
+}
+void App::set_clipboard(const std::string& _text) {
+    platform.device().SetClipboard(_text);
+}
 
 bool App::InternetCheck(bool _show_dialogue) {
     bool ok = platform.device().NetworkReachable();
@@ -180,15 +186,22 @@ void App::FPSSet(int _target) {
     int rate = refresh_rate();
     _target = std::min(_target, rate);
     fps_target = _target;
-    if (fps_target == rate) platform.prefs().DeleteKey("fps_target"); else platform.prefs().SetInt("fps_target", fps_target);
+    if (fps_target == rate)
+        platform.prefs().DeleteKey("fps_target");
+    else
+        platform.prefs().SetInt("fps_target", fps_target);
     platform.prefs().Save();
     platform.SetTargetFrameRate(fps_target);
     frame_limit = 1.0 / (fps_target * 1.2);
     match.ctx.frame_limit = frame_limit;
 }
 
-void App::FPSLeft() { FPSSet(fps_target == 120 ? 60 : 30); }
-void App::FPSRight() { FPSSet(fps_target == 30 ? 60 : 120); }
+void App::FPSLeft() {
+    FPSSet(fps_target == 120 ? 60 : 30);
+}
+void App::FPSRight() {
+    FPSSet(fps_target == 30 ? 60 : 120);
+}
 
 std::string App::FPSMenuCode() const {
     if (fps_target == 120) return TextCode("setting_maximum");
@@ -281,7 +294,9 @@ void App::FrameCounterUpdate() {
     if (c.real_time - fps_window_start_ < 0.25 || fps_frames_ == 0) return;
     int fps = static_cast<int>(std::nearbyint(fps_sum_ / fps_frames_));
     fps_text = std::to_string(fps);
-    fps_colour = fps < 55 ? Colour{255, 0, 0, 255} : fps < 58 ? Colour{255, 235, 4, 255} : Colour{0, 255, 0, 255};
+    fps_colour = fps < 55   ? Colour{255, 0, 0, 255}
+                 : fps < 58 ? Colour{255, 235, 4, 255}
+                            : Colour{0, 255, 0, 255};
     fps_sum_ = 0;
     fps_frames_ = 0;
     fps_window_start_ = c.real_time;

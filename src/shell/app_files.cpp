@@ -32,8 +32,9 @@ private:
 
 // A document may begin with a UTF-8 byte-order mark.
 std::string_view WithoutBom(std::string_view _text) {
-    if (!_text.empty() && _text[0] != '{' && _text.size() >= 3 && static_cast<unsigned char>(_text[0]) == 0xEF &&
-        static_cast<unsigned char>(_text[1]) == 0xBB && static_cast<unsigned char>(_text[2]) == 0xBF)
+    if (!_text.empty() && _text[0] != '{' && _text.size() >= 3 &&
+        static_cast<unsigned char>(_text[0]) == 0xEF && static_cast<unsigned char>(_text[1]) == 0xBB &&
+        static_cast<unsigned char>(_text[2]) == 0xBF)
         _text.remove_prefix(3);
     return _text;
 }
@@ -67,7 +68,8 @@ bool App::MatchLoadFile(const std::string& _load_name, bool _user_data, bool _ed
     match.loading = true;
     match.editor = _editor;
     match.map_load_name = _load_name;
-    std::string path = _user_data ? Files::DataPath(_load_name + ".map") : Files::AssetPath("maps/" + _load_name + ".map");
+    std::string path =
+        _user_data ? Files::DataPath(_load_name + ".map") : Files::AssetPath("maps/" + _load_name + ".map");
     auto map = std::make_unique<Map>();
     bool read = false;
     if (auto text = Files::ReadText(path)) {
@@ -75,7 +77,8 @@ bool App::MatchLoadFile(const std::string& _load_name, bool _user_data, bool _ed
         read = Document::ReadMap(WithoutBom(*text), *map, &error);
         if (!read) Log("Match.LoadMapFile: Error loading map, JSON error maybe?");
     } else {
-        Log("Match.LoadMapFile: Error loading file... (" + path + ") userdata: " + (_user_data ? "True" : "False"));
+        Log("Match.LoadMapFile: Error loading file... (" + path +
+            ") userdata: " + (_user_data ? "True" : "False"));
     }
     if (!read) {
         match.loading = false;
@@ -114,7 +117,8 @@ bool App::MatchLoadPath(const std::string& _path, std::string* _error) {
         for (auto& c : map->obj_castles) seats = std::max(seats, c.player_id + 1);
         SkirmishSetup setup;
         setup.generated = true;
-        for (int i = 0; i < seats; ++i) setup.rows.push_back({Palette::Get(Palette::CurrentNo())[i % 4], i, "Hard"});
+        for (int i = 0; i < seats; ++i)
+            setup.rows.push_back({Palette::Get(Palette::CurrentNo())[i % 4], i, "Hard"});
         skirmish = setup;
     }
     match.map = std::move(map);

@@ -29,7 +29,8 @@ void Cam::Configure(bool _zooming) {
     if (hooks.display_text) {
         char mult[32];
         std::snprintf(mult, sizeof mult, "%g", screen_multiplier);
-        hooks.display_text(std::string(mult) + " : " + std::to_string(last_width) + "x" + std::to_string(last_height));
+        hooks.display_text(std::string(mult) + " : " + std::to_string(last_width) + "x" +
+                           std::to_string(last_height));
     }
     ortho_target = zoom_target * (static_cast<float>(last_height) / 48.0f / (screen_multiplier * 2.0f));
     if (!_zooming) camera_->half_height = ortho_target;
@@ -46,7 +47,8 @@ void Cam::LimitSet(const Map& _map) {
 }
 
 Vec3 Cam::MoveLimit(Vec3 _p) const {
-    return {std::clamp(_p.x, min_x, std::max(min_x, max_x)), std::clamp(_p.y, min_y, std::max(min_y, max_y)), z};
+    return {std::clamp(_p.x, min_x, std::max(min_x, max_x)), std::clamp(_p.y, min_y, std::max(min_y, max_y)),
+            z};
 }
 
 void Cam::TargetSet(Vec3 _t, bool _ignore_limits) {
@@ -77,8 +79,8 @@ void Cam::ZoomSet(float _level, Vec3 _position) {
 
 void Cam::ViewportGet() {
     Vec2 tl = camera_->ScreenToWorld({0, 0}, last_width, last_height);
-    Vec2 br = camera_->ScreenToWorld({static_cast<float>(last_width), static_cast<float>(last_height)}, last_width,
-                                     last_height);
+    Vec2 br = camera_->ScreenToWorld({static_cast<float>(last_width), static_cast<float>(last_height)},
+                                     last_width, last_height);
     Vec2 bl = camera_->ScreenToWorld({0, static_cast<float>(last_height)}, last_width, last_height);
     viewport_top = tl.y;
     viewport_right = br.x;
@@ -90,7 +92,8 @@ bool Cam::Visible(Vec3 _pos, bool _check_fog, bool _check_discovered) const {
     if (!InViewport(_pos.x, _pos.y)) return false;
     if (!_check_fog && !_check_discovered) return true;
     const GameTile* t =
-        env.map ? env.map->TileGet(static_cast<int>(std::floor(_pos.x)), static_cast<int>(std::floor(_pos.y))) : nullptr;
+        env.map ? env.map->TileGet(static_cast<int>(std::floor(_pos.x)), static_cast<int>(std::floor(_pos.y)))
+                : nullptr;
     if (!t) return false;
     if (_check_fog && _check_discovered) return t->discovered;
     if (_check_fog) return !t->fog || !env.map->fog;

@@ -28,9 +28,9 @@ public:
         std::function<void(const std::string&)> display_text;  // settings page "2 : 1280x720"
         std::function<void(bool)> drag_allowed;
         std::function<void(float)> zoom_button;  // the level the button now shows
-        std::function<void()> layout;             // the interface re-lays itself out
-        std::function<void(float)> ui_scale;      // scale by zoom level
-        std::function<void()> indicators;         // map indicators follow the view
+        std::function<void()> layout;            // the interface re-lays itself out
+        std::function<void(float)> ui_scale;     // scale by zoom level
+        std::function<void()> indicators;        // map indicators follow the view
     };
 
     float z = -10;
@@ -57,7 +57,9 @@ public:
     bool landscape() const { return env.screen_width > env.screen_height; }
     bool small_screen() const { return ShortSide() <= 750; }
     bool tiny_screen() const { return ShortSide() <= 640; }
-    bool dynamic_island() const { return env.device_model == "iPhone15,2" || env.device_model == "iPhone15,3"; }
+    bool dynamic_island() const {
+        return env.device_model == "iPhone15,2" || env.device_model == "iPhone15,3";
+    }
     int window_width() const { return env.screen_width; }
     int window_height() const { return env.screen_height; }
 

@@ -12,9 +12,9 @@ namespace twd {
 
 const std::vector<std::string>& Sound::EffectNames() {
     static const std::vector<std::string> names = {
-        "battle_alert", "boat",  "build_start", "click", "defeat", "error",   "farm_start", "farm_complete",
-        "match_ready",  "merge", "road",        "tech_buy", "train", "victory", "walk",      "woosh",
-        "battle_a",     "battle_b",
+        "battle_alert", "boat", "build_start", "click", "defeat", "error", "farm_start", "farm_complete",
+        "match_ready", "merge", "road", "tech_buy", "train", "victory", "walk", "woosh", "battle_a",
+        "battle_b",
         // Ours: pickups and a castle's new level carry a sound of their own.
         "chest", "wood", "stone", "harvest", "upgrade", "coins"};
     return names;
@@ -76,7 +76,10 @@ void Sound::MusicToggle() {
     if (!music_enabled && audio_) audio_->MusicStop();
     if (music_toggle_sprite) music_toggle_sprite(music_enabled ? 0 : 1);
     if (!prefs_) return;
-    if (music_enabled) prefs_->DeleteKey("music-off"); else prefs_->SetInt("music-off", 1);
+    if (music_enabled)
+        prefs_->DeleteKey("music-off");
+    else
+        prefs_->SetInt("music-off", 1);
     prefs_->Save();
 }
 
@@ -84,7 +87,10 @@ void Sound::SFXToggle() {
     sfx = !sfx;
     if (sfx_toggle_sprite) sfx_toggle_sprite(sfx ? 0 : 1);
     if (!prefs_) return;
-    if (sfx) prefs_->DeleteKey("sfx-off"); else prefs_->SetInt("sfx-off", 1);
+    if (sfx)
+        prefs_->DeleteKey("sfx-off");
+    else
+        prefs_->SetInt("sfx-off", 1);
     prefs_->Save();
 }
 

@@ -1,7 +1,5 @@
 #include "simulation/match.h"
 
-#include "world/palette.h"
-
 #include <algorithm>
 #include <cmath>
 
@@ -17,11 +15,14 @@
 #include "world/game_data.h"
 #include "world/layers.h"
 #include "world/map.h"
+#include "world/palette.h"
 #include "world/record_reader.h"
 
 namespace twd {
 
-Colour PaletteColour(int _colour_id) { return Palette::ColourOf(_colour_id); }
+Colour PaletteColour(int _colour_id) {
+    return Palette::ColourOf(_colour_id);
+}
 
 Match::Match(MatchContext _ctx) : ctx(_ctx) {
     if (!ctx.shell) ctx.shell = &default_shell_;
@@ -434,8 +435,8 @@ void Match::MatchUnload(bool _online_reset) {
     collectables.clear();
     objects_.clear();
     for (const char* c : {"Items", "Units", "Other"}) Container(c)->ClearChildren();
-    std::vector<std::string> names{layers::kClaims,    layers::kClaimsAll, layers::kDeep,  layers::kFeatures,
-                                   layers::kFog,       layers::kLand,      layers::kRoads, layers::kTide,
+    std::vector<std::string> names{layers::kClaims,    layers::kClaimsAll, layers::kDeep,   layers::kFeatures,
+                                   layers::kFog,       layers::kLand,      layers::kRoads,  layers::kTide,
                                    layers::kTideRocks, layers::kHidden,    layers::kBorder, layers::kSea};
     for (int i = 0; i < layers::kDeepAnimated; ++i)
         names.push_back(layers::kDeepAnimatedPrefix + std::to_string(i));

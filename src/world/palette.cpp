@@ -17,7 +17,11 @@ const std::vector<std::vector<Colour>>& All() {
          {225, 112, 85, 255},
          {99, 110, 114, 255}},
         // IBM design colour-blind set.
-        {{100, 143, 255, 255}, {220, 38, 127, 255}, {254, 97, 0, 255}, {255, 176, 0, 255}, {120, 94, 240, 255}},
+        {{100, 143, 255, 255},
+         {220, 38, 127, 255},
+         {254, 97, 0, 255},
+         {255, 176, 0, 255},
+         {120, 94, 240, 255}},
         // Wong's set, black left out: it vanishes on the dark fog.
         {{230, 159, 0, 255},
          {86, 180, 233, 255},
@@ -40,11 +44,21 @@ const std::vector<std::vector<Colour>>& All() {
 int g_current = kMain;
 }  // namespace
 
-const std::vector<Colour>& Get(int _no) { return All()[std::clamp(_no, 0, Count() - 1)]; }
-int Count() { return static_cast<int>(All().size()); }
-int CurrentNo() { return g_current; }
-void SetCurrent(int _no) { g_current = std::clamp(_no, 0, Count() - 1); }
-const std::vector<Colour>& Current() { return Get(g_current); }
+const std::vector<Colour>& Get(int _no) {
+    return All()[std::clamp(_no, 0, Count() - 1)];
+}
+int Count() {
+    return static_cast<int>(All().size());
+}
+int CurrentNo() {
+    return g_current;
+}
+void SetCurrent(int _no) {
+    g_current = std::clamp(_no, 0, Count() - 1);
+}
+const std::vector<Colour>& Current() {
+    return Get(g_current);
+}
 
 Colour ColourOf(int _colour_id) {
     const auto& p = Current();

@@ -1,9 +1,9 @@
-#include "drawing/map_drawing.h"
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
 
+#include "drawing/map_drawing.h"
 #include "load_support.h"
 #include "persistence/match_load.h"
 #include "simulation/castle.h"

@@ -1,8 +1,6 @@
 #include "shell/app.h"
-#include "shell/auto_destroy.h"
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <filesystem>
@@ -10,11 +8,12 @@
 
 #include "persistence/document.h"
 #include "platform/files.h"
+#include "platform/headless/headless_platform.h"
+#include "shell/auto_destroy.h"
 #include "simulation/castle.h"
 #include "simulation/player.h"
 #include "world/layers.h"
 #include "world/map.h"
-#include "platform/headless/headless_platform.h"
 #include "world/palette.h"
 
 namespace twd {

@@ -26,7 +26,11 @@ TEST_F(CamFixture, MultiplierFollowsDensityAndScreenClass) {
         float dpi;
         int w, h;
         float mult;
-    } cases[] = {{96, 1280, 720, 1}, {201, 1280, 720, 2}, {300, 1920, 1080, 2.5f}, {300, 1280, 720, 2}, {450, 1280, 720, 3}};
+    } cases[] = {{96, 1280, 720, 1},
+                 {201, 1280, 720, 2},
+                 {300, 1920, 1080, 2.5f},
+                 {300, 1280, 720, 2},
+                 {450, 1280, 720, 3}};
     for (auto& c : cases) {
         Cam k(&camera, &clock);
         k.env.dpi = c.dpi;
@@ -118,13 +122,14 @@ TEST_F(CamFixture, VisibleHonoursViewportFogAndDiscovery) {
         Vec3 pos;
         bool fog, disc, visible;
     } cases[] = {
-        {{5.5f, 5.5f, 0}, false, false, true},  {{5.5f, 5.5f, 0}, true, false, true},
-        {{6.5f, 5.5f, 0}, true, false, false},  {{6.5f, 5.5f, 0}, false, true, true},
-        {{7.5f, 5.5f, 0}, false, true, false},  {{7.5f, 5.5f, 0}, true, true, false},
+        {{5.5f, 5.5f, 0}, false, false, true}, {{5.5f, 5.5f, 0}, true, false, true},
+        {{6.5f, 5.5f, 0}, true, false, false}, {{6.5f, 5.5f, 0}, false, true, true},
+        {{7.5f, 5.5f, 0}, false, true, false}, {{7.5f, 5.5f, 0}, true, true, false},
         {{9.5f, 9.5f, 0}, true, false, false},  // no tile there
-        {{60, 5, 0}, false, false, false},       // off screen
+        {{60, 5, 0}, false, false, false},      // off screen
     };
-    for (auto& c : cases) EXPECT_EQ(cam.Visible(c.pos, c.fog, c.disc), c.visible) << c.pos.x << " " << c.fog << c.disc;
+    for (auto& c : cases)
+        EXPECT_EQ(cam.Visible(c.pos, c.fog, c.disc), c.visible) << c.pos.x << " " << c.fog << c.disc;
     map.fog = false;
     EXPECT_TRUE(cam.Visible({6.5f, 5.5f, 0}, true, false));
 }
