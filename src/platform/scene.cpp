@@ -131,6 +131,7 @@ std::unique_ptr<Node> Node::Clone() const {
 }
 
 void Node::TweenTo(TweenTarget _target, Vec3 _to, float _duration, bool _ease) {
+    ++work_count;
     Tween t;
     t.target = _target;
     t.to = _to;
@@ -346,12 +347,15 @@ Node* Scene::Instantiate(const Prefab& _prefab, Node* _parent, Vec3 _position) {
 void Scene::Destroy(Node* _node, float _delay) {
     if (!_node) return;
     _node->destroy_in = std::max(0.0f, _delay);
+    ++Node::work_count;
     _node->active = _delay > 0 ? _node->active : false;
 }
 
 namespace {
-void UpdateNode(Node& _n, float _dt) {
+// Returns whether anything in the subtree still waits: a running tween or a pending removal.
+bool UpdateNode(Node& _n, float _dt) {
     if (!_n.tweens.empty()) _n.StepTweens(_dt);
+    bool pending = !_n.tweens.empty();
     auto& kids = const_cast<std::vector<std::unique_ptr<Node>>&>(_n.children());
     for (size_t i = 0; i < kids.size();) {
         Node* c = kids[i].get();
@@ -361,10 +365,12 @@ void UpdateNode(Node& _n, float _dt) {
                 kids.erase(kids.begin() + static_cast<long>(i));
                 continue;
             }
+            pending = true;
         }
-        UpdateNode(*c, _dt);
+        pending = UpdateNode(*c, _dt) || pending;
         ++i;
     }
+    return pending;
 }
 
 void Query(const Node& _n, Vec2 _p, Node*& _best, float& _best_z) {
@@ -385,7 +391,10 @@ void Query(const Node& _n, Vec2 _p, Node*& _best, float& _best_z) {
 }  // namespace
 
 void Scene::Update(float _dt) {
-    UpdateNode(*root_, _dt);
+    // Most frames nothing animates or waits for removal: skip the walk over every node.
+    if (!pending_ && seen_work_ == Node::work_count) return;
+    seen_work_ = Node::work_count;
+    pending_ = UpdateNode(*root_, _dt);
 }
 
 Node* Scene::PointQuery(Vec2 _world) const {

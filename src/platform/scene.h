@@ -121,6 +121,8 @@ public:
 
     // Set by Scene::Destroy; the node is removed when the delay runs out.
     float destroy_in = -1.0f;
+    // Grows whenever a node gains a tween or a pending removal, so scenes know to walk.
+    static inline uint64_t work_count = 0;
 
 private:
     Node* parent_ = nullptr;
@@ -223,6 +225,8 @@ private:
     std::map<std::string, Tilemap> layers_;
     std::map<std::string, std::unique_ptr<Prefab>> prefabs_;
     std::string scenes_folder_;
+    bool pending_ = false;
+    uint64_t seen_work_ = ~uint64_t{0};
 };
 
 }  // namespace twd
