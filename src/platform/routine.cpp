@@ -13,21 +13,31 @@ bool Routine::Resume() {
     return !done();
 }
 
+// The list stays sorted by id, so lookups are binary searches: knights ask for their
+// searches every frame.
+std::vector<Routines::Entry>::iterator Routines::Locate(Id _id) {
+    auto it = std::lower_bound(running_.begin(), running_.end(), _id,
+                               [](const Entry& _e, Id _v) { return _e.id < _v; });
+    return it != running_.end() && it->id == _id ? it : running_.end();
+}
+
 Routines::Id Routines::Start(Routine _routine) {
     Id id = next_++;
     if (!_routine.Resume()) return id;
-    running_.push_back({id, std::move(_routine)});
+    // A routine started during this one's first run has a larger id but is already listed.
+    auto at = std::lower_bound(running_.begin(), running_.end(), id,
+                               [](const Entry& _e, Id _v) { return _e.id < _v; });
+    running_.insert(at, Entry{id, std::move(_routine)});
     return id;
 }
 
 void Routines::Cancel(Id _id) {
-    running_.erase(
-        std::remove_if(running_.begin(), running_.end(), [&](const Entry& e) { return e.id == _id; }),
-        running_.end());
+    auto it = Locate(_id);
+    if (it != running_.end()) running_.erase(it);
 }
 
 bool Routines::Running(Id _id) const {
-    return std::any_of(running_.begin(), running_.end(), [&](const Entry& e) { return e.id == _id; });
+    return const_cast<Routines*>(this)->Locate(_id) != running_.end();
 }
 
 void Routines::Tick() {
@@ -36,9 +46,7 @@ void Routines::Tick() {
     std::vector<Id> ids;
     ids.reserve(running_.size());
     for (auto& e : running_) ids.push_back(e.id);
-    auto find = [&](Id _id) {
-        return std::find_if(running_.begin(), running_.end(), [&](const Entry& e) { return e.id == _id; });
-    };
+    auto find = [&](Id _id) { return Locate(_id); };
     for (Id id : ids) {
         auto it = find(id);
         if (it == running_.end()) continue;  // cancelled earlier in this tick

@@ -105,6 +105,7 @@ private:
     };
     std::vector<Entry> running_;
     Id next_ = 1;
+    std::vector<Entry>::iterator Locate(Id _id);
 };
 
 }  // namespace twd
