@@ -4,6 +4,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "ai/knight_ai.h"
 #include "drawing/map_drawing.h"
 #include "platform/files.h"
 #include "platform/log.h"
@@ -94,6 +95,9 @@ void App::Log(const std::string& _message) const {
 bool App::Startup(std::string* _error) {
     debug_quests = false;
     twd::Log::SetDebugLog(debug_log);
+    // The brain reads its developer switches from its own class.
+    KnightAI::debug_ai = debug_ai;
+    KnightAI::debug_control = debug_control;
     sound.Start();
     Palette::SetCurrent(Palette::kMain);
 
