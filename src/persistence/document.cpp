@@ -170,6 +170,8 @@ Json Value(int _v) {
 Json Value(float _v) {
     // JSON has no infinity or NaN; writing null would make the whole save unreadable.
     if (std::isnan(_v)) return Json(0.0);
+    // "-0" reads back as the integer 0: write every zero alike so a save reads as it wrote.
+    if (_v == 0) return Json(0.0);
     if (std::isinf(_v))
         return Json(static_cast<double>(_v > 0 ? std::numeric_limits<float>::max()
                                                : std::numeric_limits<float>::lowest()));

@@ -378,6 +378,16 @@ TEST(Document, UnwritableValuesStillGiveAReadableDocument) {
     EXPECT_EQ(back.name, "bad \xEF\xBF\xBD byte");
 }
 
+TEST(Document, NegativeZeroWritesAsZeroSoASaveReadsAsItWrote) {
+    MapExport map;
+    map.cam_start_x = -0.0f;
+    std::string first = Document::Write(map);
+    MapExport back;
+    ASSERT_TRUE(Document::Read(first, back));
+    EXPECT_EQ(Document::Write(back), first);
+    EXPECT_EQ(first.find("-0"), std::string::npos);
+}
+
 TEST(Document, SingleRecordsRefuseWrongShapes) {
     CastleExport castle = SampleCastle();
     std::string error;
