@@ -1,26 +1,14 @@
 #pragma once
 #include <string>
 
+#include "drawing/neighbour_bits.h"
+
 namespace twd {
 
 class GameTile;
 class Tilemap;
 
 namespace draw {
-
-// Which of a tile's eight neighbours are of the kind being drawn (land, sea, deep water,
-// territory, road, in view, discovered).
-enum NeighbourBit : unsigned {
-    kTop = 1,
-    kRight = 2,
-    kBottom = 4,
-    kLeft = 8,
-    kTopLeft = 16,
-    kTopRight = 32,
-    kBottomRight = 64,
-    kBottomLeft = 128,
-};
-inline constexpr unsigned kOrthogonal = kTop | kRight | kBottom | kLeft;
 
 // A piece of a list with its cell transform. `turn` is in degrees, clockwise as seen on
 // screen; the mirrors apply before the turn. piece -1: nothing fits.

@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "drawing/neighbour_bits.h"
 #include "image.h"
 #include "sprite_source.h"
 
@@ -18,16 +19,7 @@ struct SheetSprite {
 
 // Neighbour masks: a bit is set when that neighbour is of the piece's own kind
 // (land for land pieces, sea for sea pieces, deep for deep pieces, territory for claims).
-enum MaskBit : unsigned {
-    kTop = 1,
-    kRight = 2,
-    kBottom = 4,
-    kLeft = 8,
-    kTopLeft = 16,
-    kTopRight = 32,
-    kBottomRight = 64,
-    kBottomLeft = 128,
-};
+using enum draw::NeighbourBit;
 
 // The fourteen joined pieces as drawn (no turn, no mirror).
 const std::vector<unsigned>& BlobMasks();
