@@ -142,6 +142,8 @@ void App::InterfaceBuild() {
         }
         for (auto& c : n->children()) stack.push_back(c.get());
     }
+    loading_page_ = scene.root().FindPath("HUD/Loading");
+    main_page_ = scene.root().FindPath("Menu/Main");
 }
 
 void App::FirstFrame() {
@@ -323,10 +325,9 @@ void App::Update() {
     adapters_->sound.effects_on = sound.sfx;
     match.Run();
     routines.Tick();
-    Node& root = platform.scene().root();
-    if (Node* loading = root.FindPath("HUD/Loading")) loading->active = match.loading;
+    if (loading_page_) loading_page_->active = match.loading;
     // The main menu stands over the menu map once it runs.
-    if (Node* main = root.FindPath("Menu/Main")) main->active = match.menu_map() && !match.loading;
+    if (main_page_) main_page_->active = match.menu_map() && !match.loading;
     CamSync();
     cam.Update();
     sound.Update(static_cast<float>(platform.clock().frame_time));

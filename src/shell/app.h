@@ -119,6 +119,9 @@ private:
     void InterfaceBuild();
     std::unique_ptr<CamSeam> cam_seam_;
     std::vector<std::unique_ptr<GameText>> interface_texts_;
+    // The pages the frame shows and hides (found once when the interface is built).
+    Node* loading_page_ = nullptr;
+    Node* main_page_ = nullptr;
     void BatteryUpdate();
     void FrameCounterUpdate();
     void MenuAnimations();
