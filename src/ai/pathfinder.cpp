@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 
 #include "ai/knight_ai.h"
 #include "ai/node_grid.h"
@@ -33,17 +34,6 @@ void Pathfinder::Cancel() {
     routine_ids_.clear();
 }
 
-void Pathfinder::Start(Coord _start, Coord _finish, std::shared_ptr<KnightAI_Target> _target,
-                       bool _ignore_water, bool _ai_settler) {
-    if (!app || !app->ctx.routines) return;
-    Routines& r = *app->ctx.routines;
-    routine_ids_.erase(std::remove_if(routine_ids_.begin(), routine_ids_.end(),
-                                      [&](uint64_t _id) { return !r.Running(_id); }),
-                       routine_ids_.end());
-    Routines::Id id = r.Start(FindPath(_start, _finish, std::move(_target), _ignore_water, _ai_settler));
-    if (r.Running(id)) routine_ids_.push_back(id);
-}
-
 int Pathfinder::GetDistance(const PathNode* _node_a, const PathNode* _node_b) {
     const int dx = std::abs(_node_a->x - _node_b->x);
     const int dy = std::abs(_node_a->y - _node_b->y);
@@ -57,8 +47,12 @@ int Pathfinder::GetDistance(const PathNode* _node_a, const PathNode* _node_b) {
 namespace {
 // Hands the marks back to the grid however the search ends (also when it is dropped).
 struct MarksLease {
-    ai::NodeGrid* grid;
+    ai::NodeGrid* grid = nullptr;
     std::unique_ptr<ai::SearchMarks> marks;
+    MarksLease(ai::NodeGrid* _grid, std::unique_ptr<ai::SearchMarks> _marks)
+        : grid(_grid), marks(std::move(_marks)) {}
+    MarksLease(MarksLease&& _o) noexcept : grid(_o.grid), marks(std::move(_o.marks)) {}
+    MarksLease& operator=(MarksLease&&) = delete;
     ~MarksLease() {
         if (grid && marks) grid->MarksGive(std::move(marks));
     }
@@ -233,16 +227,40 @@ struct Search {
 };
 }  // namespace
 
-Routine Pathfinder::FindPath(Coord _start, Coord _finish, std::shared_ptr<KnightAI_Target> _target,
-                             bool _ignore_water, bool _ai_settler) {
+namespace {
+// A search that ran out of budget, carried on over the following frames.
+struct Pending {
+    MarksLease lease;
+    Search search;
+    Pending(MarksLease&& _lease, const Search& _search) : lease(std::move(_lease)), search(_search) {}
+};
+
+Routine Continue(Pathfinder* _pf, std::unique_ptr<Pending> _p, std::shared_ptr<KnightAI_Target> _target,
+                 const Clock* _clock) {
+    for (;;) {
+        co_await NextFrame{};
+        const Outcome o = _p->search.Run(*_clock);
+        if (o == Outcome::kDone) break;
+        Log::Dev(o == Outcome::kYieldA ? "Pathfinder yielding (A), exceeded time limit."
+                                       : "Pathfinder yielding (B), exceeded time limit.");
+    }
+    _pf->FindFinished(_p->search.success, _target);
+}
+}  // namespace
+
+// The budget is measured on the frame clock, which stands still within a frame, so a search
+// normally runs to its end right here; only one that yields becomes a routine. (Ending a
+// finished search a frame later, as a routine would, changes nothing anyone can see.)
+void Pathfinder::Start(Coord _start, Coord _finish, std::shared_ptr<KnightAI_Target> _target,
+                       bool _ignore_water, bool _ai_settler) {
+    if (!app || !app->ctx.routines) return;
     if (!start_node) {
         active = false;
     } else if (!target_node) {
         active = false;
     } else if (active && !_target) {
         Log::Dev("Pathfinder already running.");
-        co_await NextFrame{};
-        co_return;
+        return;
     }
     if (!_target) active = true;
 
@@ -253,14 +271,14 @@ Routine Pathfinder::FindPath(Coord _start, Coord _finish, std::shared_ptr<Knight
     if (!start_node || !target_node) {
         // Off the inner grid there is nothing to search.
         FindFinished(false, _target);
-        co_await NextFrame{};
-        co_return;
+        return;
     }
 
-    MarksLease lease{grid, grid->MarksTake()};
+    std::optional<MarksLease> lease;
+    lease.emplace(grid, grid->MarksTake());
     Search s;
     s.grid = grid;
-    s.marks = lease.marks.get();
+    s.marks = lease->marks.get();
     s.gen = s.marks->Begin(grid->size());
     s.knight = knight;
     s.player = player;
@@ -278,15 +296,21 @@ Routine Pathfinder::FindPath(Coord _start, Coord _finish, std::shared_ptr<Knight
     s.marks->open_set.push_back({start_node->f_cost(), start_node->h_cost, start_node->index});
     s.marks->mark[static_cast<size_t>(start_node->index)] = s.gen << 2 | 1u;
 
-    for (;;) {
-        const Outcome o = s.Run(clock);
-        if (o == Outcome::kDone) break;
-        Log::Dev(o == Outcome::kYieldA ? "Pathfinder yielding (A), exceeded time limit."
-                                       : "Pathfinder yielding (B), exceeded time limit.");
-        co_await NextFrame{};
+    const Outcome o = s.Run(clock);
+    if (o == Outcome::kDone) {
+        lease.reset();  // the marks go back before the callback may start another search
+        FindFinished(s.success, _target);
+        return;
     }
-    FindFinished(s.success, _target);
-    co_await NextFrame{};
+    Log::Dev(o == Outcome::kYieldA ? "Pathfinder yielding (A), exceeded time limit."
+                                   : "Pathfinder yielding (B), exceeded time limit.");
+    Routines& r = *app->ctx.routines;
+    routine_ids_.erase(std::remove_if(routine_ids_.begin(), routine_ids_.end(),
+                                      [&](uint64_t _id) { return !r.Running(_id); }),
+                       routine_ids_.end());
+    auto pending = std::make_unique<Pending>(std::move(*lease), s);
+    Routines::Id id = r.Start(Continue(this, std::move(pending), std::move(_target), &clock));
+    if (r.Running(id)) routine_ids_.push_back(id);
 }
 
 void Pathfinder::FindFinished(bool _success, const std::shared_ptr<KnightAI_Target>& _target) {

@@ -34,9 +34,8 @@ public:
 
     void Prep(Match* _app, Knight* _knight);
 
-    // The search itself; `Start` hands it to the frame loop.
-    Routine FindPath(Coord _start, Coord _finish, std::shared_ptr<KnightAI_Target> _target,
-                     bool _ignore_water, bool _ai_settler);
+    // The search: runs at once, and only a search that runs out of its time budget goes on
+    // as a routine over the next frames. `_target` set makes it a probe for the brain.
     void Start(Coord _start, Coord _finish, std::shared_ptr<KnightAI_Target> _target, bool _ignore_water,
                bool _ai_settler);
     void FindFinished(bool _success, const std::shared_ptr<KnightAI_Target>& _target);
