@@ -316,16 +316,17 @@ void Castle::Run() {
         }
         for (GameTile* t : resource_tiles) {
             if (!t->land) continue;
+            const Feature::Kind kind = t->feature.kind();
             t->resource_progress +=
-                gs * (t->feature == "farm" ? player->modifier_farm() : player->modifier_resource());
+                gs * (kind == Feature::kFarm ? player->modifier_farm() : player->modifier_resource());
             if (t->resource_progress >= resource_rate) {
                 t->resource_progress -= resource_rate;
                 PlayerResources& r = player->resources;
-                if (t->feature == "wood" && r.wood <= 98)
+                if (kind == Feature::kWood && r.wood <= 98)
                     r.wood += 1;
-                else if (t->feature == "stone" && r.stone <= 98)
+                else if (kind == Feature::kStone && r.stone <= 98)
                     r.stone += 1;
-                else if (t->feature == "farm" && r.corn <= 98)
+                else if (kind == Feature::kFarm && r.corn <= 98)
                     r.corn += 1;
                 app->ctx.draw->HarvestEffects(t);
             }

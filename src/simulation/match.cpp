@@ -60,14 +60,8 @@ bool Match::raid() const {
     return tutorial_no() >= 25 && tutorial_no() <= 47;
 }
 
-float Match::FrameTime() const {
-    return static_cast<float>(ctx.clock->frame_time);
-}
 float Match::Now() const {
     return static_cast<float>(ctx.clock->Now());
-}
-float Match::DeltaModify(float _value) const {
-    return _value * FrameTime() / (0.01666f / speed);
 }
 
 Team* Match::TeamGet(int _id) const {

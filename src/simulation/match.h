@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/clock.h"
 #include "platform/scene.h"
 #include "simulation/match_context.h"
 #include "simulation/match_hud.h"
@@ -82,9 +83,10 @@ public:
     }
 
     // value × frame time ÷ (0.01666 ÷ speed): an amount per nominal 1/60 s step, scaled.
-    float DeltaModify(float _value) const;
+    // Asked by every object every frame, so kept inline.
+    float DeltaModify(float _value) const { return _value * FrameTime() / (0.01666f / speed); }
     float GameSeconds() const { return DeltaModify(0.01666f); }
-    float FrameTime() const;
+    float FrameTime() const { return static_cast<float>(ctx.clock->frame_time); }
     // Real time now.
     float Now() const;
     const GameData& gamedata() const { return *ctx.gamedata; }

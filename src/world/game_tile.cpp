@@ -101,25 +101,20 @@ std::vector<GameTile*> GameTile::claim_region() const {
     return out;
 }
 
-bool GameTile::WalkableFeature(const std::string& _feature) {
-    return _feature.empty() || _feature == "grass" || _feature == "long-grass" || _feature == "farm" ||
-           _feature == "stronghold" || _feature == "village";
-}
-
 bool GameTile::Walkable(int _team, bool _ignore_water) const {
     if (!land && (!_ignore_water || deep)) return false;
     if (castle && HooksOf(map).CastleTeam(castle) != _team) return false;
-    return WalkableFeature(feature);
+    return feature.walkable();
 }
 
 bool GameTile::Targetable() const {
-    return land && WalkableFeature(feature);
+    return land && feature.walkable();
 }
 
 bool GameTile::Sailable(const Knight* _k, bool _ignore_water) const {
     if (!map || !map->boats || land) return false;
     if (!_ignore_water && !HooksOf(map).KnightAffordsWater(_k)) return false;
-    return feature != "rock";
+    return feature.kind() != Feature::kRock;
 }
 
 bool GameTile::LandSet(bool _land_state) {

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "world/coord.h"
+#include "world/feature.h"
 
 namespace twd {
 
@@ -19,7 +20,7 @@ public:
     Map* map = nullptr;
     bool land = false;
     bool deep = false;
-    std::string feature;
+    Feature feature;
     int feature_no = -1;
     bool discovered = false;
     bool fog = false;
@@ -77,7 +78,6 @@ public:
     void VillageSwitch(Player* _player);
     void DeepRemove();
 
-    static bool WalkableFeature(const std::string& _feature);
 };
 
 }  // namespace twd
