@@ -24,7 +24,8 @@ namespace {
 
 constexpr size_t kProbeMax = 120;
 constexpr size_t kHistoryMax = 50;
-constexpr size_t kFloodFrom = 6;
+// Candidates still to probe after a failed one for the island to be flooded instead.
+constexpr size_t kFloodFrom = 2;
 
 std::string Seconds(double _t) {
     char buf[32];
@@ -51,6 +52,44 @@ bool OrderPass(std::vector<std::shared_ptr<KnightAI_Target>>& _rest,
     }
     _rest.erase(keep, _rest.end());
     return !_rest.empty();
+}
+
+// The straight-line distance the ordering uses, computed the same way everywhere.
+float DirectDistance(Coord _from, Coord _to) {
+    const float dx = static_cast<float>(_from.x - _to.x), dy = static_cast<float>(_from.y - _to.y);
+    return std::sqrt(dx * dx + dy * dy);
+}
+
+bool SiteOrder(const KnightAI_SettleTarget& _a, const KnightAI_SettleTarget& _b) {
+    return _a.coord.x != _b.coord.x ? _a.coord.x < _b.coord.x : _a.coord.y < _b.coord.y;
+}
+
+// Of many castle sites only the kProbeMax nearest are ever probed: keeps just those, so a
+// cycle does not build and order a candidate for every site of the map. The ordering sorts
+// by distance and keeps ties in site order, so the nearest by (distance, site order) are
+// exactly the ones it would keep. A site under the knight (distance 0) has its own rule in
+// the ordering's passes; then every site is kept.
+void KeepNearestSites(std::vector<std::shared_ptr<KnightAI_SettleTarget>>& _sites, Coord _from) {
+    if (_sites.size() <= kProbeMax) return;
+    struct Entry {
+        float d;
+        KnightAI_SettleTarget* site;
+        size_t at;
+    };
+    std::vector<Entry> e;
+    e.reserve(_sites.size());
+    for (size_t i = 0; i < _sites.size(); ++i) {
+        const float d = DirectDistance(_from, _sites[i]->coord);
+        if (d == 0) return;
+        e.push_back({d, _sites[i].get(), i});
+    }
+    std::nth_element(e.begin(), e.begin() + kProbeMax - 1, e.end(), [](const Entry& _a, const Entry& _b) {
+        return _a.d != _b.d ? _a.d < _b.d : SiteOrder(*_a.site, *_b.site);
+    });
+    std::vector<std::shared_ptr<KnightAI_SettleTarget>> kept;
+    kept.reserve(kProbeMax);
+    for (size_t i = 0; i < kProbeMax; ++i) kept.push_back(std::move(_sites[e[i].at]));
+    _sites = std::move(kept);
 }
 
 bool Listed(const std::vector<Knight*>& _list, const MapObject* _o) {
@@ -133,7 +172,7 @@ Coord KnightAI_Target::coord() const {
 
 KnightAI::KnightAI(Knight* _knight) : app(_knight ? _knight->app : nullptr), knight(_knight) {
     if (!app) return;
-    Trace(Seconds(app->gametime) + " Started.");
+    Trace([&] { return std::string(Seconds(app->gametime) + " Started."); });
     if (knight->health <= 2) settling = SettleCheck();
 }
 
@@ -149,9 +188,6 @@ std::string KnightAI::Clock() const {
     return Seconds(FrameClock());
 }
 
-void KnightAI::Trace(const std::string& _line) {
-    if (debug_ai) history.push_back(_line);
-}
 
 void KnightAI::PrintHistory() const {
     Log::Dev("!!!");
@@ -200,15 +236,15 @@ void KnightAI::Think() {
     if (history.size() > kHistoryMax) history.erase(history.begin(), history.end() - kHistoryMax);
 
     if (merge_knight && (k.path_empty() || k.health + merge_knight->health > 4)) {
-        Trace(Clock() + " Merge ended.");
+        Trace([&] { return std::string(Clock() + " Merge ended."); });
         ThinkReset();
     }
 
     if (thinking || targeting || think_delay > 0 || merge_knight || k.busy()) return;
     thinking = true;
     think_start = app->ctx.clock ? app->ctx.clock->Now() : 0.0;
-    Trace(" ");
-    Trace(Clock() + " • Begin thinking.");
+    Trace([&] { return std::string(" "); });
+    Trace([&] { return std::string(Clock() + " • Begin thinking."); });
 
     Player& p = *k.player;
     if (k.path_empty() && !k.busy()) {
@@ -222,7 +258,7 @@ void KnightAI::Think() {
                         here->LandSet(true);
                         p.resources.land -= 1;
                     }
-                    Trace(Clock() + " • Settling");
+                    Trace([&] { return std::string(Clock() + " • Settling"); });
                     k.Settle();
                 }
             }
@@ -250,23 +286,24 @@ void KnightAI::Think() {
                 sites.reserve(app->map->settle_targets.size());
                 for (auto& [key, site] : app->map->settle_targets)
                     if (site) sites.push_back(site);
+                const size_t site_count = sites.size();
+                KeepNearestSites(sites, k.coord);
                 // The dictionary's own order is not stable across libraries; walk sites as the loader made
                 // them.
-                std::sort(sites.begin(), sites.end(), [](const auto& _a, const auto& _b) {
-                    return _a->coord.x != _b->coord.x ? _a->coord.x < _b->coord.x : _a->coord.y < _b->coord.y;
-                });
+                std::sort(sites.begin(), sites.end(), [](const auto& _a, const auto& _b) { return SiteOrder(*_a, *_b); });
+                list.reserve(sites.size());
                 for (auto& s : sites) list.push_back(std::make_shared<KnightAI_Target>(nullptr, s, nullptr));
                 if (list.empty()) {
-                    Trace(Clock() + " • No settle target found.");
+                    Trace([&] { return std::string(Clock() + " • No settle target found."); });
                     p.can_build = false;
                     ThinkReset();
                 } else {
-                    CycleStart(std::move(list));
+                    CycleStart(std::move(list), site_count);
                 }
             } else if (search_village && !app->villages.empty()) {
                 search_village = false;
                 think_village = true;
-                Trace(Clock() + " • Looking for villages");
+                Trace([&] { return std::string(Clock() + " • Looking for villages"); });
                 for (GameTile* v : app->villages) {
                     const Knight* u = v->unit;
                     if (u && !(u->player && u->player->team != p.team && u->health < k.health)) continue;
@@ -283,7 +320,7 @@ void KnightAI::Think() {
             } else if (search_stronghold && (!here || here->feature != "stronghold") && k.health <= 2 &&
                        !app->strongholds.empty()) {
                 search_stronghold = false;
-                Trace(Clock() + " • Looking for stronghold");
+                Trace([&] { return std::string(Clock() + " • Looking for stronghold"); });
                 for (GameTile* s : app->strongholds) {
                     const Knight* u = s->unit;
                     if (u && !(u->player && u->player->team != p.team && u->health_total() < k.health))
@@ -296,7 +333,7 @@ void KnightAI::Think() {
                                   k.health < p.cpu_attack_hitpoints;
                 if (weak || think_merge) {
                     think_merge = true;
-                    Trace(Clock() + " • Looking for merges");
+                    Trace([&] { return std::string(Clock() + " • Looking for merges"); });
                     for (Knight* o : p.knights) {
                         if (o->ai && o->ai->settling) continue;
                         if (o->health + k.health > 3 || o->health >= p.cpu_attack_hitpoints ||
@@ -308,7 +345,7 @@ void KnightAI::Think() {
                     if (list.empty()) think_merge = false;
                     CycleStart(std::move(list));
                 } else {
-                    Trace(Clock() + "  • Attacking");
+                    Trace([&] { return std::string(Clock() + "  • Attacking"); });
                     for (auto& other : app->players) {
                         if (other->team == p.team) continue;
                         for (Castle* c : other->castles)
@@ -331,10 +368,10 @@ void KnightAI::Think() {
     think_delay = p.cpu_gap;
 }
 
-void KnightAI::CycleStart(std::vector<std::shared_ptr<KnightAI_Target>> _list) {
+void KnightAI::CycleStart(std::vector<std::shared_ptr<KnightAI_Target>> _list, size_t _listed) {
     targeting = true;
     target_count = 0;
-    Trace(Clock() + " • Targets: " + std::to_string(_list.size()));
+    Trace([&] { return std::string(Clock() + " • Targets: " + std::to_string(std::max(_listed, _list.size()))); });
     if (_list.empty()) {
         TargetEnd();
         return;
@@ -347,7 +384,7 @@ void KnightAI::CycleStart(std::vector<std::shared_ptr<KnightAI_Target>> _list) {
 }
 
 void KnightAI::ThinkReset() {
-    Trace(Seconds(app->gametime) + " Think reset.");
+    Trace([&] { return std::string(Seconds(app->gametime) + " Think reset."); });
     ++cycle_;
     targeting = false;
     targets.clear();
@@ -379,18 +416,14 @@ bool KnightAI::SettleCheck() {
         return false;
     for (const Knight* o : p.knights)
         if (o != &k && o->ai && o->ai->settling) return false;
-    Trace(Clock() + " • Become settler.");
+    Trace([&] { return std::string(Clock() + " • Become settler."); });
     return true;
 }
 
 Routine KnightAI::TargetOrder(std::vector<std::shared_ptr<KnightAI_Target>> _potential) {
     const uint64_t cycle = cycle_;
     const Coord from = knight->coord;
-    for (auto& c : _potential) {
-        const Coord to = c->coord();
-        const float dx = static_cast<float>(from.x - to.x), dy = static_cast<float>(from.y - to.y);
-        c->distance_direct = std::sqrt(dx * dx + dy * dy);
-    }
+    for (auto& c : _potential) c->distance_direct = DirectDistance(from, c->coord());
     std::vector<std::shared_ptr<KnightAI_Target>> ordered;
     ordered.reserve(_potential.size());
     const twd::Clock* clock = app->ctx.clock;
@@ -418,11 +451,12 @@ Routine KnightAI::TargetOrder(std::vector<std::shared_ptr<KnightAI_Target>> _pot
     TargetPathfinding(settling || explore);
 }
 
-std::vector<uint8_t> KnightAI::ProbeReach(bool _ignore_water, bool _ai_settler) const {
+const std::vector<uint8_t>& KnightAI::ProbeReach(bool _ignore_water, bool _ai_settler) {
+    reach_.clear();
     const Player& p = *knight->player;
     ai::NodeGrid* grid = p.team ? p.team->grid.get() : nullptr;
     ai::Node* start = grid ? grid->GetNode(knight->coord) : nullptr;
-    if (!start) return {};
+    if (!start) return reach_;
     const int team = p.team->id;
     const bool sea_allowed = _ai_settler || app->gametime > p.cpu_attack_timer;
     // The path search's entry rule for a computer knight.
@@ -432,13 +466,16 @@ std::vector<uint8_t> KnightAI::ProbeReach(bool _ignore_water, bool _ai_settler) 
         if (sea_allowed) return _t->Sailable(knight, _ignore_water) || _t->Walkable(team, _ignore_water);
         return _t->Walkable(team, _ignore_water);
     };
-    std::vector<uint8_t> goal(grid->size(), 0), expanded(grid->size(), 0), excluded(grid->size(), 0);
-    std::vector<ai::Node*> queue{start};
-    expanded[static_cast<size_t>(start->index)] = 1;
-    goal[static_cast<size_t>(start->index)] = 1;
+    reach_.assign(grid->size(), 0);
+    // Each tile's entry rule is asked once: 1 entered, 2 refused, 3 never (a friend beside the start).
+    reach_seen_.assign(grid->size(), 0);
+    reach_queue_.clear();
+    reach_queue_.push_back(start);
+    reach_seen_[static_cast<size_t>(start->index)] = 1;
+    reach_[static_cast<size_t>(start->index)] = 1;
     const int w = grid->width, h = grid->height;
-    for (size_t q = 0; q < queue.size(); ++q) {
-        ai::Node* node = queue[q];
+    for (size_t q = 0; q < reach_queue_.size(); ++q) {
+        ai::Node* node = reach_queue_[q];
         const int cand[4][2] = {
             {node->x - 1, node->y}, {node->x, node->y - 1}, {node->x, node->y + 1}, {node->x + 1, node->y}};
         for (const auto& xy : cand) {
@@ -452,41 +489,45 @@ std::vector<uint8_t> KnightAI::ProbeReach(bool _ignore_water, bool _ai_settler) 
                 const Knight* u = t->unit;
                 if ((u->player == &p && knight->health + u->health > 4) ||
                     (u->player != &p && u->player && u->player->team == p.team))
-                    excluded[i] = 1;
+                    reach_seen_[i] = 3;
             }
-            if (excluded[i]) continue;
-            goal[i] = 1;
-            // Each tile's entry rule is asked once: 1 entered, 2 refused.
-            if (expanded[i] == 0) {
-                expanded[i] = passable(t) ? 1 : 2;
-                if (expanded[i] == 1) queue.push_back(n);
+            if (reach_seen_[i] == 3) continue;
+            reach_[i] = 1;
+            if (reach_seen_[i] == 0) {
+                reach_seen_[i] = passable(t) ? 1 : 2;
+                if (reach_seen_[i] == 1) reach_queue_.push_back(n);
             }
         }
     }
-    return goal;
+    return reach_;
 }
 
 void KnightAI::TargetPathfinding(bool _ignore_water) {
-    Trace(Clock() + " • " + (_ignore_water ? "Ignoring water" : "Land only") + "  " +
-          (explore ? "and explorer." : "and not explorer"));
+    Trace([&] { return std::string(Clock() + " • " + (_ignore_water ? "Ignoring water" : "Land only") + "  " +
+          (explore ? "and explorer." : "and not explorer")); });
     const std::vector<std::shared_ptr<KnightAI_Target>> copy = targets;
-    // A handful of probes is cheaper searched than flooded for.
-    const std::vector<uint8_t> reach =
-        copy.size() > kFloodFrom ? ProbeReach(_ignore_water, settling) : std::vector<uint8_t>{};
+    // Most cycles reach every candidate. Once a probe fails, the rest of the island is flooded
+    // once, and each later candidate the flood did not reach is answered without a search of
+    // its own (which would walk the whole island to learn the same).
+    static const std::vector<uint8_t> kNoFlood;
+    const std::vector<uint8_t>* reach = &kNoFlood;
+    bool flooded = false;
+    size_t left = copy.size();
     ai::NodeGrid* grid = knight->player->team ? knight->player->team->grid.get() : nullptr;
     for (const auto& c : copy) {
+        --left;
         MapObject* o = c->mapobj;
         // A knight or castle that left the match since the list was made counts as unset.
         const bool gone =
             o && ((o->k && !Listed(app->knights, o)) ||
                   (o->c && std::find(app->castles.begin(), app->castles.end(), o) == app->castles.end()));
         if ((!o || gone) && !c->gametile && !c->settletarget) {
-            Trace("!!! Invalid attack or merge target.");
+            Trace([&] { return std::string("!!! Invalid attack or merge target."); });
             TargetCallback(c, false);
             continue;
         }
         ai::Node* goal = grid ? grid->GetNode(c->coord()) : nullptr;
-        if (goal && !reach.empty() && !reach[static_cast<size_t>(goal->index)]) {
+        if (goal && !reach->empty() && !(*reach)[static_cast<size_t>(goal->index)]) {
             // What the search would end with, without flooding the island to learn it.
             Pathfinder& pf = *knight->pathfinder;
             pf.start_node = grid->GetNode(knight->coord);
@@ -494,7 +535,12 @@ void KnightAI::TargetPathfinding(bool _ignore_water) {
             pf.FindFinished(false, c);
             continue;
         }
+        const uint64_t failed = knight->pathfinder->failures;
         knight->pathfinder->Start(knight->coord, c->coord(), c, _ignore_water, settling);
+        if (!flooded && left >= kFloodFrom && knight->pathfinder->failures != failed) {
+            flooded = true;
+            reach = &ProbeReach(_ignore_water, settling);
+        }
     }
 }
 
@@ -502,7 +548,7 @@ void KnightAI::TargetCallback(const std::shared_ptr<KnightAI_Target>& _target, b
     if (!_target || _target->cycle_ != cycle_) return;
     target_count += 1;
     if (target_count != static_cast<int>(targets.size())) return;
-    Trace(Clock() + " • Targets finished (" + std::to_string(target_count) + " targets)");
+    Trace([&] { return std::string(Clock() + " • Targets finished (" + std::to_string(target_count) + " targets)"); });
 
     Knight& k = *knight;
     Player& p = *k.player;
@@ -529,42 +575,42 @@ void KnightAI::TargetCallback(const std::shared_ptr<KnightAI_Target>& _target, b
         } else if (think_village) {
             think_village = false;
             if (!(_target->distance_path > 0 && _target->distance_path < 5)) {
-                Trace(Clock() + " • Village too far away. Targeting cancelled.");
+                Trace([&] { return std::string(Clock() + " • Village too far away. Targeting cancelled."); });
                 ThinkReset();
                 goal.reset();
             } else {
-                Trace(Clock() + " • Village close enough (" + std::to_string(_target->distance_path) +
-                      "), will attempt to capture.");
+                Trace([&] { return std::string(Clock() + " • Village close enough (" + std::to_string(_target->distance_path) +
+                      "), will attempt to capture."); });
             }
         }
         if (goal) {
             GameTile* t = app->map->TileGet(*goal);
             k.move_target = t ? t->coord : *goal;
-            Trace(Clock() + " • Finding path to target...");
+            Trace([&] { return std::string(Clock() + " • Finding path to target..."); });
             k.pathfinder->Start(k.coord, k.move_target, nullptr, settling || explore, settling);
             TargetEnd();
             return;
         }
     }
     if (settling) {
-        Trace(Clock() + " • No settle target found.");
+        Trace([&] { return std::string(Clock() + " • No settle target found."); });
         if (explore) settle_last = static_cast<float>(FrameClock());
         settling = false;
     } else if (think_merge) {
         ThinkReset();
     } else {
-        Trace(Clock() + " • Can't find target over land.");
+        Trace([&] { return std::string(Clock() + " • Can't find target over land."); });
         int explorers = 0;
         for (const Knight* o : p.knights)
             if (o->ai && o->ai->explore) ++explorers;
         const bool can_land = p.can_land;
         if (explorers < 2 && app->gametime > p.cpu_attack_timer && can_land) {
             explore = true;
-            Trace(Clock() + " • Now explorer.");
+            Trace([&] { return std::string(Clock() + " • Now explorer."); });
         } else {
-            Trace(Clock() + " • Can't become explorer... can_land:" + (can_land ? "True" : "False") +
+            Trace([&] { return std::string(Clock() + " • Can't become explorer... can_land:" + (can_land ? "True" : "False") +
                   " gametime:" + Seconds(app->gametime) + "/" + Seconds(p.cpu_attack_timer) +
-                  " explorers:" + std::to_string(explorers));
+                  " explorers:" + std::to_string(explorers)); });
         }
     }
     TargetEnd();
@@ -575,8 +621,8 @@ std::optional<Coord> KnightAI::TargetSelect() {
     rest.reserve(targets.size());
     for (auto& t : targets) {
         if (t->distance_path == 0) {
-            Trace(Clock() + " • Removing " + t->coord().text() + ", " + std::to_string(t->distance_path) +
-                  " distance.");
+            Trace([&] { return std::string(Clock() + " • Removing " + t->coord().text() + ", " + std::to_string(t->distance_path) +
+                  " distance."); });
             continue;
         }
         rest.push_back(t);
@@ -591,11 +637,11 @@ std::optional<Coord> KnightAI::TargetSelect() {
 
     if (!settling) {
         if (targets.empty()) {
-            Trace(Clock() + " • Null in TargetSelect");
-            Trace(Clock() + " • Target selected null ");
+            Trace([&] { return std::string(Clock() + " • Null in TargetSelect"); });
+            Trace([&] { return std::string(Clock() + " • Target selected null "); });
             return std::nullopt;
         }
-        Trace(Clock() + " • Target selected " + targets.front()->coord().text());
+        Trace([&] { return std::string(Clock() + " • Target selected " + targets.front()->coord().text()); });
         return targets.front()->coord();
     }
 
@@ -621,20 +667,20 @@ std::optional<Coord> KnightAI::TargetSelect() {
         if (match.empty()) continue;
         const Coord c =
             match[static_cast<size_t>(Random::Shared().Below(static_cast<int>(match.size())))]->coord();
-        Trace(Clock() + " • Target selected " + c.text());
+        Trace([&] { return std::string(Clock() + " • Target selected " + c.text()); });
         return c;
     }
     for (const auto& b : band)
         if (!b.empty()) {
-            Trace(Clock() + " • Target selected " + b.front()->coord().text());
+            Trace([&] { return std::string(Clock() + " • Target selected " + b.front()->coord().text()); });
             return b.front()->coord();
         }
-    Trace(Clock() + " • Null in TargetSelect");
+    Trace([&] { return std::string(Clock() + " • Null in TargetSelect"); });
     return std::nullopt;
 }
 
 void KnightAI::TargetEnd() {
-    Trace(Clock() + " • Targeting end.");
+    Trace([&] { return std::string(Clock() + " • Targeting end."); });
     targeting = false;
     target_last = static_cast<float>(FrameClock());
 }

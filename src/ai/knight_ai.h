@@ -16,6 +16,9 @@ class Map;
 class MapObject;
 class Match;
 struct GameData;
+namespace ai {
+class Node;
+}
 
 // A candidate castle site. Every buildable one lives in the map's `settle_targets`.
 class KnightAI_SettleTarget {
@@ -119,7 +122,8 @@ public:
     // The goals a probe from the knight's tile can reach under the search's own rules, by
     // grid node index (1 = reachable). A probe of any other goal fails without a search;
     // one flood answers for all of a cycle's hopeless candidates at once.
-    std::vector<uint8_t> ProbeReach(bool _ignore_water, bool _ai_settler) const;
+    // The answer lives in the brain until the next call (empty when the knight is off the grid).
+    const std::vector<uint8_t>& ProbeReach(bool _ignore_water, bool _ai_settler);
 
     // The stall watchdog's clocks (debug builds only report).
     float stall_path = 0;
@@ -128,13 +132,21 @@ public:
 private:
     uint64_t cycle_ = 0;
     uint64_t order_routine_ = 0;
+    // ProbeReach's working space, kept between calls.
+    std::vector<uint8_t> reach_, reach_seen_;
+    std::vector<ai::Node*> reach_queue_;
     Coord stall_coord_;
     bool stall_reported_ = false;
 
-    void Trace(const std::string& _line);
+    // The line is only built when the trace is on: most brains never show theirs.
+    template <typename Line>
+    void Trace(Line&& _line) {
+        if (debug_ai) history.push_back(_line());
+    }
     std::string Clock() const;
     double FrameClock() const;
-    void CycleStart(std::vector<std::shared_ptr<KnightAI_Target>> _list);
+    // `_listed`: how many candidates the job found, when only the nearest were passed on.
+    void CycleStart(std::vector<std::shared_ptr<KnightAI_Target>> _list, size_t _listed = 0);
     void Watchdog();
 };
 

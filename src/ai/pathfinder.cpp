@@ -322,6 +322,7 @@ void Pathfinder::FindFinished(bool _success, const std::shared_ptr<KnightAI_Targ
             path.push_back(n);
         std::reverse(path.begin(), path.end());
     }
+    if (!_success) ++failures;
     if (!_success && knight && knight->ai) knight->ai->farming = false;
     if (_target) {
         _target->distance_path = static_cast<int>(path.size());

@@ -26,6 +26,8 @@ public:
     std::vector<ai::Node*> path;
     ai::Node* start_node = nullptr;
     ai::Node* target_node = nullptr;
+    // Searches of this knight that found no path, so far.
+    uint64_t failures = 0;
 
     Pathfinder() = default;
     Pathfinder(const Pathfinder&) = delete;

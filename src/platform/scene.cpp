@@ -28,6 +28,7 @@ bool Animator::Fired(const std::string& _name) const {
 
 Node* Node::AddChild(std::unique_ptr<Node> _child) {
     _child->parent_ = this;
+    if (_child->work_) MarkWork();
     children_.push_back(std::move(_child));
     return children_.back().get();
 }
@@ -131,7 +132,7 @@ std::unique_ptr<Node> Node::Clone() const {
 }
 
 void Node::TweenTo(TweenTarget _target, Vec3 _to, float _duration, bool _ease) {
-    ++work_count;
+    MarkWork();
     Tween t;
     t.target = _target;
     t.to = _to;
@@ -347,7 +348,7 @@ Node* Scene::Instantiate(const Prefab& _prefab, Node* _parent, Vec3 _position) {
 void Scene::Destroy(Node* _node, float _delay) {
     if (!_node) return;
     _node->destroy_in = std::max(0.0f, _delay);
-    ++Node::work_count;
+    _node->MarkWork();
     _node->active = _delay > 0 ? _node->active : false;
 }
 
@@ -359,15 +360,20 @@ bool UpdateNode(Node& _n, float _dt) {
     auto& kids = const_cast<std::vector<std::unique_ptr<Node>>&>(_n.children());
     for (size_t i = 0; i < kids.size();) {
         Node* c = kids[i].get();
+        if (!c->has_work()) {
+            ++i;
+            continue;
+        }
         if (c->destroy_in >= 0) {
             c->destroy_in -= _dt;
             if (c->destroy_in <= 0) {
                 kids.erase(kids.begin() + static_cast<long>(i));
                 continue;
             }
-            pending = true;
         }
-        pending = UpdateNode(*c, _dt) || pending;
+        const bool below = UpdateNode(*c, _dt) || c->destroy_in >= 0;
+        if (!below) c->ClearWork();
+        pending = below || pending;
         ++i;
     }
     return pending;
@@ -391,10 +397,9 @@ void Query(const Node& _n, Vec2 _p, Node*& _best, float& _best_z) {
 }  // namespace
 
 void Scene::Update(float _dt) {
-    // Most frames nothing animates or waits for removal: skip the walk over every node.
-    if (!pending_ && seen_work_ == Node::work_count) return;
-    seen_work_ = Node::work_count;
-    pending_ = UpdateNode(*root_, _dt);
+    // Most frames nothing animates or waits for removal: nothing below the root is marked.
+    if (!root_->has_work()) return;
+    if (!UpdateNode(*root_, _dt)) root_->ClearWork();
 }
 
 Node* Scene::PointQuery(Vec2 _world) const {

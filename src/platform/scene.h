@@ -121,11 +121,19 @@ public:
 
     // Set by Scene::Destroy; the node is removed when the delay runs out.
     float destroy_in = -1.0f;
-    // Grows whenever a node gains a tween or a pending removal, so scenes know to walk.
-    static inline uint64_t work_count = 0;
+    // Marks this node and its ancestors as having a tween or a pending removal somewhere
+    // below, so the scene's update walks only the branches that have work.
+    void MarkWork() {
+        for (Node* n = this; n && !n->work_; n = n->parent_) n->work_ = true;
+    }
+    bool has_work() const { return work_; }
+    // The scene's update found nothing left to do in this branch.
+    void ClearWork() { work_ = false; }
 
 private:
     Node* parent_ = nullptr;
+    // This node or one below it may have work; a node's ancestors are marked whenever it is.
+    bool work_ = false;
     std::vector<std::unique_ptr<Node>> children_;
 };
 
@@ -225,8 +233,6 @@ private:
     std::map<std::string, Tilemap> layers_;
     std::map<std::string, std::unique_ptr<Prefab>> prefabs_;
     std::string scenes_folder_;
-    bool pending_ = false;
-    uint64_t seen_work_ = ~uint64_t{0};
 };
 
 }  // namespace twd

@@ -314,11 +314,12 @@ void Castle::Run() {
                 knight_progress += gs * player->modifier;
             }
         }
+        // Nothing in the loop changes the player's modifiers.
+        const float farm_step = gs * player->modifier_farm(), other_step = gs * player->modifier_resource();
         for (GameTile* t : resource_tiles) {
             if (!t->land) continue;
             const Feature::Kind kind = t->feature.kind();
-            t->resource_progress +=
-                gs * (kind == Feature::kFarm ? player->modifier_farm() : player->modifier_resource());
+            t->resource_progress += kind == Feature::kFarm ? farm_step : other_step;
             if (t->resource_progress >= resource_rate) {
                 t->resource_progress -= resource_rate;
                 PlayerResources& r = player->resources;

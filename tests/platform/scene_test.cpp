@@ -129,6 +129,34 @@ TEST(SceneTest, DelayedDestroy) {
     s.Destroy(nullptr);
 }
 
+// The update walks only branches marked as having work; work that appears deep in a branch
+// the last walk found idle, or arrives with a subtree attached later, must still run.
+TEST(SceneTest, UpdateFindsWorkInIdleBranchesAndAttachedSubtrees) {
+    Scene s;
+    Node* deep = s.root().AddChild("a")->AddChild("b")->AddChild("c");
+    Node* idle = s.root().AddChild("idle");
+    deep->TweenTo(TweenTarget::Position, {4, 0, 0}, 1.0f, false);
+    s.Update(1.0f);
+    EXPECT_EQ(deep->position.x, 4.0f);
+    EXPECT_FALSE(s.root().has_work()) << "nothing left: the next frames skip the walk";
+    EXPECT_FALSE(idle->has_work());
+
+    deep->TweenTo(TweenTarget::Position, {0, 0, 0}, 1.0f, false);
+    s.Update(0.5f);
+    EXPECT_EQ(deep->position.x, 2.0f);
+
+    auto loose = std::make_unique<Node>("loose");
+    Node* kid = loose->AddChild("kid");
+    kid->TweenTo(TweenTarget::Scale, {2, 2, 0}, 1.0f, false);
+    idle->AddChild(std::move(loose));
+    s.Update(1.0f);
+    EXPECT_EQ(kid->scale, (Vec2{2, 2}));
+    EXPECT_EQ(deep->position.x, 0.0f);
+    s.Destroy(kid, 0.5f);
+    s.Update(0.6f);
+    EXPECT_EQ(idle->FindPath("loose/kid"), nullptr);
+}
+
 TEST(SceneTest, PointQueryPicksTheNearestActiveCollider) {
     Scene s;
     auto box = [&](const char* _name, float _x, float _y, float _z) {
