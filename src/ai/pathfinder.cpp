@@ -106,7 +106,103 @@ struct Search {
         return _t->Walkable(team_id, ignore_water);
     }
 
+    // The budget is measured on the frame clock, which stands still while a search runs: a
+    // search that is inside its budget now stays inside it until it ends or the frame does.
     Outcome Run(const Clock& _clock) {
+        if (!resumed && !(_clock.frame_clock - start_time > limit)) return RunUnbudgeted();
+        return RunBudgeted(_clock);
+    }
+
+    // The same search as RunBudgeted, for a call that cannot run out of budget: no checks,
+    // nothing has yielded before, so a tile's entry rule holds for the whole search.
+    Outcome RunUnbudgeted() {
+        std::vector<ai::OpenEntry>& open = marks->open_set;
+        uint32_t* const mark = marks->mark.data();
+        const uint32_t open_bit = gen << 2 | 1u, closed_bit = gen << 2 | 2u, blocked_bit = gen << 2 | 3u;
+        const int w = grid->width, h = grid->height;
+        PathNode* const goal_l = goal;
+        const bool goal_road = goal_l->tile && goal_l->tile->road;
+        const Knight* const knight_l = knight;
+        const Player* const player_l = player;
+        int closed_l = closed_count;
+        while (!open.empty()) {
+            size_t best = 0;
+            int bf = open[0].f, bh = open[0].h;
+            const size_t n_open = open.size();
+            for (size_t i = 1; i < n_open; ++i) {
+                const ai::OpenEntry& e = open[i];
+                if (e.f <= bf && e.h < bh) {
+                    best = i;
+                    bf = e.f;
+                    bh = e.h;
+                }
+            }
+            PathNode* const node_l = grid->At(open[best].index);
+            open.erase(open.begin() + static_cast<long>(best));
+            mark[node_l->index] = closed_bit;
+            ++closed_l;
+            if (node_l == goal_l) {
+                open.clear();
+                success = true;
+                break;
+            }
+            const int nx = node_l->x, ny = node_l->y, ni0 = node_l->index;
+            PathNode* cand_l[4];
+            int cand_count_l = 0;
+            if (nx - 1 >= 1) cand_l[cand_count_l++] = grid->At(ni0 - h);
+            if (ny - 1 >= 1) cand_l[cand_count_l++] = grid->At(ni0 - 1);
+            if (ny + 1 < h - 1) cand_l[cand_count_l++] = grid->At(ni0 + 1);
+            if (nx + 1 < w - 1) cand_l[cand_count_l++] = grid->At(ni0 + h);
+            const bool node_road = node_l->tile && node_l->tile->road;
+            const int node_g = node_l->g_cost;
+            const bool first = closed_l == 1;
+            for (int c = 0; c < cand_count_l; ++c) {
+                PathNode* n = cand_l[c];
+                const int ni = n->index;
+                GameTile* t = n->tile;
+                if (first && t && t->unit && t->unit != knight_l) {
+                    const Knight* u = t->unit;
+                    if ((u->player == player_l && knight_l->health + u->health > 4) ||
+                        (u->player != player_l && u->player && u->player->team == player_l->team))
+                        marks->excluded.push_back(n);
+                }
+                if (!marks->excluded.empty() &&
+                    std::find(marks->excluded.begin(), marks->excluded.end(), n) != marks->excluded.end())
+                    continue;
+                const uint32_t m = mark[ni];
+                const bool in_open = m == open_bit;
+                if (n != goal_l) {
+                    if (m == closed_bit || m == blocked_bit) continue;
+                    if (!in_open && !Passable(t)) {
+                        mark[ni] = blocked_bit;
+                        continue;
+                    }
+                }
+                const bool n_road = t && t->road;
+                const int cost = node_g + Distance(node_l, node_road, n, n_road);
+                if (cost < n->g_cost || !in_open) {
+                    n->g_cost = cost;
+                    n->h_cost = Distance(n, n_road, goal_l, goal_road);
+                    n->parent = node_l;
+                    if (!in_open) {
+                        open.push_back({n->f_cost(), n->h_cost, ni});
+                        mark[ni] = open_bit;
+                    } else {
+                        for (ai::OpenEntry& e : open)
+                            if (e.index == ni) {
+                                e.f = n->f_cost();
+                                e.h = n->h_cost;
+                                break;
+                            }
+                    }
+                }
+            }
+        }
+        closed_count = closed_l;
+        return Outcome::kDone;
+    }
+
+    Outcome RunBudgeted(const Clock& _clock) {
         // Working copies in locals, written back when the search stops or yields, so the
         // hot loop does not go through the routine's frame.
         std::vector<ai::OpenEntry>& open = marks->open_set;

@@ -101,10 +101,8 @@ std::vector<GameTile*> GameTile::claim_region() const {
     return out;
 }
 
-bool GameTile::Walkable(int _team, bool _ignore_water) const {
-    if (!land && (!_ignore_water || deep)) return false;
-    if (castle && HooksOf(map).CastleTeam(castle) != _team) return false;
-    return feature.walkable();
+int GameTile::CastleTeam() const {
+    return HooksOf(map).CastleTeam(castle);
 }
 
 bool GameTile::Targetable() const {

@@ -68,7 +68,14 @@ public:
     // then two left, right, up and down where inside the map's inner area.
     std::vector<GameTile*> claim_region() const;
 
-    bool Walkable(int _team, bool _ignore_water) const;
+    // Inline: the path search asks it for nearly every tile it looks at.
+    bool Walkable(int _team, bool _ignore_water) const {
+        if (!land && (!_ignore_water || deep)) return false;
+        if (castle && CastleTeam() != _team) return false;
+        return feature.walkable();
+    }
+    // The team of the castle standing here (only asked when there is one).
+    int CastleTeam() const;
     bool Targetable() const;
     bool Sailable(const Knight* _k, bool _ignore_water) const;
 
