@@ -188,7 +188,6 @@ std::string KnightAI::Clock() const {
     return Seconds(FrameClock());
 }
 
-
 void KnightAI::PrintHistory() const {
     Log::Dev("!!!");
     for (auto it = history.rbegin(); it != history.rend(); ++it) Log::Dev(*it);
@@ -290,7 +289,8 @@ void KnightAI::Think() {
                 KeepNearestSites(sites, k.coord);
                 // The dictionary's own order is not stable across libraries; walk sites as the loader made
                 // them.
-                std::sort(sites.begin(), sites.end(), [](const auto& _a, const auto& _b) { return SiteOrder(*_a, *_b); });
+                std::sort(sites.begin(), sites.end(),
+                          [](const auto& _a, const auto& _b) { return SiteOrder(*_a, *_b); });
                 list.reserve(sites.size());
                 for (auto& s : sites) list.push_back(std::make_shared<KnightAI_Target>(nullptr, s, nullptr));
                 if (list.empty()) {
@@ -371,7 +371,9 @@ void KnightAI::Think() {
 void KnightAI::CycleStart(std::vector<std::shared_ptr<KnightAI_Target>> _list, size_t _listed) {
     targeting = true;
     target_count = 0;
-    Trace([&] { return std::string(Clock() + " • Targets: " + std::to_string(std::max(_listed, _list.size()))); });
+    Trace([&] {
+        return std::string(Clock() + " • Targets: " + std::to_string(std::max(_listed, _list.size())));
+    });
     if (_list.empty()) {
         TargetEnd();
         return;
@@ -503,8 +505,10 @@ const std::vector<uint8_t>& KnightAI::ProbeReach(bool _ignore_water, bool _ai_se
 }
 
 void KnightAI::TargetPathfinding(bool _ignore_water) {
-    Trace([&] { return std::string(Clock() + " • " + (_ignore_water ? "Ignoring water" : "Land only") + "  " +
-          (explore ? "and explorer." : "and not explorer")); });
+    Trace([&] {
+        return std::string(Clock() + " • " + (_ignore_water ? "Ignoring water" : "Land only") + "  " +
+                           (explore ? "and explorer." : "and not explorer"));
+    });
     const std::vector<std::shared_ptr<KnightAI_Target>> copy = targets;
     // Most cycles reach every candidate. Once a probe fails, the rest of the island is flooded
     // once, and each later candidate the flood did not reach is answered without a search of
@@ -548,7 +552,9 @@ void KnightAI::TargetCallback(const std::shared_ptr<KnightAI_Target>& _target, b
     if (!_target || _target->cycle_ != cycle_) return;
     target_count += 1;
     if (target_count != static_cast<int>(targets.size())) return;
-    Trace([&] { return std::string(Clock() + " • Targets finished (" + std::to_string(target_count) + " targets)"); });
+    Trace([&] {
+        return std::string(Clock() + " • Targets finished (" + std::to_string(target_count) + " targets)");
+    });
 
     Knight& k = *knight;
     Player& p = *k.player;
@@ -579,8 +585,11 @@ void KnightAI::TargetCallback(const std::shared_ptr<KnightAI_Target>& _target, b
                 ThinkReset();
                 goal.reset();
             } else {
-                Trace([&] { return std::string(Clock() + " • Village close enough (" + std::to_string(_target->distance_path) +
-                      "), will attempt to capture."); });
+                Trace([&] {
+                    return std::string(Clock() + " • Village close enough (" +
+                                       std::to_string(_target->distance_path) +
+                                       "), will attempt to capture.");
+                });
             }
         }
         if (goal) {
@@ -608,9 +617,12 @@ void KnightAI::TargetCallback(const std::shared_ptr<KnightAI_Target>& _target, b
             explore = true;
             Trace([&] { return std::string(Clock() + " • Now explorer."); });
         } else {
-            Trace([&] { return std::string(Clock() + " • Can't become explorer... can_land:" + (can_land ? "True" : "False") +
-                  " gametime:" + Seconds(app->gametime) + "/" + Seconds(p.cpu_attack_timer) +
-                  " explorers:" + std::to_string(explorers)); });
+            Trace([&] {
+                return std::string(Clock() +
+                                   " • Can't become explorer... can_land:" + (can_land ? "True" : "False") +
+                                   " gametime:" + Seconds(app->gametime) + "/" + Seconds(p.cpu_attack_timer) +
+                                   " explorers:" + std::to_string(explorers));
+            });
         }
     }
     TargetEnd();
@@ -621,8 +633,10 @@ std::optional<Coord> KnightAI::TargetSelect() {
     rest.reserve(targets.size());
     for (auto& t : targets) {
         if (t->distance_path == 0) {
-            Trace([&] { return std::string(Clock() + " • Removing " + t->coord().text() + ", " + std::to_string(t->distance_path) +
-                  " distance."); });
+            Trace([&] {
+                return std::string(Clock() + " • Removing " + t->coord().text() + ", " +
+                                   std::to_string(t->distance_path) + " distance.");
+            });
             continue;
         }
         rest.push_back(t);
