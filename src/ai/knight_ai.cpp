@@ -26,6 +26,8 @@ constexpr size_t kProbeMax = 120;
 constexpr size_t kHistoryMax = 50;
 // Candidates still to probe after a failed one for the island to be flooded instead.
 constexpr size_t kFloodFrom = 2;
+// The length given to a candidate whose probe could not change the choice: longer than any path.
+constexpr int kUnprobed = 1 << 20;
 
 std::string Seconds(double _t) {
     char buf[32];
@@ -463,10 +465,7 @@ const std::vector<uint8_t>& KnightAI::ProbeReach(bool _ignore_water, bool _ai_se
     const bool sea_allowed = _ai_settler || app->gametime > p.cpu_attack_timer;
     // The path search's entry rule for a computer knight.
     auto passable = [&](const GameTile* _t) {
-        if (!_t) return false;
-        if (_t->land) return _t->Walkable(team, _ignore_water);
-        if (sea_allowed) return _t->Sailable(knight, _ignore_water) || _t->Walkable(team, _ignore_water);
-        return _t->Walkable(team, _ignore_water);
+        return Pathfinder::Enterable(_t, knight, team, true, false, _ignore_water, sea_allowed);
     };
     reach_.assign(grid->size(), 0);
     // Each tile's entry rule is asked once: 1 entered, 2 refused, 3 never (a friend beside the start).
@@ -518,7 +517,39 @@ void KnightAI::TargetPathfinding(bool _ignore_water) {
     bool flooded = false;
     size_t left = copy.size();
     ai::NodeGrid* grid = knight->player->team ? knight->player->team->grid.get() : nullptr;
-    for (const auto& c : copy) {
+    const Coord from = knight->coord;
+
+    // A path is never shorter than the grid distance to its goal, so some probes cannot change
+    // the choice and are not searched (see ProbeNeeded). Villages read the length of the last
+    // probe, and the trace shows every length, so those cycles probe everything; so does a
+    // knight still holding a path, whose failed probes would report that path's length.
+    const bool prune = !think_village && !debug_ai && knight->pathfinder->path.empty();
+
+    // All of this cycle's probes start on the knight's tile under one entry rule: the path
+    // search's rule for a computer knight, with this cycle's settler flag.
+    struct Batch {
+        ai::NodeGrid* grid;
+        ~Batch() {
+            if (grid) grid->probes.EndBatch();
+        }
+    } batch{grid};
+    if (grid) {
+        const int team = knight->player->team->id;
+        const bool settler = settling;
+        const bool sea_allowed = settler || app->gametime > knight->player->cpu_attack_timer;
+        const Knight* k = knight;
+        grid->probes.BeginBatch(grid, knight, [team, _ignore_water, sea_allowed, k](const GameTile* _t) {
+            return Pathfinder::Enterable(_t, k, team, true, false, _ignore_water, sea_allowed);
+        });
+    }
+    int best = 0;            // not settling: the shortest path found so far, in list order
+    bool near_good = false;  // settling: a site within 12 steps scores 10 or more
+    auto steps_at_least = [&](const KnightAI_Target& _c) {
+        const Coord to = _c.coord();
+        return std::abs(to.x - from.x) + std::abs(to.y - from.y);
+    };
+
+    auto probe = [&](const std::shared_ptr<KnightAI_Target>& c) {
         --left;
         MapObject* o = c->mapobj;
         // A knight or castle that left the match since the list was made counts as unset.
@@ -528,7 +559,16 @@ void KnightAI::TargetPathfinding(bool _ignore_water) {
         if ((!o || gone) && !c->gametile && !c->settletarget) {
             Trace([&] { return std::string("!!! Invalid attack or merge target."); });
             TargetCallback(c, false);
-            continue;
+            return;
+        }
+        if (prune &&
+            (settling ? near_good && steps_at_least(*c) > 12 : best > 0 && steps_at_least(*c) >= best)) {
+            // It cannot be chosen: a settler already has a good site within 12 steps and this
+            // one lies further; an attacker already has a path no longer than any to this one
+            // (and the earlier candidate wins a tie). It only has to sort after the others.
+            c->distance_path = kUnprobed;
+            TargetCallback(c, true);
+            return;
         }
         ai::Node* goal = grid ? grid->GetNode(c->coord()) : nullptr;
         if (goal && !reach->empty() && !(*reach)[static_cast<size_t>(goal->index)]) {
@@ -537,14 +577,31 @@ void KnightAI::TargetPathfinding(bool _ignore_water) {
             pf.start_node = grid->GetNode(knight->coord);
             pf.target_node = goal;
             pf.FindFinished(false, c);
-            continue;
+            return;
         }
         const uint64_t failed = knight->pathfinder->failures;
         knight->pathfinder->Start(knight->coord, c->coord(), c, _ignore_water, settling);
+        const int d = c->distance_path;
+        if (settling) {
+            if (d > 0 && d <= 12 && c->settletarget && c->settletarget->score >= 10) near_good = true;
+        } else if (d > 0 && (best == 0 || d < best)) {
+            best = d;
+        }
         if (!flooded && left >= kFloodFrom && knight->pathfinder->failures != failed) {
             flooded = true;
             reach = &ProbeReach(_ignore_water, settling);
         }
+    };
+
+    if (prune && settling) {
+        // Sites that may lie within 12 steps first: they decide whether the others matter.
+        // (The order of a settler's probes does not matter otherwise: the choice sorts them.)
+        for (const auto& c : copy)
+            if (steps_at_least(*c) <= 12) probe(c);
+        for (const auto& c : copy)
+            if (steps_at_least(*c) > 12) probe(c);
+    } else {
+        for (const auto& c : copy) probe(c);
     }
 }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "ai/node.h"
+#include "ai/probe_search.h"
 
 namespace twd {
 
@@ -38,6 +39,8 @@ public:
     int width = 0;
     int height = 0;
     Team* team = nullptr;
+    // The brains' probes over this grid.
+    ProbeSearch probes;
 
     NodeGrid(Team* _team, const Map& _map);
     NodeGrid(const NodeGrid&) = delete;

@@ -34,6 +34,15 @@ void Pathfinder::Cancel() {
     routine_ids_.clear();
 }
 
+bool Pathfinder::Enterable(const GameTile* _t, const Knight* _k, int _team, bool _cpu, bool _start_land,
+                           bool _ignore_water, bool _sea_allowed) {
+    if (!_t) return false;
+    if (!_cpu) return _start_land ? _t->Walkable(_team, _ignore_water) : _t->Sailable(_k, _ignore_water);
+    if (_t->land) return _t->Walkable(_team, _ignore_water);
+    if (_sea_allowed) return _t->Sailable(_k, _ignore_water) || _t->Walkable(_team, _ignore_water);
+    return _t->Walkable(_team, _ignore_water);
+}
+
 int Pathfinder::GetDistance(const PathNode* _node_a, const PathNode* _node_b) {
     const int dx = std::abs(_node_a->x - _node_b->x);
     const int dy = std::abs(_node_a->y - _node_b->y);
@@ -97,13 +106,8 @@ struct Search {
     bool ever_yielded = false;
 
     bool Passable(GameTile* _t) const {
-        if (!_t) return false;
-        if (!cpu)
-            return start_land ? _t->Walkable(team_id, ignore_water) : _t->Sailable(knight, ignore_water);
-        if (_t->land) return _t->Walkable(team_id, ignore_water);
-        if (ai_settler || app->gametime > player->cpu_attack_timer)
-            return _t->Sailable(knight, ignore_water) || _t->Walkable(team_id, ignore_water);
-        return _t->Walkable(team_id, ignore_water);
+        return Pathfinder::Enterable(_t, knight, team_id, cpu, start_land, ignore_water,
+                                     ai_settler || app->gametime > player->cpu_attack_timer);
     }
 
     // The budget is measured on the frame clock, which stands still while a search runs: a
@@ -370,6 +374,14 @@ void Pathfinder::Start(Coord _start, Coord _finish, std::shared_ptr<KnightAI_Tar
         return;
     }
 
+    // A brain's probe inside its batch, which cannot run out of budget (the frame clock stands
+    // still), is answered by the compact copy of this search.
+    if (_target && grid->probes.active(grid) && !(0.0 > app->ctx.frame_limit)) {
+        const int steps = grid->probes.Steps(start_node->index, target_node->index);
+        FindFinished(steps >= 0, _target, steps);
+        return;
+    }
+
     std::optional<MarksLease> lease;
     lease.emplace(grid, grid->MarksTake());
     Search s;
@@ -409,7 +421,16 @@ void Pathfinder::Start(Coord _start, Coord _finish, std::shared_ptr<KnightAI_Tar
     if (r.Running(id)) routine_ids_.push_back(id);
 }
 
-void Pathfinder::FindFinished(bool _success, const std::shared_ptr<KnightAI_Target>& _target) {
+void Pathfinder::FindFinished(bool _success, const std::shared_ptr<KnightAI_Target>& _target,
+                              int _known_steps) {
+    if (_success && _target && _known_steps >= 0) {
+        // A probe whose length is already counted: its path would only be measured and dropped.
+        path.clear();
+        _target->distance_path = _known_steps;
+        if (knight && knight->ai) knight->ai->TargetCallback(_target, true);
+        active = false;
+        return;
+    }
     if (_success && start_node && target_node) {
         path.clear();
         // Bounded by the grid size, so a parent chain spoiled by an interleaved search cannot loop.

@@ -10,6 +10,7 @@ namespace twd {
 class Knight;
 class Match;
 class KnightAI_Target;
+class GameTile;
 
 namespace ai {
 class Node;
@@ -40,10 +41,17 @@ public:
     // as a routine over the next frames. `_target` set makes it a probe for the brain.
     void Start(Coord _start, Coord _finish, std::shared_ptr<KnightAI_Target> _target, bool _ignore_water,
                bool _ai_settler);
-    void FindFinished(bool _success, const std::shared_ptr<KnightAI_Target>& _target);
+    // `_known_steps`: a probe's path length when already counted (the path is then not built).
+    void FindFinished(bool _success, const std::shared_ptr<KnightAI_Target>& _target, int _known_steps = -1);
     // Drops every search this knight has running (the knight is leaving the match).
     void Cancel();
 
+    // Whether a search may step onto the tile. A player's knight walks when the search starts
+    // on land and sails otherwise; a computer knight walks on land and at sea sails or, with
+    // shallow water allowed, wades, but only once `_sea_allowed` (settling, or past its
+    // player's attack time).
+    static bool Enterable(const GameTile* _t, const Knight* _k, int _team, bool _cpu, bool _start_land,
+                          bool _ignore_water, bool _sea_allowed);
     static int GetDistance(const ai::Node* _node_a, const ai::Node* _node_b);
 
 private:

@@ -24,7 +24,7 @@ public:
     };
 
     Feature() = default;
-    Feature(std::string _name) : name_(std::move(_name)), kind_(KindOf(name_)) {}
+    Feature(std::string _name) : kind_(KindOf(_name)), name_(std::move(_name)) {}
     Feature(const char* _name) : Feature(std::string(_name)) {}
     Feature& operator=(std::string _name) {
         name_ = std::move(_name);
@@ -60,8 +60,9 @@ public:
     }
 
 private:
-    std::string name_;
+    // The kind first: it is what the hot loops read, and it then sits beside the tile's flags.
     Kind kind_ = kNone;
+    std::string name_;
 };
 
 }  // namespace twd

@@ -16,7 +16,7 @@ WorldHooks& HooksOf(const Map* _map) {
 }  // namespace
 
 GameTile::GameTile(Coord _coord, bool _land, bool _deep, bool _discovered, Map* _map)
-    : coord(_coord), map(_map), land(_land), deep(_deep && !_land), discovered(_discovered) {
+    : land(_land), deep(_deep && !_land), discovered(_discovered), coord(_coord), map(_map) {
     coord.tile = this;
     fog = map ? map->fog : true;
     HooksOf(map).FogPaint(this);

@@ -16,17 +16,19 @@ class Player;
 // One square of the map.
 class GameTile {
 public:
-    Coord coord;
-    Map* map = nullptr;
+    // What every castle reads each frame for each of its resource tiles (and the path search
+    // for every tile it looks at) comes first, so one cache line holds it.
     bool land = false;
     bool deep = false;
-    Feature feature;
-    int feature_no = -1;
-    bool discovered = false;
-    bool fog = false;
     bool road = false;
-    float road_progress = 0;
+    bool discovered = false;
     float resource_progress = -0.1f;
+    Feature feature;
+    Coord coord;
+    Map* map = nullptr;
+    int feature_no = -1;
+    bool fog = false;
+    float road_progress = 0;
     float village_progress = 0;
     Castle* castle = nullptr;        // standing here
     Castle* claim_castle = nullptr;  // whose territory this is

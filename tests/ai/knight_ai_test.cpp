@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 #include <set>
 
 #include "ai/node_grid.h"
@@ -398,6 +399,75 @@ TEST(KnightBrain, ProbeReachAgreesWithTheSearchOnEveryGoal) {
                         }
                     EXPECT_GT(reachable, 5);
                 }
+    }
+}
+
+}  // namespace
+}  // namespace twd
+
+namespace twd {
+namespace {
+
+// The brains' compact probe must find exactly the path length of the knight's own search, for
+// every goal: roads make the estimate overshoot, so the selection rule's quirks show in the
+// lengths, and friends beside the start, enemy castles, shallow and deep water all take part.
+TEST(KnightBrain, CompactProbesMeasureTheSearchesOwnPaths) {
+    std::mt19937 rng(7);
+    for (int round = 0; round < 3; ++round) {
+        ScenarioOptions o;
+        const int w = 22, h = 14;
+        const std::string kinds = ".........===TTSg~#L";
+        for (int y = 0; y < h; ++y) {
+            std::string row;
+            for (int x = 0; x < w; ++x) {
+                const bool edge = x == 0 || y == 0 || x == w - 1 || y == h - 1;
+                row += edge ? '~' : kinds[rng() % kinds.size()];
+            }
+            o.picture.push_back(row);
+        }
+        o.picture[3][3] = 'a';
+        o.picture[3][4] = 'a';
+        o.picture[4][3] = 'c';
+        o.picture[8][12] = 'B';
+        o.picture[10][6] = 'A';
+        o.players = {ScenarioPlayer{0, 0, "cpu", 5, 5}, ScenarioPlayer{1, 1, "player"},
+                     ScenarioPlayer{2, 0, "cpu"}};
+        o.local_player = 1;
+        o.boats = false;
+        Scenario s(o);
+        Knight* k = s.knight(3, h - 1 - 3);
+        ASSERT_NE(k, nullptr);
+        k->health = 3;
+        s.knight(4, h - 1 - 3)->health = 2;  // too strong to merge with: refused at the first step
+        ai::NodeGrid& grid = *k->player->team->grid;
+        for (const bool ignore_water : {false, true})
+            for (const float gametime : {0.0f, 1000.0f}) {
+                s.match->gametime = gametime;
+                const bool sea_allowed = gametime > k->player->cpu_attack_timer;
+                grid.probes.BeginBatch(&grid, k, [&](const GameTile* _t) {
+                    return Pathfinder::Enterable(_t, k, k->player->team->id, true, false, ignore_water,
+                                                 sea_allowed);
+                });
+                int found = 0;
+                for (int x = 1; x < w - 1; ++x)
+                    for (int y = 1; y < h - 1; ++y) {
+                        k->pathfinder->path.clear();
+                        grid.probes.EndBatch();
+                        k->pathfinder->Start(k->coord, Coord(x, y), nullptr, ignore_water, false);
+                        const int full = static_cast<int>(k->pathfinder->path.size());
+                        grid.probes.BeginBatch(&grid, k, [&](const GameTile* _t) {
+                            return Pathfinder::Enterable(_t, k, k->player->team->id, true, false, ignore_water,
+                                                         sea_allowed);
+                        });
+                        const int steps =
+                            grid.probes.Steps(grid.GetNode(k->coord)->index, grid.GetNode(x, y)->index);
+                        EXPECT_EQ(std::max(steps, 0), full) << "round " << round << " goal " << x << ":" << y
+                                                            << " water " << ignore_water << " time " << gametime;
+                        found += steps > 0 ? 1 : 0;
+                    }
+                grid.probes.EndBatch();
+                EXPECT_GT(found, 10) << "round " << round << " water " << ignore_water;
+            }
     }
 }
 

@@ -1,0 +1,216 @@
+#include "ai/probe_search.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+
+#include "ai/node_grid.h"
+#include "simulation/knight.h"
+#include "simulation/player.h"
+#include "world/game_tile.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace twd::ai {
+
+namespace {
+constexpr uint8_t kPassable = 1, kRoad = 2;
+constexpr int kGone = INT_MAX;  // a removed open entry: no selection picks it
+}  // namespace
+
+void ProbeSearch::BeginBatch(NodeGrid* _grid, const Knight* _knight,
+                             std::function<bool(const GameTile*)> _passable) {
+    grid_ = _grid;
+    knight_ = _knight;
+    passable_ = std::move(_passable);
+    const size_t n = _grid->size();
+    if (width_ != _grid->width || height_ != _grid->height || mark_.size() != n) {
+        width_ = _grid->width;
+        height_ = _grid->height;
+        g_.assign(n, 0);
+        h_.assign(n, 0);
+        parent_.assign(n, -1);
+        slot_.assign(n, 0);
+        mark_.assign(n, 0);
+        cell_gen_.assign(n, 0);
+        cell_.assign(n, 0);
+        gen_ = batch_ = 0;
+    }
+    if (++batch_ == 0) {
+        std::fill(cell_gen_.begin(), cell_gen_.end(), 0);
+        batch_ = 1;
+    }
+}
+
+uint8_t ProbeSearch::Cell(int _index) {
+    const size_t i = static_cast<size_t>(_index);
+    if (cell_gen_[i] != batch_) {
+        const GameTile* t = grid_->At(_index)->tile;
+        cell_[i] = static_cast<uint8_t>((passable_(t) ? kPassable : 0) | (t && t->road ? kRoad : 0));
+        cell_gen_[i] = batch_;
+    }
+    return cell_[i];
+}
+
+void ProbeSearch::Compact() {
+    size_t out = 0;
+    for (size_t i = head_; i < of_.size(); ++i) {
+        if (of_[i] == kGone) continue;
+        of_[out] = of_[i];
+        oh_[out] = oh_[i];
+        oi_[out] = oi_[i];
+        slot_[static_cast<size_t>(oi_[i])] = static_cast<int>(out);
+        ++out;
+    }
+    of_.resize(out);
+    oh_.resize(out);
+    oi_.resize(out);
+    head_ = 0;
+}
+
+int ProbeSearch::Steps(int _start, int _goal) {
+    // Generations live in the upper 30 bits; on wrap-around the marks are cleared once.
+    if (++gen_ >= (1u << 30)) {
+        std::fill(mark_.begin(), mark_.end(), 0);
+        gen_ = 1;
+    }
+    const uint32_t open_bit = gen_ << 2 | 1u, closed_bit = gen_ << 2 | 2u, blocked_bit = gen_ << 2 | 3u;
+    const int hgt = height_, wdt = width_;
+    const int gx = _goal / hgt, gy = _goal % hgt;
+    const bool goal_road = (Cell(_goal) & kRoad) != 0;
+    // GetDistance with the road flags already read.
+    auto distance = [hgt](int _a, bool _a_road, int _bx, int _by, bool _b_road) {
+        const int dx = std::abs(_a / hgt - _bx), dy = std::abs(_a % hgt - _by);
+        const int lo = std::min(dx, dy), hi = std::max(dx, dy);
+        return 14 * lo + 10 * (hi - lo) - (_a_road ? 5 : 0) - (_b_road ? 5 : 0);
+    };
+    const Player* player = knight_->player;
+    int excluded[4];
+    int n_excluded = 0;
+
+    of_.clear();
+    oh_.clear();
+    oi_.clear();
+    // The start's own costs play no part: it is the only entry when it is chosen, and every
+    // other cost is measured from it.
+    of_.push_back(0);
+    oh_.push_back(0);
+    oi_.push_back(_start);
+    head_ = 0;
+    live_ = 1;
+    g_[static_cast<size_t>(_start)] = 0;
+    mark_[static_cast<size_t>(_start)] = open_bit;
+    int closed = 0;
+    bool success = false;
+
+    while (live_ > 0) {
+        // The first entry, replaced by any later one with f not above and h strictly below:
+        // each replacement is the first later entry that beats the one chosen so far.
+        size_t best = head_;
+        int bf = of_[best], bh = oh_[best];
+        const size_t end = of_.size();
+        size_t i = best + 1;
+        for (;;) {
+#if defined(__SSE2__)
+            const __m128i vf = _mm_set1_epi32(bf), vh = _mm_set1_epi32(bh);
+            bool hit = false;
+            for (; i + 4 <= end; i += 4) {
+                const __m128i f = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&of_[i]));
+                const __m128i h = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&oh_[i]));
+                const __m128i ok = _mm_andnot_si128(_mm_cmpgt_epi32(f, vf), _mm_cmpgt_epi32(vh, h));
+                const int bits = _mm_movemask_ps(_mm_castsi128_ps(ok));
+                if (bits) {
+                    i += static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(bits)));
+                    hit = true;
+                    break;
+                }
+            }
+            if (!hit)
+#endif
+                for (; i < end; ++i)
+                    if (of_[i] <= bf && oh_[i] < bh) break;
+            if (i >= end) break;
+            best = i;
+            bf = of_[i];
+            bh = oh_[i];
+            ++i;
+        }
+        const int node = oi_[best];
+        of_[best] = oh_[best] = kGone;
+        --live_;
+        if (best == head_)
+            while (head_ < of_.size() && of_[head_] == kGone) ++head_;
+        mark_[static_cast<size_t>(node)] = closed_bit;
+        ++closed;
+        if (node == _goal) {
+            success = true;
+            break;
+        }
+        if (of_.size() - head_ > 2 * live_ + 32) Compact();
+
+        const int nx = node / hgt, ny = node % hgt;
+        int cand[4];
+        int n_cand = 0;
+        if (nx - 1 >= 1) cand[n_cand++] = node - hgt;
+        if (ny - 1 >= 1) cand[n_cand++] = node - 1;
+        if (ny + 1 < hgt - 1) cand[n_cand++] = node + 1;
+        if (nx + 1 < wdt - 1) cand[n_cand++] = node + hgt;
+        const bool node_road = (Cell(node) & kRoad) != 0;
+        const int node_g = g_[static_cast<size_t>(node)];
+        for (int c = 0; c < n_cand; ++c) {
+            const int n = cand[c];
+            const size_t ni = static_cast<size_t>(n);
+            if (closed == 1) {
+                // Friends beside the start that cannot be merged with are never stepped on.
+                const GameTile* t = grid_->At(n)->tile;
+                if (t && t->unit && t->unit != knight_) {
+                    const Knight* u = t->unit;
+                    if ((u->player == player && knight_->health + u->health > 4) ||
+                        (u->player != player && u->player && u->player->team == player->team))
+                        excluded[n_excluded++] = n;
+                }
+            }
+            if (n_excluded && std::find(excluded, excluded + n_excluded, n) != excluded + n_excluded)
+                continue;
+            const uint32_t m = mark_[ni];
+            const bool in_open = m == open_bit;
+            if (n != _goal) {
+                if (m == closed_bit || m == blocked_bit) continue;
+                if (!in_open && !(Cell(n) & kPassable)) {
+                    mark_[ni] = blocked_bit;
+                    continue;
+                }
+            }
+            const bool n_road = (Cell(n) & kRoad) != 0;
+            // One straight step: 10, less 5 for each end on a road.
+            const int cost = node_g + 10 - (node_road ? 5 : 0) - (n_road ? 5 : 0);
+            if (cost < g_[ni] || !in_open) {
+                g_[ni] = cost;
+                const int hc = distance(n, n_road, gx, gy, goal_road);
+                h_[ni] = hc;
+                parent_[ni] = node;
+                if (!in_open) {
+                    slot_[ni] = static_cast<int>(of_.size());
+                    of_.push_back(cost + hc);
+                    oh_.push_back(hc);
+                    oi_.push_back(n);
+                    ++live_;
+                    mark_[ni] = open_bit;
+                } else {
+                    const size_t s = static_cast<size_t>(slot_[ni]);
+                    of_[s] = cost + hc;
+                    oh_[s] = hc;
+                }
+            }
+        }
+    }
+    if (!success) return -1;
+    int steps = 0;
+    const int limit = static_cast<int>(grid_->size()) + 1;
+    for (int n = _goal; n >= 0 && n != _start && steps <= limit; n = parent_[static_cast<size_t>(n)]) ++steps;
+    return steps;
+}
+
+}  // namespace twd::ai

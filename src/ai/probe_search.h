@@ -1,0 +1,55 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace twd {
+
+class GameTile;
+class Knight;
+
+namespace ai {
+
+class NodeGrid;
+
+// The brains' probes ask only how long a path would be, from one tile to many goals in one
+// frame. This runs the very same search as the knight's path search (same selection rule,
+// neighbour order, costs and first-step rule) on compact arrays, so a probe touches a few
+// kilobytes instead of the grid's nodes and the map's tiles, and a tile's entry rule is
+// asked once per batch of probes rather than once per probe.
+class ProbeSearch {
+public:
+    // Everything the entry rule and the costs read is fixed for the batch: the same knight,
+    // the same rule, nothing in the world changes between its probes.
+    void BeginBatch(NodeGrid* _grid, const Knight* _knight, std::function<bool(const GameTile*)> _passable);
+    void EndBatch() { grid_ = nullptr; }
+    bool active(const NodeGrid* _grid) const { return grid_ && grid_ == _grid; }
+
+    // Steps of the path the search finds from `_start` to `_goal` (grid indices), or −1
+    // when it finds none.
+    int Steps(int _start, int _goal);
+
+private:
+    NodeGrid* grid_ = nullptr;
+    const Knight* knight_ = nullptr;
+    std::function<bool(const GameTile*)> passable_;
+    int width_ = 0, height_ = 0;
+
+    // Per node.
+    std::vector<int> g_, h_, parent_, slot_;
+    std::vector<uint32_t> mark_;      // search generation << 2 | open 1, closed 2, refused 3
+    std::vector<uint32_t> cell_gen_;  // `cell_` holds this batch's answer when equal to batch_
+    std::vector<uint8_t> cell_;       // bit 0 passable, bit 1 road
+    uint32_t gen_ = 0, batch_ = 0;
+
+    // The open set in insertion order; a removed entry keeps its slot with both keys at the
+    // largest int, which no selection can pick, until the set is compacted.
+    std::vector<int> of_, oh_, oi_;
+    size_t head_ = 0, live_ = 0;
+
+    uint8_t Cell(int _index);
+    void Compact();
+};
+
+}  // namespace ai
+}  // namespace twd
