@@ -35,27 +35,6 @@ std::string Seconds(double _t) {
     return buf;
 }
 
-// Repeated passes that move every candidate at the smallest distance to the end of the
-// ordered list. A distance of 0 never counts as the smallest while others remain.
-template <typename Distance>
-bool OrderPass(std::vector<std::shared_ptr<KnightAI_Target>>& _rest,
-               std::vector<std::shared_ptr<KnightAI_Target>>& _out, Distance _distance) {
-    float m = 0;
-    for (const auto& c : _rest) {
-        const float d = _distance(*c);
-        if (m == 0 || m > d) m = d;
-    }
-    auto keep = _rest.begin();
-    for (auto& c : _rest) {
-        if (_distance(*c) == m)
-            _out.push_back(std::move(c));
-        else
-            *keep++ = std::move(c);
-    }
-    _rest.erase(keep, _rest.end());
-    return !_rest.empty();
-}
-
 // The straight-line distance the ordering uses, computed the same way everywhere.
 float DirectDistance(Coord _from, Coord _to) {
     const float dx = static_cast<float>(_from.x - _to.x), dy = static_cast<float>(_from.y - _to.y);
@@ -99,6 +78,61 @@ bool Listed(const std::vector<Knight*>& _list, const MapObject* _o) {
 }
 
 }  // namespace
+
+namespace ai {
+
+std::vector<size_t> DistanceOrder(const std::vector<float>& _d) {
+    const size_t n = _d.size();
+    std::vector<size_t> by_distance(n);
+    for (size_t i = 0; i < n; ++i) by_distance[i] = i;
+    std::stable_sort(by_distance.begin(), by_distance.end(),
+                     [&](size_t _a, size_t _b) { return _d[_a] < _d[_b]; });
+    const size_t zeros = static_cast<size_t>(std::count(_d.begin(), _d.end(), 0.0f));
+    if (zeros == 0) return by_distance;
+
+    std::vector<size_t> out;
+    out.reserve(n);
+    std::vector<uint8_t> taken(n, 0);
+    if (zeros == 1) {
+        const size_t z = static_cast<size_t>(std::find(_d.begin(), _d.end(), 0.0f) - _d.begin());
+        std::vector<float> after(_d.begin() + static_cast<long>(z) + 1, _d.end());
+        std::sort(after.begin(), after.end());
+        after.erase(std::unique(after.begin(), after.end()), after.end());
+        for (const float v : after) {
+            const auto lo = std::partition_point(by_distance.begin(), by_distance.end(),
+                                                 [&](size_t _i) { return _d[_i] < v; });
+            const auto hi =
+                std::partition_point(lo, by_distance.end(), [&](size_t _i) { return _d[_i] <= v; });
+            for (auto it = lo; it != hi; ++it) {
+                out.push_back(*it);
+                taken[*it] = 1;
+            }
+        }
+        out.push_back(z);
+        taken[z] = 1;
+        for (const size_t i : by_distance)
+            if (!taken[i]) out.push_back(i);
+        return out;
+    }
+    std::vector<size_t> rest(n);
+    for (size_t i = 0; i < n; ++i) rest[i] = i;
+    while (!rest.empty()) {
+        float m = 0;
+        for (const size_t i : rest)
+            if (m == 0 || m > _d[i]) m = _d[i];
+        auto keep = rest.begin();
+        for (const size_t i : rest) {
+            if (_d[i] == m)
+                out.push_back(i);
+            else
+                *keep++ = i;
+        }
+        rest.erase(keep, rest.end());
+    }
+    return out;
+}
+
+}  // namespace ai
 
 // ---- Castle sites
 
@@ -428,27 +462,20 @@ Routine KnightAI::TargetOrder(std::vector<std::shared_ptr<KnightAI_Target>> _pot
     const uint64_t cycle = cycle_;
     const Coord from = knight->coord;
     for (auto& c : _potential) c->distance_direct = DirectDistance(from, c->coord());
+    std::vector<float> d(_potential.size());
+    for (size_t i = 0; i < d.size(); ++i) d[i] = _potential[i]->distance_direct;
+    const std::vector<size_t> order = ai::DistanceOrder(d);
+    // Only the nearest are probed.
     std::vector<std::shared_ptr<KnightAI_Target>> ordered;
-    ordered.reserve(_potential.size());
+    ordered.reserve(std::min(order.size(), kProbeMax));
+    for (size_t i = 0; i < order.size() && ordered.size() < kProbeMax; ++i)
+        ordered.push_back(std::move(_potential[order[i]]));
+    // The ordering is spread over frames when it runs past the frame's budget of real time.
     const twd::Clock* clock = app->ctx.clock;
-    // Without a candidate at distance 0 the passes amount to a stable sort by distance.
-    if (std::none_of(_potential.begin(), _potential.end(),
-                     [](const auto& _c) { return _c->distance_direct == 0; })) {
-        std::stable_sort(_potential.begin(), _potential.end(), [](const auto& _a, const auto& _b) {
-            return _a->distance_direct < _b->distance_direct;
-        });
-        ordered = std::move(_potential);
-        _potential.clear();
-    }
-    // Only the nearest are probed, so the passes can stop once enough are ordered.
-    while (!_potential.empty() && OrderPass(_potential, ordered, [](const KnightAI_Target& _t) {
-        return _t.distance_direct;
-    }) && ordered.size() < kProbeMax) {
-        if (clock && clock->Now() - think_start > app->ctx.frame_limit) {
-            think_start = clock->Now();
-            co_await NextFrame{};
-            if (cycle != cycle_) co_return;
-        }
+    if (clock && clock->Now() - think_start > app->ctx.frame_limit) {
+        think_start = clock->Now();
+        co_await NextFrame{};
+        if (cycle != cycle_) co_return;
     }
     if (ordered.size() > kProbeMax) ordered.resize(kProbeMax);
     targets = std::move(ordered);
@@ -698,13 +725,10 @@ std::optional<Coord> KnightAI::TargetSelect() {
         }
         rest.push_back(t);
     }
-    std::vector<std::shared_ptr<KnightAI_Target>> sorted;
-    sorted.reserve(rest.size());
-    if (!rest.empty())
-        while (OrderPass(rest, sorted,
-                         [](const KnightAI_Target& _t) { return static_cast<float>(_t.distance_path); })) {
-        }
-    targets = sorted;
+    // The passes of the ordering; no length is 0 any more, so they are a stable sort.
+    std::stable_sort(rest.begin(), rest.end(),
+                     [](const auto& _a, const auto& _b) { return _a->distance_path < _b->distance_path; });
+    targets = std::move(rest);
 
     if (!settling) {
         if (targets.empty()) {

@@ -18,7 +18,19 @@ class Match;
 struct GameData;
 namespace ai {
 class Node;
-}
+
+// The order of repeated passes that each move every remaining candidate at the pass's
+// smallest distance, in list order, to the end of the ordered list, where a pass's smallest
+// distance is found by scanning the rest in order and taking a candidate's distance whenever
+// the one held is 0 or larger. Returns list positions in that order.
+//
+// Worked out without the passes: with no 0 among the distances they amount to a stable sort.
+// A 0 (the knight's own tile) resets the scan, so while it remains a pass takes the smallest
+// distance after it, and takes it from the whole list; once nothing is left after it the 0 goes
+// next, and the rest follow sorted. More than one 0 (no job lists one tile twice) runs the
+// passes as stated.
+std::vector<size_t> DistanceOrder(const std::vector<float>& _d);
+}  // namespace ai
 
 // A candidate castle site. Every buildable one lives in the map's `settle_targets`.
 class KnightAI_SettleTarget {

@@ -473,3 +473,36 @@ TEST(KnightBrain, CompactProbesMeasureTheSearchesOwnPaths) {
 
 }  // namespace
 }  // namespace twd
+
+namespace twd {
+namespace {
+
+// The ordering worked out without passes must match the passes as the brain states them, for
+// lists with no 0, one 0 anywhere (the knight's own tile) and several.
+TEST(KnightBrain, DistanceOrderMatchesThePasses) {
+    auto passes = [](const std::vector<float>& _d) {
+        std::vector<size_t> rest(_d.size()), out;
+        for (size_t i = 0; i < rest.size(); ++i) rest[i] = i;
+        while (!rest.empty()) {
+            float m = 0;
+            for (size_t i : rest)
+                if (m == 0 || m > _d[i]) m = _d[i];
+            std::vector<size_t> keep;
+            for (size_t i : rest) (_d[i] == m ? out : keep).push_back(i);
+            rest = keep;
+        }
+        return out;
+    };
+    std::mt19937 rng(3);
+    for (int round = 0; round < 400; ++round) {
+        const size_t n = 1 + rng() % 40;
+        std::vector<float> d(n);
+        for (float& v : d) v = std::sqrt(static_cast<float>(1 + rng() % 30));
+        const int zeros = round % 4 == 3 ? 2 : round % 2;
+        for (int z = 0; z < zeros; ++z) d[rng() % n] = 0;
+        EXPECT_EQ(ai::DistanceOrder(d), passes(d)) << "round " << round;
+    }
+}
+
+}  // namespace
+}  // namespace twd
