@@ -495,6 +495,8 @@ const std::vector<uint8_t>& KnightAI::ProbeReach(bool _ignore_water, bool _ai_se
         return Pathfinder::Enterable(_t, knight, team, true, false, _ignore_water, sea_allowed);
     };
     reach_.assign(grid->size(), 0);
+    reach_steps_.assign(grid->size(), -1);
+    reach_steps_[static_cast<size_t>(start->index)] = 0;
     // Each tile's entry rule is asked once: 1 entered, 2 refused, 3 never (a friend beside the start).
     reach_seen_.assign(grid->size(), 0);
     reach_queue_.clear();
@@ -520,6 +522,8 @@ const std::vector<uint8_t>& KnightAI::ProbeReach(bool _ignore_water, bool _ai_se
                     reach_seen_[i] = 3;
             }
             if (reach_seen_[i] == 3) continue;
+            // The flood goes breadth first, so the first step onto a tile is the fewest.
+            if (!reach_[i]) reach_steps_[i] = reach_steps_[static_cast<size_t>(node->index)] + 1;
             reach_[i] = 1;
             if (reach_seen_[i] == 0) {
                 reach_seen_[i] = passable(t) ? 1 : 2;
@@ -571,8 +575,20 @@ void KnightAI::TargetPathfinding(bool _ignore_water) {
     }
     int best = 0;            // not settling: the shortest path found so far, in list order
     bool near_good = false;  // settling: a site within 12 steps scores 10 or more
+    bool near_any = false;   // settling: there is a site within 12 steps
+    // A lower bound on a candidate's path length: its grid distance, or for a settler the
+    // flood's fewest steps (flooded up front: sites close by on the map may be far by land).
+    if (prune && settling && grid) {
+        flooded = true;
+        reach = &ProbeReach(_ignore_water, settling);
+    }
     auto steps_at_least = [&](const KnightAI_Target& _c) {
         const Coord to = _c.coord();
+        if (flooded && !reach->empty()) {
+            const ai::Node* n = grid->GetNode(to);
+            if (n && ProbeSteps()[static_cast<size_t>(n->index)] >= 0)
+                return ProbeSteps()[static_cast<size_t>(n->index)];
+        }
         return std::abs(to.x - from.x) + std::abs(to.y - from.y);
     };
 
@@ -588,11 +604,14 @@ void KnightAI::TargetPathfinding(bool _ignore_water) {
             TargetCallback(c, false);
             return;
         }
-        if (prune &&
-            (settling ? near_good && steps_at_least(*c) > 12 : best > 0 && steps_at_least(*c) >= best)) {
-            // It cannot be chosen: a settler already has a good site within 12 steps and this
-            // one lies further; an attacker already has a path no longer than any to this one
-            // (and the earlier candidate wins a tie). It only has to sort after the others.
+        const int score = c->settletarget ? c->settletarget->score : 0;
+        if (prune && (settling ? steps_at_least(*c) > 12 && (near_good || (near_any && score < 10))
+                               : best > 0 && steps_at_least(*c) >= best)) {
+            // It cannot be chosen. A settler's choice goes by bands of path length (up to 5, 8,
+            // 12, beyond) and score: with a site of score 10 or more within 12 steps nothing
+            // further counts, and with any site within 12 steps a further one counts only with
+            // a score of 10 or more. An attacker already has a path no longer than any to this
+            // one (and the earlier candidate wins a tie). It only has to sort after the others.
             c->distance_path = kUnprobed;
             TargetCallback(c, true);
             return;
@@ -610,7 +629,10 @@ void KnightAI::TargetPathfinding(bool _ignore_water) {
         knight->pathfinder->Start(knight->coord, c->coord(), c, _ignore_water, settling);
         const int d = c->distance_path;
         if (settling) {
-            if (d > 0 && d <= 12 && c->settletarget && c->settletarget->score >= 10) near_good = true;
+            if (d > 0 && d <= 12) {
+                near_any = true;
+                if (score >= 10) near_good = true;
+            }
         } else if (d > 0 && (best == 0 || d < best)) {
             best = d;
         }

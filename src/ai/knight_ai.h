@@ -136,6 +136,9 @@ public:
     // one flood answers for all of a cycle's hopeless candidates at once.
     // The answer lives in the brain until the next call (empty when the knight is off the grid).
     const std::vector<uint8_t>& ProbeReach(bool _ignore_water, bool _ai_settler);
+    // After ProbeReach: the fewest steps from the knight's tile to each goal it reaches (−1
+    // elsewhere). No path the search finds is shorter.
+    const std::vector<int>& ProbeSteps() const { return reach_steps_; }
 
     // The stall watchdog's clocks (debug builds only report).
     float stall_path = 0;
@@ -146,6 +149,7 @@ private:
     uint64_t order_routine_ = 0;
     // ProbeReach's working space, kept between calls.
     std::vector<uint8_t> reach_, reach_seen_;
+    std::vector<int> reach_steps_;  // the fewest steps to each goal the flood reached, else -1
     std::vector<ai::Node*> reach_queue_;
     Coord stall_coord_;
     bool stall_reported_ = false;
