@@ -14,6 +14,10 @@
 #include <sstream>
 
 #include "../../apps/tidewold-cli/skirmish_runner.h"
+#include "ai/knight_ai.h"
+#include "simulation/castle.h"
+#include "simulation/knight.h"
+#include "simulation/player.h"
 
 namespace twd {
 namespace {
@@ -118,6 +122,49 @@ INSTANTIATE_TEST_SUITE_P(
             if (std::isalnum(static_cast<unsigned char>(c))) out += c;
         return out;
     });
+
+}  // namespace
+}  // namespace twd
+
+namespace twd {
+namespace {
+
+// The brains skip probes that cannot change their choice, except while tracing (the trace
+// shows every probe's length). A traced and an untraced match from one seed must therefore
+// play out alike, knight by knight.
+TEST(BrainShortcuts, ChangeNothingThatHappens) {
+    GameData data;
+    std::string error;
+    ASSERT_TRUE(HeadlessMatch::PackageData(data, &error)) << error;
+    auto play = [&](bool _trace, int _size, uint64_t _seed) {
+        KnightAI::debug_ai = _trace;
+        cli::SkirmishSpec spec;
+        spec.size = _size;
+        spec.seed = _seed;
+        spec.difficulties = {"Easy", "Medium", "Hard", "Insane"};
+        spec.cap_seconds = 8 * 60;
+        cli::Skirmish s(spec, data);
+        std::vector<std::string> seen;
+        for (long frame = 1; !s.over(); ++frame) {
+            s.Step();
+            if (frame % 600 != 0) continue;  // every ten game seconds
+            std::string line = std::to_string(frame);
+            for (const Knight* k : s.match().knights)
+                line += " " + std::to_string(k->id) + "@" + k->coord.text() + "/" + std::to_string(k->health);
+            for (const Castle* c : s.match().castles)
+                line += " c" + std::to_string(c->id) + "=" + std::to_string(c->player ? c->player->id : -1);
+            seen.push_back(line);
+        }
+        KnightAI::debug_ai = false;
+        return seen;
+    };
+    for (const auto& [size, seed] : {std::pair{20, 11}, std::pair{30, 12}, std::pair{40, 13}}) {
+        const auto traced = play(true, size, static_cast<uint64_t>(seed));
+        const auto quick = play(false, size, static_cast<uint64_t>(seed));
+        ASSERT_FALSE(quick.empty());
+        EXPECT_EQ(traced, quick) << "size " << size << " seed " << seed;
+    }
+}
 
 }  // namespace
 }  // namespace twd
