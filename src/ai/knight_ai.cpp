@@ -488,49 +488,19 @@ const std::vector<uint8_t>& KnightAI::ProbeReach(bool _ignore_water, bool _ai_se
     ai::NodeGrid* grid = p.team ? p.team->grid.get() : nullptr;
     ai::Node* start = grid ? grid->GetNode(knight->coord) : nullptr;
     if (!start) return reach_;
-    const int team = p.team->id;
-    const bool sea_allowed = _ai_settler || app->gametime > p.cpu_attack_timer;
-    // The path search's entry rule for a computer knight.
-    auto passable = [&](const GameTile* _t) {
-        return Pathfinder::Enterable(_t, knight, team, true, false, _ignore_water, sea_allowed);
-    };
-    reach_.assign(grid->size(), 0);
-    reach_steps_.assign(grid->size(), -1);
-    reach_steps_[static_cast<size_t>(start->index)] = 0;
-    // Each tile's entry rule is asked once: 1 entered, 2 refused, 3 never (a friend beside the start).
-    reach_seen_.assign(grid->size(), 0);
-    reach_queue_.clear();
-    reach_queue_.push_back(start);
-    reach_seen_[static_cast<size_t>(start->index)] = 1;
-    reach_[static_cast<size_t>(start->index)] = 1;
-    const int w = grid->width, h = grid->height;
-    for (size_t q = 0; q < reach_queue_.size(); ++q) {
-        ai::Node* node = reach_queue_[q];
-        const int cand[4][2] = {
-            {node->x - 1, node->y}, {node->x, node->y - 1}, {node->x, node->y + 1}, {node->x + 1, node->y}};
-        for (const auto& xy : cand) {
-            if (xy[0] < 1 || xy[0] >= w - 1 || xy[1] < 1 || xy[1] >= h - 1) continue;
-            ai::Node* n = grid->GetNode(xy[0], xy[1]);
-            if (!n) continue;
-            const GameTile* t = n->tile;
-            const size_t i = static_cast<size_t>(n->index);
-            // Friends next to the start that cannot be merged with are never entered, not even as the goal.
-            if (node == start && t && t->unit && t->unit != knight) {
-                const Knight* u = t->unit;
-                if ((u->player == &p && knight->health + u->health > 4) ||
-                    (u->player != &p && u->player && u->player->team == p.team))
-                    reach_seen_[i] = 3;
-            }
-            if (reach_seen_[i] == 3) continue;
-            // The flood goes breadth first, so the first step onto a tile is the fewest.
-            if (!reach_[i]) reach_steps_[i] = reach_steps_[static_cast<size_t>(node->index)] + 1;
-            reach_[i] = 1;
-            if (reach_seen_[i] == 0) {
-                reach_seen_[i] = passable(t) ? 1 : 2;
-                if (reach_seen_[i] == 1) reach_queue_.push_back(n);
-            }
-        }
+    // Inside a cycle's batch of probes the flood shares the batch's answers of the entry rule.
+    ai::ProbeSearch& search = grid->probes;
+    const bool own = !search.active(grid);
+    if (own) {
+        const int team = p.team->id;
+        const bool sea_allowed = _ai_settler || app->gametime > p.cpu_attack_timer;
+        const Knight* k = knight;
+        search.BeginBatch(grid, knight, [team, _ignore_water, sea_allowed, k](const GameTile* _t) {
+            return Pathfinder::Enterable(_t, k, team, true, false, _ignore_water, sea_allowed);
+        });
     }
+    search.Flood(start->index, reach_, reach_steps_);
+    if (own) search.EndBatch();
     return reach_;
 }
 

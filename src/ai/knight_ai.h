@@ -147,10 +147,9 @@ public:
 private:
     uint64_t cycle_ = 0;
     uint64_t order_routine_ = 0;
-    // ProbeReach's working space, kept between calls.
-    std::vector<uint8_t> reach_, reach_seen_;
+    // ProbeReach's answers, kept between calls.
+    std::vector<uint8_t> reach_;
     std::vector<int> reach_steps_;  // the fewest steps to each goal the flood reached, else -1
-    std::vector<ai::Node*> reach_queue_;
     Coord stall_coord_;
     bool stall_reported_ = false;
 

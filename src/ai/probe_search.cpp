@@ -36,6 +36,12 @@ void ProbeSearch::BeginBatch(NodeGrid* _grid, const Knight* _knight,
         mark_.assign(n, 0);
         cell_gen_.assign(n, 0);
         cell_.assign(n, 0);
+        x_.assign(n, 0);
+        y_.assign(n, 0);
+        for (size_t i = 0; i < n; ++i) {
+            x_[i] = static_cast<int16_t>(static_cast<int>(i) / height_);
+            y_[i] = static_cast<int16_t>(static_cast<int>(i) % height_);
+        }
         gen_ = batch_ = 0;
     }
     if (++batch_ == 0) {
@@ -44,14 +50,75 @@ void ProbeSearch::BeginBatch(NodeGrid* _grid, const Knight* _knight,
     }
 }
 
-uint8_t ProbeSearch::Cell(int _index) {
+uint8_t ProbeSearch::CellWork(int _index) {
     const size_t i = static_cast<size_t>(_index);
-    if (cell_gen_[i] != batch_) {
-        const GameTile* t = grid_->At(_index)->tile;
-        cell_[i] = static_cast<uint8_t>((passable_(t) ? kPassable : 0) | (t && t->road ? kRoad : 0));
-        cell_gen_[i] = batch_;
-    }
+    const GameTile* t = grid_->At(_index)->tile;
+    cell_[i] = static_cast<uint8_t>((passable_(t) ? kPassable : 0) | (t && t->road ? kRoad : 0));
+    cell_gen_[i] = batch_;
     return cell_[i];
+}
+
+int ProbeSearch::Excluded(int _start, int (&_out)[4]) {
+    const int hgt = height_, wdt = width_;
+    const int x = x_[static_cast<size_t>(_start)], y = y_[static_cast<size_t>(_start)];
+    const Player* player = knight_->player;
+    int n = 0;
+    const int around[4] = {x - 1 >= 1 ? _start - hgt : -1, y - 1 >= 1 ? _start - 1 : -1,
+                           y + 1 < hgt - 1 ? _start + 1 : -1, x + 1 < wdt - 1 ? _start + hgt : -1};
+    for (const int i : around) {
+        if (i < 0) continue;
+        const GameTile* t = grid_->At(i)->tile;
+        if (!t || !t->unit || t->unit == knight_) continue;
+        const Knight* u = t->unit;
+        if ((u->player == player && knight_->health + u->health > 4) ||
+            (u->player != player && u->player && u->player->team == player->team))
+            _out[n++] = i;
+    }
+    return n;
+}
+
+void ProbeSearch::Flood(int _start, std::vector<uint8_t>& _reach, std::vector<int>& _steps) {
+    const size_t size = grid_->size();
+    _reach.assign(size, 0);
+    _steps.assign(size, -1);
+    int excluded[4];
+    const int n_excluded = Excluded(_start, excluded);
+    // Nodes the flood has entered (expanded) get their mark; a refused one never is.
+    if (++gen_ >= (1u << 30)) {
+        std::fill(mark_.begin(), mark_.end(), 0);
+        gen_ = 1;
+    }
+    const uint32_t entered = gen_ << 2 | 1u;
+    const int hgt = height_, wdt = width_;
+    queue_.clear();
+    queue_.push_back(_start);
+    mark_[static_cast<size_t>(_start)] = entered;
+    _reach[static_cast<size_t>(_start)] = 1;
+    _steps[static_cast<size_t>(_start)] = 0;
+    for (size_t q = 0; q < queue_.size(); ++q) {
+        const int node = queue_[q];
+        const int nx = x_[static_cast<size_t>(node)], ny = y_[static_cast<size_t>(node)];
+        const int next = _steps[static_cast<size_t>(node)] + 1;
+        const int cand[4] = {nx - 1 >= 1 ? node - hgt : -1, ny - 1 >= 1 ? node - 1 : -1,
+                             ny + 1 < hgt - 1 ? node + 1 : -1, nx + 1 < wdt - 1 ? node + hgt : -1};
+        for (const int n : cand) {
+            if (n < 0) continue;
+            // Friends beside the start that cannot be merged with are never entered, not even as the goal.
+            if (n_excluded && std::find(excluded, excluded + n_excluded, n) != excluded + n_excluded)
+                continue;
+            const size_t i = static_cast<size_t>(n);
+            // Breadth first: the first step onto a tile is the fewest. Any tile beside an
+            // entered one is accepted as a goal, passable or not.
+            if (!_reach[i]) {
+                _reach[i] = 1;
+                _steps[i] = next;
+            }
+            if (mark_[i] != entered && (Cell(n) & kPassable)) {
+                mark_[i] = entered;
+                queue_.push_back(n);
+            }
+        }
+    }
 }
 
 void ProbeSearch::Compact() {
@@ -78,17 +145,18 @@ int ProbeSearch::Steps(int _start, int _goal) {
     }
     const uint32_t open_bit = gen_ << 2 | 1u, closed_bit = gen_ << 2 | 2u, blocked_bit = gen_ << 2 | 3u;
     const int hgt = height_, wdt = width_;
-    const int gx = _goal / hgt, gy = _goal % hgt;
+    const int gx = x_[static_cast<size_t>(_goal)], gy = y_[static_cast<size_t>(_goal)];
     const bool goal_road = (Cell(_goal) & kRoad) != 0;
     // GetDistance with the road flags already read.
-    auto distance = [hgt](int _a, bool _a_road, int _bx, int _by, bool _b_road) {
-        const int dx = std::abs(_a / hgt - _bx), dy = std::abs(_a % hgt - _by);
+    auto distance = [this](int _a, bool _a_road, int _bx, int _by, bool _b_road) {
+        const int dx = std::abs(x_[static_cast<size_t>(_a)] - _bx),
+                  dy = std::abs(y_[static_cast<size_t>(_a)] - _by);
         const int lo = std::min(dx, dy), hi = std::max(dx, dy);
         return 14 * lo + 10 * (hi - lo) - (_a_road ? 5 : 0) - (_b_road ? 5 : 0);
     };
-    const Player* player = knight_->player;
+    // Friends beside the start that cannot be merged with are never stepped on.
     int excluded[4];
-    int n_excluded = 0;
+    const int n_excluded = Excluded(_start, excluded);
 
     of_.clear();
     oh_.clear();
@@ -102,7 +170,6 @@ int ProbeSearch::Steps(int _start, int _goal) {
     live_ = 1;
     g_[static_cast<size_t>(_start)] = 0;
     mark_[static_cast<size_t>(_start)] = open_bit;
-    int closed = 0;
     bool success = false;
 
     while (live_ > 0) {
@@ -143,14 +210,13 @@ int ProbeSearch::Steps(int _start, int _goal) {
         if (best == head_)
             while (head_ < of_.size() && of_[head_] == kGone) ++head_;
         mark_[static_cast<size_t>(node)] = closed_bit;
-        ++closed;
         if (node == _goal) {
             success = true;
             break;
         }
         if (of_.size() - head_ > 2 * live_ + 32) Compact();
 
-        const int nx = node / hgt, ny = node % hgt;
+        const int nx = x_[static_cast<size_t>(node)], ny = y_[static_cast<size_t>(node)];
         int cand[4];
         int n_cand = 0;
         if (nx - 1 >= 1) cand[n_cand++] = node - hgt;
@@ -162,28 +228,17 @@ int ProbeSearch::Steps(int _start, int _goal) {
         for (int c = 0; c < n_cand; ++c) {
             const int n = cand[c];
             const size_t ni = static_cast<size_t>(n);
-            if (closed == 1) {
-                // Friends beside the start that cannot be merged with are never stepped on.
-                const GameTile* t = grid_->At(n)->tile;
-                if (t && t->unit && t->unit != knight_) {
-                    const Knight* u = t->unit;
-                    if ((u->player == player && knight_->health + u->health > 4) ||
-                        (u->player != player && u->player && u->player->team == player->team))
-                        excluded[n_excluded++] = n;
-                }
-            }
             if (n_excluded && std::find(excluded, excluded + n_excluded, n) != excluded + n_excluded)
                 continue;
             const uint32_t m = mark_[ni];
             const bool in_open = m == open_bit;
-            if (n != _goal) {
-                if (m == closed_bit || m == blocked_bit) continue;
-                if (!in_open && !(Cell(n) & kPassable)) {
-                    mark_[ni] = blocked_bit;
-                    continue;
-                }
+            if (n != _goal && (m == closed_bit || m == blocked_bit)) continue;
+            const uint8_t cell = Cell(n);
+            if (n != _goal && !in_open && !(cell & kPassable)) {
+                mark_[ni] = blocked_bit;
+                continue;
             }
-            const bool n_road = (Cell(n) & kRoad) != 0;
+            const bool n_road = (cell & kRoad) != 0;
             // One straight step: 10, less 5 for each end on a road.
             const int cost = node_g + 10 - (node_road ? 5 : 0) - (n_road ? 5 : 0);
             if (cost < g_[ni] || !in_open) {

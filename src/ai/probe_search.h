@@ -28,6 +28,10 @@ public:
     // Steps of the path the search finds from `_start` to `_goal` (grid indices), or −1
     // when it finds none.
     int Steps(int _start, int _goal);
+    // Breadth first from `_start` under the same rules: for every node, whether a search
+    // from `_start` to it would succeed (`_reach`) and the fewest steps of any such path
+    // (`_steps`, −1 where none). A failed search walks exactly this region.
+    void Flood(int _start, std::vector<uint8_t>& _reach, std::vector<int>& _steps);
 
 private:
     NodeGrid* grid_ = nullptr;
@@ -40,6 +44,8 @@ private:
     std::vector<uint32_t> mark_;      // search generation << 2 | open 1, closed 2, refused 3
     std::vector<uint32_t> cell_gen_;  // `cell_` holds this batch's answer when equal to batch_
     std::vector<uint8_t> cell_;       // bit 0 passable, bit 1 road
+    std::vector<int16_t> x_, y_;      // each node's coordinates
+    std::vector<int> queue_;          // the flood's
     uint32_t gen_ = 0, batch_ = 0;
 
     // The open set in insertion order; a removed entry keeps its slot with both keys at the
@@ -47,7 +53,13 @@ private:
     std::vector<int> of_, oh_, oi_;
     size_t head_ = 0, live_ = 0;
 
-    uint8_t Cell(int _index);
+    uint8_t Cell(int _index) {
+        const size_t i = static_cast<size_t>(_index);
+        return cell_gen_[i] == batch_ ? cell_[i] : CellWork(_index);
+    }
+    uint8_t CellWork(int _index);
+    // The friends beside `_start` a first step refuses (at most four); returns how many.
+    int Excluded(int _start, int (&_out)[4]);
     void Compact();
 };
 
