@@ -1,6 +1,7 @@
 #include "ai/knight_ai.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 
@@ -543,9 +544,13 @@ void KnightAI::TargetPathfinding(bool _ignore_water) {
             return Pathfinder::Enterable(_t, k, team, true, false, _ignore_water, sea_allowed);
         });
     }
-    int best = 0;            // not settling: the shortest path found so far, in list order
-    bool near_good = false;  // settling: a site within 12 steps scores 10 or more
-    bool near_any = false;   // settling: there is a site within 12 steps
+    int best = 0;  // not settling: the shortest path found so far, in list order
+    // Settling: what the probes so far tell about the choice, which goes by bands of path
+    // length (A up to 5 steps, B up to 8, C up to 12, D beyond) and score, row by row.
+    bool a_22 = false;       // a site in A scores 22 or more: rows 1–2 decide
+    bool b_22 = false;       // a site in B scores 22 or more: rows 3–4 decide (if 1–2 do not)
+    bool near_good = false;  // a site within 12 steps scores 10 or more: rows 1–9 decide
+    bool near_any = false;   // there is a site within 12 steps: D counts only from score 10
     // A lower bound on a candidate's path length: its grid distance, or for a settler the
     // flood's fewest steps (flooded up front: sites close by on the map may be far by land).
     if (prune && settling && grid) {
@@ -575,13 +580,14 @@ void KnightAI::TargetPathfinding(bool _ignore_water) {
             return;
         }
         const int score = c->settletarget ? c->settletarget->score : 0;
-        if (prune && (settling ? steps_at_least(*c) > 12 && (near_good || (near_any && score < 10))
-                               : best > 0 && steps_at_least(*c) >= best)) {
-            // It cannot be chosen. A settler's choice goes by bands of path length (up to 5, 8,
-            // 12, beyond) and score: with a site of score 10 or more within 12 steps nothing
-            // further counts, and with any site within 12 steps a further one counts only with
-            // a score of 10 or more. An attacker already has a path no longer than any to this
-            // one (and the earlier candidate wins a tie). It only has to sort after the others.
+        const int least = steps_at_least(*c);
+        const bool settle_moot = (a_22 && least > 5) || (b_22 && least > 8) ||
+                                 (least > 12 && (near_good || (near_any && score < 10)));
+        if (prune && (settling ? settle_moot : best > 0 && least >= best)) {
+            // It cannot be chosen: for a settler, the band it could fall in at best is already
+            // decided by others (with the bands' members all probed, as the stages below see
+            // to); an attacker already has a path no longer than any to this one (and the
+            // earlier candidate wins a tie). It only has to sort after the others.
             c->distance_path = kUnprobed;
             TargetCallback(c, true);
             return;
@@ -602,6 +608,8 @@ void KnightAI::TargetPathfinding(bool _ignore_water) {
             if (d > 0 && d <= 12) {
                 near_any = true;
                 if (score >= 10) near_good = true;
+                if (score >= 22 && d <= 5) a_22 = true;
+                if (score >= 22 && d > 5 && d <= 8) b_22 = true;
             }
         } else if (d > 0 && (best == 0 || d < best)) {
             best = d;
@@ -613,12 +621,15 @@ void KnightAI::TargetPathfinding(bool _ignore_water) {
     };
 
     if (prune && settling) {
-        // Sites that may lie within 12 steps first: they decide whether the others matter.
-        // (The order of a settler's probes does not matter otherwise: the choice sorts them.)
-        for (const auto& c : copy)
-            if (steps_at_least(*c) <= 12) probe(c);
-        for (const auto& c : copy)
-            if (steps_at_least(*c) > 12) probe(c);
+        // In stages by how near a site may be: every site that could fall in A is probed
+        // before A is judged, then B, then C, then the rest. (The order of a settler's probes
+        // does not matter otherwise: the choice sorts them.)
+        const int stage[5] = {-1, 5, 8, 12, INT_MAX};
+        for (int s = 0; s < 4; ++s)
+            for (const auto& c : copy) {
+                const int least = steps_at_least(*c);
+                if (least > stage[s] && least <= stage[s + 1]) probe(c);
+            }
     } else {
         for (const auto& c : copy) probe(c);
     }
