@@ -27,6 +27,22 @@ constexpr size_t kProbeMax = 120;
 constexpr size_t kHistoryMax = 50;
 // Candidates still to probe after a failed one for the island to be flooded instead.
 constexpr size_t kFloodFrom = 2;
+// A settler's choice: the first row that any candidate matches (its band of path length, A up
+// to 5 steps, B up to 8, C up to 12, D beyond, and a score at least the row's) picks among the
+// first k of its matches.
+struct SettleRow {
+    int band, score;
+    size_t k;
+};
+constexpr SettleRow kSettleRows[16] = {{0, 27, 4}, {0, 22, 4}, {1, 27, 3}, {1, 22, 3}, {2, 27, 3}, {2, 22, 3},
+                                       {0, 10, 3}, {1, 10, 3}, {2, 10, 3}, {3, 27, 3}, {3, 22, 3}, {3, 10, 3},
+                                       {0, 0, 4},  {1, 0, 3},  {2, 0, 3},  {3, 0, 3}};
+// The longest path of each band (D has none).
+constexpr int kBandTop[4] = {5, 8, 12, INT_MAX};
+int Band(int _steps) {
+    return _steps <= 5 ? 0 : _steps <= 8 ? 1 : _steps <= 12 ? 2 : 3;
+}
+
 // The length given to a candidate whose probe could not change the choice: longer than any path.
 constexpr int kUnprobed = 1 << 20;
 
@@ -545,12 +561,6 @@ void KnightAI::TargetPathfinding(bool _ignore_water) {
         });
     }
     int best = 0;  // not settling: the shortest path found so far, in list order
-    // Settling: what the probes so far tell about the choice, which goes by bands of path
-    // length (A up to 5 steps, B up to 8, C up to 12, D beyond) and score, row by row.
-    bool a_22 = false;       // a site in A scores 22 or more: rows 1–2 decide
-    bool b_22 = false;       // a site in B scores 22 or more: rows 3–4 decide (if 1–2 do not)
-    bool near_good = false;  // a site within 12 steps scores 10 or more: rows 1–9 decide
-    bool near_any = false;   // there is a site within 12 steps: D counts only from score 10
     // A lower bound on a candidate's path length: its grid distance, or for a settler the
     // flood's fewest steps (flooded up front: sites close by on the map may be far by land).
     if (prune && settling && grid) {
@@ -567,7 +577,7 @@ void KnightAI::TargetPathfinding(bool _ignore_water) {
         return std::abs(to.x - from.x) + std::abs(to.y - from.y);
     };
 
-    auto probe = [&](const std::shared_ptr<KnightAI_Target>& c) {
+    auto probe = [&](const std::shared_ptr<KnightAI_Target>& c, bool _moot) {
         --left;
         MapObject* o = c->mapobj;
         // A knight or castle that left the match since the list was made counts as unset.
@@ -579,15 +589,10 @@ void KnightAI::TargetPathfinding(bool _ignore_water) {
             TargetCallback(c, false);
             return;
         }
-        const int score = c->settletarget ? c->settletarget->score : 0;
-        const int least = steps_at_least(*c);
-        const bool settle_moot = (a_22 && least > 5) || (b_22 && least > 8) ||
-                                 (least > 12 && (near_good || (near_any && score < 10)));
-        if (prune && (settling ? settle_moot : best > 0 && least >= best)) {
-            // It cannot be chosen: for a settler, the band it could fall in at best is already
-            // decided by others (with the bands' members all probed, as the stages below see
-            // to); an attacker already has a path no longer than any to this one (and the
-            // earlier candidate wins a tie). It only has to sort after the others.
+        if (prune && (settling ? _moot : best > 0 && steps_at_least(*c) >= best)) {
+            // It cannot be chosen: a settler's choice is already decided by others (below); an
+            // attacker already has a path no longer than any to this one (and the earlier
+            // candidate wins a tie). It only has to sort after the others.
             c->distance_path = kUnprobed;
             TargetCallback(c, true);
             return;
@@ -604,14 +609,7 @@ void KnightAI::TargetPathfinding(bool _ignore_water) {
         const uint64_t failed = knight->pathfinder->failures;
         knight->pathfinder->Start(knight->coord, c->coord(), c, _ignore_water, settling);
         const int d = c->distance_path;
-        if (settling) {
-            if (d > 0 && d <= 12) {
-                near_any = true;
-                if (score >= 10) near_good = true;
-                if (score >= 22 && d <= 5) a_22 = true;
-                if (score >= 22 && d > 5 && d <= 8) b_22 = true;
-            }
-        } else if (d > 0 && (best == 0 || d < best)) {
+        if (!settling && d > 0 && (best == 0 || d < best)) {
             best = d;
         }
         if (!flooded && left >= kFloodFrom && knight->pathfinder->failures != failed) {
@@ -621,17 +619,32 @@ void KnightAI::TargetPathfinding(bool _ignore_water) {
     };
 
     if (prune && settling) {
-        // In stages by how near a site may be: every site that could fall in A is probed
-        // before A is judged, then B, then C, then the rest. (The order of a settler's probes
-        // does not matter otherwise: the choice sorts them.)
-        const int stage[5] = {-1, 5, 8, 12, INT_MAX};
-        for (int s = 0; s < 4; ++s)
-            for (const auto& c : copy) {
-                const int least = steps_at_least(*c);
-                if (least > stage[s] && least <= stage[s + 1]) probe(c);
+        // Row by row, probe just what decides the row: every site that could be a member (a
+        // high enough score, and not further than the band reaches). The first row with a
+        // member decides the choice among members only, so the sites not probed by then
+        // cannot matter. (The order of a settler's probes does not matter otherwise.)
+        std::vector<uint8_t> done(copy.size(), 0);
+        bool decided = false;
+        for (const SettleRow& r : kSettleRows) {
+            for (size_t i = 0; i < copy.size(); ++i) {
+                const KnightAI_Target& c = *copy[i];
+                const int score = c.settletarget ? c.settletarget->score : 0;
+                if (done[i] || score < r.score || steps_at_least(c) > kBandTop[r.band]) continue;
+                done[i] = 1;
+                probe(copy[i], false);
             }
+            for (size_t i = 0; i < copy.size() && !decided; ++i) {
+                const KnightAI_Target& c = *copy[i];
+                const int score = c.settletarget ? c.settletarget->score : 0;
+                decided =
+                    done[i] && c.distance_path > 0 && Band(c.distance_path) == r.band && score >= r.score;
+            }
+            if (decided) break;
+        }
+        for (size_t i = 0; i < copy.size(); ++i)
+            if (!done[i]) probe(copy[i], true);
     } else {
-        for (const auto& c : copy) probe(c);
+        for (const auto& c : copy) probe(c, false);
     }
 }
 
@@ -746,16 +759,9 @@ std::optional<Coord> KnightAI::TargetSelect() {
     std::vector<const KnightAI_Target*> band[4];
     for (const auto& t : targets) {
         const int d = t->distance_path;
-        band[d <= 5 ? 0 : d <= 8 ? 1 : d <= 12 ? 2 : 3].push_back(t.get());
+        band[Band(d)].push_back(t.get());
     }
-    struct Row {
-        int band, score;
-        size_t k;
-    };
-    static constexpr Row kRows[16] = {{0, 27, 4}, {0, 22, 4}, {1, 27, 3}, {1, 22, 3}, {2, 27, 3}, {2, 22, 3},
-                                      {0, 10, 3}, {1, 10, 3}, {2, 10, 3}, {3, 27, 3}, {3, 22, 3}, {3, 10, 3},
-                                      {0, 0, 4},  {1, 0, 3},  {2, 0, 3},  {3, 0, 3}};
-    for (const Row& r : kRows) {
+    for (const SettleRow& r : kSettleRows) {
         std::vector<const KnightAI_Target*> match;
         for (const KnightAI_Target* t : band[r.band]) {
             const int score = t->settletarget ? t->settletarget->score : 0;
