@@ -113,100 +113,14 @@ struct Search {
     // The budget is measured on the frame clock, which stands still while a search runs: a
     // search that is inside its budget now stays inside it until it ends or the frame does.
     Outcome Run(const Clock& _clock) {
-        if (!resumed && !(_clock.frame_clock - start_time > limit)) return RunUnbudgeted();
-        return RunBudgeted(_clock);
+        if (!resumed && !(_clock.frame_clock - start_time > limit)) return Walk<false>(_clock);
+        return Walk<true>(_clock);
     }
 
-    // The same search as RunBudgeted, for a call that cannot run out of budget: no checks,
-    // nothing has yielded before, so a tile's entry rule holds for the whole search.
-    Outcome RunUnbudgeted() {
-        std::vector<ai::OpenEntry>& open = marks->open_set;
-        uint32_t* const mark = marks->mark.data();
-        const uint32_t open_bit = gen << 2 | 1u, closed_bit = gen << 2 | 2u, blocked_bit = gen << 2 | 3u;
-        const int w = grid->width, h = grid->height;
-        PathNode* const goal_l = goal;
-        const bool goal_road = goal_l->tile && goal_l->tile->road;
-        const Knight* const knight_l = knight;
-        const Player* const player_l = player;
-        int closed_l = closed_count;
-        while (!open.empty()) {
-            size_t best = 0;
-            int bf = open[0].f, bh = open[0].h;
-            const size_t n_open = open.size();
-            for (size_t i = 1; i < n_open; ++i) {
-                const ai::OpenEntry& e = open[i];
-                if (e.f <= bf && e.h < bh) {
-                    best = i;
-                    bf = e.f;
-                    bh = e.h;
-                }
-            }
-            PathNode* const node_l = grid->At(open[best].index);
-            open.erase(open.begin() + static_cast<long>(best));
-            mark[node_l->index] = closed_bit;
-            ++closed_l;
-            if (node_l == goal_l) {
-                open.clear();
-                success = true;
-                break;
-            }
-            const int nx = node_l->x, ny = node_l->y, ni0 = node_l->index;
-            PathNode* cand_l[4];
-            int cand_count_l = 0;
-            if (nx - 1 >= 1) cand_l[cand_count_l++] = grid->At(ni0 - h);
-            if (ny - 1 >= 1) cand_l[cand_count_l++] = grid->At(ni0 - 1);
-            if (ny + 1 < h - 1) cand_l[cand_count_l++] = grid->At(ni0 + 1);
-            if (nx + 1 < w - 1) cand_l[cand_count_l++] = grid->At(ni0 + h);
-            const bool node_road = node_l->tile && node_l->tile->road;
-            const int node_g = node_l->g_cost;
-            const bool first = closed_l == 1;
-            for (int c = 0; c < cand_count_l; ++c) {
-                PathNode* n = cand_l[c];
-                const int ni = n->index;
-                GameTile* t = n->tile;
-                if (first && t && t->unit && t->unit != knight_l) {
-                    const Knight* u = t->unit;
-                    if ((u->player == player_l && knight_l->health + u->health > 4) ||
-                        (u->player != player_l && u->player && u->player->team == player_l->team))
-                        marks->excluded.push_back(n);
-                }
-                if (!marks->excluded.empty() &&
-                    std::find(marks->excluded.begin(), marks->excluded.end(), n) != marks->excluded.end())
-                    continue;
-                const uint32_t m = mark[ni];
-                const bool in_open = m == open_bit;
-                if (n != goal_l) {
-                    if (m == closed_bit || m == blocked_bit) continue;
-                    if (!in_open && !Passable(t)) {
-                        mark[ni] = blocked_bit;
-                        continue;
-                    }
-                }
-                const bool n_road = t && t->road;
-                const int cost = node_g + Distance(node_l, node_road, n, n_road);
-                if (cost < n->g_cost || !in_open) {
-                    n->g_cost = cost;
-                    n->h_cost = Distance(n, n_road, goal_l, goal_road);
-                    n->parent = node_l;
-                    if (!in_open) {
-                        open.push_back({n->f_cost(), n->h_cost, ni});
-                        mark[ni] = open_bit;
-                    } else {
-                        for (ai::OpenEntry& e : open)
-                            if (e.index == ni) {
-                                e.f = n->f_cost();
-                                e.h = n->h_cost;
-                                break;
-                            }
-                    }
-                }
-            }
-        }
-        closed_count = closed_l;
-        return Outcome::kDone;
-    }
-
-    Outcome RunBudgeted(const Clock& _clock) {
+    // Without the budget (a call that cannot run out of it) there are no checks, and nothing
+    // has yielded before, so a tile's entry rule holds for the whole search.
+    template <bool kBudget>
+    Outcome Walk(const Clock& _clock) {
         // Working copies in locals, written back when the search stops or yields, so the
         // hot loop does not go through the routine's frame.
         std::vector<ai::OpenEntry>& open = marks->open_set;
@@ -222,7 +136,7 @@ struct Search {
         PathNode* cand_l[4] = {cand[0], cand[1], cand[2], cand[3]};
         int cand_count_l = cand_count, next_l = next, closed_l = closed_count;
         bool resumed_l = resumed, expanding_l = expanding;
-        bool yielded_l = ever_yielded;
+        const bool yielded_l = kBudget && ever_yielded;
         auto stop = [&](Outcome _o) {
             node = node_l;
             for (int i = 0; i < 4; ++i) cand[i] = cand_l[i];
@@ -237,8 +151,10 @@ struct Search {
         for (;;) {
             if (!expanding_l) {
                 if (open.empty()) return stop(Outcome::kDone);
-                if (!resumed_l && _clock.frame_clock - start_l > limit_l) return stop(Outcome::kYieldA);
-                resumed_l = false;
+                if constexpr (kBudget) {
+                    if (!resumed_l && _clock.frame_clock - start_l > limit_l) return stop(Outcome::kYieldA);
+                    resumed_l = false;
+                }
                 // The first entry, replaced by any later one with f not above and h strictly below.
                 size_t best = 0;
                 int bf = open[0].f, bh = open[0].h;
@@ -261,19 +177,21 @@ struct Search {
                     return stop(Outcome::kDone);
                 }
                 cand_count_l = 0;
-                const int nx = node_l->x, ny = node_l->y;
-                if (nx - 1 >= 1) cand_l[cand_count_l++] = grid->GetNode(nx - 1, ny);
-                if (ny - 1 >= 1) cand_l[cand_count_l++] = grid->GetNode(nx, ny - 1);
-                if (ny + 1 < h - 1) cand_l[cand_count_l++] = grid->GetNode(nx, ny + 1);
-                if (nx + 1 < w - 1) cand_l[cand_count_l++] = grid->GetNode(nx + 1, ny);
+                const int nx = node_l->x, ny = node_l->y, ni0 = node_l->index;
+                if (nx - 1 >= 1) cand_l[cand_count_l++] = grid->At(ni0 - h);
+                if (ny - 1 >= 1) cand_l[cand_count_l++] = grid->At(ni0 - 1);
+                if (ny + 1 < h - 1) cand_l[cand_count_l++] = grid->At(ni0 + 1);
+                if (nx + 1 < w - 1) cand_l[cand_count_l++] = grid->At(ni0 + h);
                 next_l = 0;
                 expanding_l = true;
             }
             const bool node_road = node_l->tile && node_l->tile->road;
             const int node_g = node_l->g_cost;
             while (next_l < cand_count_l) {
-                if (!resumed_l && _clock.frame_clock - start_l > limit_l) return stop(Outcome::kYieldB);
-                resumed_l = false;
+                if constexpr (kBudget) {
+                    if (!resumed_l && _clock.frame_clock - start_l > limit_l) return stop(Outcome::kYieldB);
+                    resumed_l = false;
+                }
                 PathNode* n = cand_l[next_l++];
                 const int ni = n->index;
                 GameTile* t = n->tile;
