@@ -537,10 +537,11 @@ void KnightAI::TargetPathfinding(bool _ignore_water) {
     ai::NodeGrid* grid = knight->player->team ? knight->player->team->grid.get() : nullptr;
     const Coord from = knight->coord;
 
-    // A path is never shorter than the grid distance to its goal, so some probes cannot change
-    // the choice and are not searched (see ProbeNeeded). Villages read the length of the last
-    // probe, and the trace shows every length, so those cycles probe everything; so does a
-    // knight still holding a path, whose failed probes would report that path's length.
+    // A path is never shorter than the fewest steps to its goal, so some probes cannot change
+    // the choice and are not searched (the settler's rows and the attacker's best, below).
+    // Villages read the length of the last probe, and the trace shows every length, so those
+    // cycles probe everything; so does a knight still holding a path, whose failed probes
+    // would report that path's length.
     const bool prune = !think_village && !debug_ai && knight->pathfinder->path.empty();
 
     // All of this cycle's probes start on the knight's tile under one entry rule: the path
@@ -609,9 +610,7 @@ void KnightAI::TargetPathfinding(bool _ignore_water) {
         const uint64_t failed = knight->pathfinder->failures;
         knight->pathfinder->Start(knight->coord, c->coord(), c, _ignore_water, settling);
         const int d = c->distance_path;
-        if (!settling && d > 0 && (best == 0 || d < best)) {
-            best = d;
-        }
+        if (!settling && d > 0 && (best == 0 || d < best)) best = d;
         if (!flooded && left >= kFloodFrom && knight->pathfinder->failures != failed) {
             flooded = true;
             reach = &ProbeReach(_ignore_water, settling);
