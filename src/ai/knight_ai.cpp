@@ -509,12 +509,7 @@ const std::vector<uint8_t>& KnightAI::ProbeReach(bool _ignore_water, bool _ai_se
     ai::ProbeSearch& search = grid->probes;
     const bool own = !search.active(grid);
     if (own) {
-        const int team = p.team->id;
-        const bool sea_allowed = _ai_settler || app->gametime > p.cpu_attack_timer;
-        const Knight* k = knight;
-        search.BeginBatch(grid, knight, [team, _ignore_water, sea_allowed, k](const GameTile* _t) {
-            return Pathfinder::Enterable(_t, k, team, true, false, _ignore_water, sea_allowed);
-        });
+        search.BeginBatch(grid, knight, _ignore_water, _ai_settler || app->gametime > p.cpu_attack_timer);
     }
     search.Flood(start->index, reach_, reach_steps_);
     if (own) search.EndBatch();
@@ -553,13 +548,8 @@ void KnightAI::TargetPathfinding(bool _ignore_water) {
         }
     } batch{grid};
     if (grid) {
-        const int team = knight->player->team->id;
-        const bool settler = settling;
-        const bool sea_allowed = settler || app->gametime > knight->player->cpu_attack_timer;
-        const Knight* k = knight;
-        grid->probes.BeginBatch(grid, knight, [team, _ignore_water, sea_allowed, k](const GameTile* _t) {
-            return Pathfinder::Enterable(_t, k, team, true, false, _ignore_water, sea_allowed);
-        });
+        grid->probes.BeginBatch(grid, knight, _ignore_water,
+                                settling || app->gametime > knight->player->cpu_attack_timer);
     }
     int best = 0;  // not settling: the shortest path found so far, in list order
     // A lower bound on a candidate's path length: its grid distance, or for a settler the

@@ -5,8 +5,10 @@
 #include <cstdlib>
 
 #include "ai/node_grid.h"
+#include "ai/pathfinder.h"
 #include "simulation/knight.h"
 #include "simulation/player.h"
+#include "simulation/team.h"
 #include "world/game_tile.h"
 
 #if defined(__SSE2__)
@@ -20,11 +22,12 @@ constexpr uint8_t kPassable = 1, kRoad = 2;
 constexpr int kGone = INT_MAX;  // a removed open entry: no selection picks it
 }  // namespace
 
-void ProbeSearch::BeginBatch(NodeGrid* _grid, const Knight* _knight,
-                             std::function<bool(const GameTile*)> _passable) {
+void ProbeSearch::BeginBatch(NodeGrid* _grid, const Knight* _knight, bool _ignore_water, bool _sea_allowed) {
     grid_ = _grid;
     knight_ = _knight;
-    passable_ = std::move(_passable);
+    team_ = _knight->player->team->id;
+    ignore_water_ = _ignore_water;
+    sea_allowed_ = _sea_allowed;
     const size_t n = _grid->size();
     if (width_ != _grid->width || height_ != _grid->height || mark_.size() != n) {
         width_ = _grid->width;
@@ -53,7 +56,8 @@ void ProbeSearch::BeginBatch(NodeGrid* _grid, const Knight* _knight,
 uint8_t ProbeSearch::CellWork(int _index) {
     const size_t i = static_cast<size_t>(_index);
     const GameTile* t = grid_->At(_index)->tile;
-    cell_[i] = static_cast<uint8_t>((passable_(t) ? kPassable : 0) | (t && t->road ? kRoad : 0));
+    const bool passable = Pathfinder::Enterable(t, knight_, team_, true, false, ignore_water_, sea_allowed_);
+    cell_[i] = static_cast<uint8_t>((passable ? kPassable : 0) | (t && t->road ? kRoad : 0));
     cell_gen_[i] = batch_;
     return cell_[i];
 }

@@ -1,6 +1,6 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <vector>
 
 namespace twd {
@@ -19,9 +19,10 @@ class NodeGrid;
 // asked once per batch of probes rather than once per probe.
 class ProbeSearch {
 public:
-    // Everything the entry rule and the costs read is fixed for the batch: the same knight,
-    // the same rule, nothing in the world changes between its probes.
-    void BeginBatch(NodeGrid* _grid, const Knight* _knight, std::function<bool(const GameTile*)> _passable);
+    // Everything the entry rule and the costs read is fixed for the batch: the same computer
+    // knight, the same rule (`Pathfinder::Enterable` with these flags), nothing in the world
+    // changes between its probes.
+    void BeginBatch(NodeGrid* _grid, const Knight* _knight, bool _ignore_water, bool _sea_allowed);
     void EndBatch() { grid_ = nullptr; }
     bool active(const NodeGrid* _grid) const { return grid_ && grid_ == _grid; }
 
@@ -36,7 +37,8 @@ public:
 private:
     NodeGrid* grid_ = nullptr;
     const Knight* knight_ = nullptr;
-    std::function<bool(const GameTile*)> passable_;
+    int team_ = 0;
+    bool ignore_water_ = false, sea_allowed_ = false;
     int width_ = 0, height_ = 0;
 
     // Per node.

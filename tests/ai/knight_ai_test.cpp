@@ -444,28 +444,21 @@ TEST(KnightBrain, CompactProbesMeasureTheSearchesOwnPaths) {
             for (const float gametime : {0.0f, 1000.0f}) {
                 s.match->gametime = gametime;
                 const bool sea_allowed = gametime > k->player->cpu_attack_timer;
-                grid.probes.BeginBatch(&grid, k, [&](const GameTile* _t) {
-                    return Pathfinder::Enterable(_t, k, k->player->team->id, true, false, ignore_water,
-                                                 sea_allowed);
-                });
                 int found = 0;
                 for (int x = 1; x < w - 1; ++x)
                     for (int y = 1; y < h - 1; ++y) {
                         k->pathfinder->path.clear();
-                        grid.probes.EndBatch();
                         k->pathfinder->Start(k->coord, Coord(x, y), nullptr, ignore_water, false);
                         const int full = static_cast<int>(k->pathfinder->path.size());
-                        grid.probes.BeginBatch(&grid, k, [&](const GameTile* _t) {
-                            return Pathfinder::Enterable(_t, k, k->player->team->id, true, false, ignore_water,
-                                                         sea_allowed);
-                        });
+                        grid.probes.BeginBatch(&grid, k, ignore_water, sea_allowed);
                         const int steps =
                             grid.probes.Steps(grid.GetNode(k->coord)->index, grid.GetNode(x, y)->index);
-                        EXPECT_EQ(std::max(steps, 0), full) << "round " << round << " goal " << x << ":" << y
-                                                            << " water " << ignore_water << " time " << gametime;
+                        grid.probes.EndBatch();
+                        EXPECT_EQ(std::max(steps, 0), full)
+                            << "round " << round << " goal " << x << ":" << y << " water " << ignore_water
+                            << " time " << gametime;
                         found += steps > 0 ? 1 : 0;
                     }
-                grid.probes.EndBatch();
                 EXPECT_GT(found, 10) << "round " << round << " water " << ignore_water;
             }
     }
