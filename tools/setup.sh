@@ -2,7 +2,7 @@
 # Installs what is missing when we are root; otherwise prints the one line to run and stops.
 TIDEWOLD_PACKAGES="cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
 zlib1g-dev nlohmann-json3-dev libpugixml-dev libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev libfontconfig-dev \
-libcurl4-openssl-dev libsqlite3-dev libssl-dev fonts-dotgothic16 xvfb xauth clang-14 libclang-rt-14-dev"
+libcurl4-openssl-dev libsqlite3-dev libssl-dev fonts-dotgothic16 xvfb xauth clang-14 libclang-rt-14-dev locales"
 
 tidewold_setup() {
   local missing=()
@@ -20,4 +20,12 @@ tidewold_setup() {
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq || true
   apt-get install -y -qq "${missing[@]}" || { echo "apt-get install failed"; exit 1; }
+}
+
+# The document reader must not follow the process locale; a test checks it under a locale
+# with a decimal comma, which a fresh machine does not have built. As root we build one.
+tidewold_test_locale() {
+  locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$' && return 0
+  [ "$(id -u)" -eq 0 ] || return 0
+  localedef -i de_DE -f UTF-8 de_DE.UTF-8 >/dev/null 2>&1 || true
 }
