@@ -9,7 +9,6 @@
 #include "platform/random.h"
 #include "platform/sdl/sdl_platform.h"
 #include "shell/app.h"
-#include "shell/map_controls.h"
 
 namespace {
 
@@ -128,14 +127,10 @@ int main(int argc, char** argv) {
         caption->colour = twd::Colour{20, 30, 40, 255};
     }
 
-    twd::MapControls controls;
+    // The interface reads this frame's gestures and keys inside the application's update.
     for (int frame = 0; platform->BeginFrame(); ++frame) {
-        for (auto& e : platform->input().events()) {
-            controls.Handle(e, app);
-            if (e.kind == twd::InputKind::Key && e.key == twd::Key::Escape) platform->Quit();
-        }
-        controls.Stick(platform->input(), app);
         app.Update();
+        if (app.ui.quit_requested) platform->Quit();
         if (o.territory && !app.match.paused) {
             app.TerritoryToggle();
             o.territory = false;

@@ -379,9 +379,17 @@ bool UpdateNode(Node& _n, float _dt) {
     return pending;
 }
 
-void Query(const Node& _n, Vec2 _p, Node*& _best, float& _best_z) {
+// `_screen` asks for the interface (subtrees whose value "space" is "screen"), otherwise
+// the world; a "none" subtree is out of the picture and cannot be hit either.
+void Query(const Node& _n, Vec2 _p, bool _screen, bool _in_screen, Node*& _best, float& _best_z) {
     if (!_n.active) return;
-    if (_n.collider.enabled) {
+    auto it = _n.values.find("space");
+    if (it != _n.values.end()) {
+        if (it->second == "none") return;
+        if (it->second == "screen") _in_screen = true;
+    }
+    if (_in_screen && !_screen) return;
+    if (_n.collider.enabled && _in_screen == _screen) {
         Vec3 w = _n.WorldPosition();
         Vec2 s = _n.WorldScale();
         float hw = std::fabs(_n.collider.width * s.x) * 0.5f, hh = std::fabs(_n.collider.height * s.y) * 0.5f;
@@ -392,7 +400,7 @@ void Query(const Node& _n, Vec2 _p, Node*& _best, float& _best_z) {
             _best_z = w.z;
         }
     }
-    for (auto& c : _n.children()) Query(*c, _p, _best, _best_z);
+    for (auto& c : _n.children()) Query(*c, _p, _screen, _in_screen, _best, _best_z);
 }
 }  // namespace
 
@@ -405,8 +413,25 @@ void Scene::Update(float _dt) {
 Node* Scene::PointQuery(Vec2 _world) const {
     Node* best = nullptr;
     float best_z = 0;
-    Query(*root_, _world, best, best_z);
+    Query(*root_, _world, false, false, best, best_z);
     return best;
+}
+
+Node* Scene::PointQueryScreen(Vec2 _interface) const {
+    Node* best = nullptr;
+    float best_z = 0;
+    Query(*root_, _interface, true, false, best, best_z);
+    return best;
+}
+
+Vec2 Scene::ScreenToInterface(Vec2 _screen, int _screen_w, int _screen_h) {
+    float ppu = _screen_h > 0 ? _screen_h / kScreenUnits : 1.0f;
+    return {(_screen.x - _screen_w * 0.5f) / ppu, (_screen_h * 0.5f - _screen.y) / ppu};
+}
+
+Vec2 Scene::InterfaceToScreen(Vec2 _interface, int _screen_w, int _screen_h) {
+    float ppu = _screen_h > 0 ? _screen_h / kScreenUnits : 1.0f;
+    return {_interface.x * ppu + _screen_w * 0.5f, _screen_h * 0.5f - _interface.y * ppu};
 }
 
 const Prefab* Scene::GetPrefab(const std::string& _name) {

@@ -221,8 +221,17 @@ public:
     // Advances tweens and delayed destruction.
     void Update(float _dt);
 
-    // Topmost (smallest world z) active, enabled collider containing the world point.
+    // Topmost (smallest world z) active, enabled collider containing the world point; the
+    // interface's colliders are not in the world.
     Node* PointQuery(Vec2 _world) const;
+    // The same among the interface's colliders, at a point in interface units.
+    Node* PointQueryScreen(Vec2 _interface) const;
+
+    // The interface is drawn over the world in its own units: (0, 0) at the screen's centre,
+    // y up, kScreenUnits across the screen's height.
+    static constexpr float kScreenUnits = 15.0f;
+    static Vec2 ScreenToInterface(Vec2 _screen, int _screen_w, int _screen_h);
+    static Vec2 InterfaceToScreen(Vec2 _interface, int _screen_w, int _screen_h);
 
     // Prefabs by file stem, loaded once from the scenes folder.
     const Prefab* GetPrefab(const std::string& _name);

@@ -29,6 +29,7 @@ struct App::Adapters {
             MatchShell::Save(_name);
             app.Save(_name, false, false);
         }
+        void MenuReturn() override { app.ui.MenuReturn(); }
         std::string LoadoutGet(const std::string& _slot) override {
             return app.platform.prefs().GetString("loadout-" + _slot, "classic");
         }
@@ -81,7 +82,8 @@ App::App(Platform& _platform)
       texts(this),
       cam(&_platform.scene().camera, &_platform.clock()),
       sound(&_platform.audio(), &_platform.prefs(), &cam),
-      match(Context()) {
+      match(Context()),
+      ui(*this) {
     sound.menu_map = [this] { return match.menu_map(); };
     adapters_->draw.Attach(&match);
 }
@@ -128,11 +130,8 @@ void App::InterfaceBuild() {
     Scene& scene = platform.scene();
     if (scene.root().Find("HUD")) return;
     std::vector<Node*> stack;
-    // The HUD's names are the ones the match fills; the menu's pages are switched here.
-    for (const char* page : {"hud", "menu"}) {
-        Node* root = scene.Instantiate(*scene.GetPrefab(page), nullptr, {0, 0, 0});
-        stack.push_back(root);
-    }
+    // The HUD's names are the ones the match fills; the menu pages are the interface's.
+    stack.push_back(scene.Instantiate(*scene.GetPrefab("hud"), nullptr, {0, 0, 0}));
     while (!stack.empty()) {
         Node* n = stack.back();
         stack.pop_back();
@@ -143,7 +142,7 @@ void App::InterfaceBuild() {
         for (auto& c : n->children()) stack.push_back(c.get());
     }
     loading_page_ = scene.root().FindPath("HUD/Loading");
-    main_page_ = scene.root().FindPath("Menu/Main");
+    ui.Build();
 }
 
 void App::FirstFrame() {
@@ -178,7 +177,8 @@ void App::set_clipboard(const std::string& _text) {
 bool App::InternetCheck(bool _show_dialogue) {
     bool ok = platform.device().NetworkReachable();
     if (!ok && _show_dialogue)
-        match.ctx.ui->OverlayConfirm(TextCode("error_internet"), TextCode("button_back"));
+        ui.OverlayConfirm("online-error", TextCode("error_internet"), TextCode("button_back"),
+                          TextCode("button_cancel"));
     return ok;
 }
 
@@ -320,14 +320,14 @@ void App::CamSync() {
 }
 
 void App::Update() {
+    ui.HandleInput(platform.input());
     BatteryUpdate();
     MenuAnimations();
     adapters_->sound.effects_on = sound.sfx;
     match.Run();
     routines.Tick();
     if (loading_page_) loading_page_->active = match.loading;
-    // The main menu stands over the menu map once it runs.
-    if (main_page_) main_page_->active = match.menu_map() && !match.loading;
+    ui.Update();
     CamSync();
     cam.Update();
     sound.Update(static_cast<float>(platform.clock().frame_time));

@@ -13,6 +13,7 @@
 #include "shell/game_text.h"
 #include "shell/game_text_list.h"
 #include "shell/sound.h"
+#include "shell/ui.h"
 #include "simulation/match.h"
 #include "world/game_data.h"
 
@@ -91,6 +92,7 @@ public:
     Cam cam;
     Sound sound;
     Match match;
+    UI ui;
 
     std::string language = "English";
     Colour cam_fog_rgba{28, 49, 58, 255};
@@ -121,7 +123,6 @@ private:
     std::vector<std::unique_ptr<GameText>> interface_texts_;
     // The pages the frame shows and hides (found once when the interface is built).
     Node* loading_page_ = nullptr;
-    Node* main_page_ = nullptr;
     void BatteryUpdate();
     void FrameCounterUpdate();
     void MenuAnimations();
