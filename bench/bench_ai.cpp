@@ -59,7 +59,6 @@ void BM_HardFourPlayers40x40(benchmark::State& _state) {
                     else
                         frames.push_back(frame);
                     ++f;
-                    s.match().ctx.shell->saves.clear();
                 }
                 best_cpu = std::min(best_cpu, CpuSeconds() - start);
                 seconds = s.match().gametime;

@@ -44,7 +44,7 @@ void BM_Load40x40(benchmark::State& _state) {
     for (auto _ : _state) {
         _state.PauseTiming();
         auto h = std::make_unique<HeadlessMatch>(Scenario::TestData());
-        h->ui.sub_menu = "skirmish";
+        h->match->ctx.ui->MenuSet("skirmish");
         h->match->map = Generated(rng);
         LoadOutcome outcome;
         _state.ResumeTiming();
@@ -61,7 +61,7 @@ BENCHMARK(BM_Load40x40)->Unit(benchmark::kMicrosecond);
 void BM_Save40x40(benchmark::State& _state) {
     Random rng(1);
     HeadlessMatch h(Scenario::TestData());
-    h.ui.sub_menu = "skirmish";
+    h.match->ctx.ui->MenuSet("skirmish");
     h.Load(Generated(rng), "gen-40-40", FourPlayers());
     for (auto _ : _state) {
         std::string text = MatchWriter::Save(*h.match, h.view);

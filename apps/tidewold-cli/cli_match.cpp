@@ -371,13 +371,13 @@ int Simulate(const std::vector<std::string>& _args) {
     if (!r.Start(frame_time, why)) return Fail(why);
     HeadlessMatch& h = *r.match;
     h.autosave = autosave;
-    h.ui.sub_menu = "skirmish";
+    h.match->ctx.ui->MenuSet("skirmish");
     LoadOptions options;
     options.skirmish = setup;
     options.client_player = false;
     std::string err;
     if (!h.Load(std::move(map), load_name, options, &err)) return Fail("cannot load the map: " + err);
-    h.ui.sub_menu.clear();
+    h.match->ctx.ui->MenuSet("");
     if (speed != 1) h.match->SpeedSet(speed, -1);
     const int frames_before = h.frames;
     h.RunUntil(seconds);

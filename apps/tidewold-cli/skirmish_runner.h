@@ -42,9 +42,9 @@ struct SkirmishResult {
 
 class Skirmish {
 public:
-    // Tournaments play thousands of matches: their autosaves stay in memory. Declared
+    // Tournaments play thousands of matches: their autosaves are not written. Declared
     // first, so it outlives the match that points at it.
-    MatchShell quiet_shell;
+    NullShell quiet_shell;
     HeadlessMatch headless;
     SkirmishSpec spec;
     std::string error;
@@ -64,7 +64,7 @@ public:
         LoadOptions options;
         options.skirmish = setup;
         options.client_player = false;
-        headless.ui.sub_menu = "skirmish";
+        headless.match->ctx.ui->MenuSet("skirmish");
         loaded_ = headless.Load(std::move(map), "skirmish", options, &error);
     }
 
@@ -101,11 +101,7 @@ private:
 // seeded first, so a seed always replays the same match.
 inline SkirmishResult RunSkirmish(const SkirmishSpec& _spec, const GameData& _data) {
     Skirmish s(_spec, _data);
-    while (!s.over()) {
-        s.Step();
-        // The autosave list would grow without end.
-        s.match().ctx.shell->saves.clear();
-    }
+    while (!s.over()) s.Step();
     return s.Result();
 }
 

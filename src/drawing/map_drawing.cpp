@@ -304,17 +304,16 @@ void MapDrawing::TerritoryShow(Player* _p) {
 void MapDrawing::Territory(bool _redraw) {
     if (!layers_.found()) return;
     layers_.claims_all->ClearAll();
-    Node* button = match_->hud.Get(kTerritoryButton);
-    if (_redraw || button->sprite.name != "territory_hide") {
-        button->sprite.name = "territory_hide";
-        match_->ctx.ui->territory_shown = true;
+    territory_shown_ = _redraw || !territory_shown_;
+    if (territory_shown_)
         for (auto& p : match_->players) TerritoryShow(p.get());
-    } else {
-        button->sprite.name = "territory_show";
-        match_->ctx.ui->territory_shown = false;
-    }
-    MapObject* focus = match_->ctx.ui->focus;
+    MapObject* focus = match_->ctx.ui->focus();
     if (focus && focus->c) match_->ctx.ui->FocusRefresh();
+}
+
+void MapDrawing::TerritoryHide() {
+    territory_shown_ = false;
+    if (layers_.found()) layers_.claims_all->ClearAll();
 }
 
 void MapDrawing::FogLayersHide() {

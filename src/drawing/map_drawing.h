@@ -20,8 +20,6 @@ class Routine;
 // hand it to the context, then Attach the match.
 class MapDrawing : public MatchDraw {
 public:
-    // The HUD node whose sprite shows what the territory button does next.
-    static constexpr const char* kTerritoryButton = "Territory Button";
     // Seconds a feature takes to appear, and a harvest pop-up stays.
     static constexpr float kFeatureAppear = 0.3f;
     static constexpr float kHarvestStay = 2.0f;
@@ -46,7 +44,9 @@ public:
     void VisibilityCheck(MapObject* _o) override { fog.VisibilityCheck(_o); }
     void VisibilityUpdate(MapObject* _o, bool _animate) override { fog.VisibilityUpdate(_o, _animate); }
     void HarvestEffects(GameTile* _tile) override;
+    bool territory_shown() const override { return territory_shown_; }
     void TerritoryRedraw() override { Territory(true); }
+    void TerritoryHide() override;
     void ShowClaims(Castle* _castle) override;
     void FogLayersHide() override;
     float TideTime() const override;
@@ -69,6 +69,7 @@ private:
     draw::LayerSet layers_;
     // A shuffled bag of animated deep-water pieces, drawn without repetition.
     std::vector<int> deep_bag_;
+    bool territory_shown_ = false;
 };
 
 // Removes the first occurrence of the tile from the player's shallow-water claims.

@@ -215,7 +215,7 @@ void FogOfWar::SetVisibility(MapObject* _o, const std::string& _type) {
         k->alpha_target = 0.8f;
     else
         k->alpha_target = 0;
-    if (k->alpha_target == 0 && match_->ctx.ui->focus == k) match_->ctx.ui->FocusClear();
+    if (k->alpha_target == 0 && match_->ctx.ui->focus() == k) match_->ctx.ui->FocusClear();
 }
 
 void FogOfWar::VisibilityUpdate(MapObject* _o, bool _animate) {

@@ -7,22 +7,10 @@
 
 namespace twd {
 
-namespace {
-
-void PausePage(Match& _match) {
-    _match.hud.Interface()->animator.SetTrigger("pause");
-    Node* title = _match.hud.Get("Menu Title");
-    title->has_text = true;
-    title->text.code = "menu_paused";
-    _match.ctx.ui->sub_menu.clear();
-}
-
-}  // namespace
-
 bool AppSave(Match& _match, const CamSeam* _cam, SaveMenus& _menus, const std::string& _save_name,
              bool _confirm, bool _menu_reload) {
     if (_confirm && SaveFiles::MapExists(_save_name)) {
-        _menus.save_file_name = _save_name;
+        _menus.SaveFileNameSet(_save_name);
         _menus.ConfirmShow(kSaveOverwriteTag, "confirm_save", "button_confirm", "button_cancel");
         return false;
     }
@@ -32,7 +20,7 @@ bool AppSave(Match& _match, const CamSeam* _cam, SaveMenus& _menus, const std::s
         _match.ctx.ui->OverlayConfirm(std::string(SaveFiles::kSaveFailedText), "ok");
         return false;
     }
-    if (_confirm) PausePage(_match);
+    if (_confirm) _menus.PausePage();
     if (_menu_reload) _match.ctx.ui->MenuSet("main-reload");
     return true;
 }
@@ -40,9 +28,9 @@ bool AppSave(Match& _match, const CamSeam* _cam, SaveMenus& _menus, const std::s
 void AppSaveAnswer(Match& _match, const CamSeam* _cam, SaveMenus& _menus, const std::string& _button) {
     _menus.ConfirmHide();
     if (_button != "Confirm") return;
-    if (!AppSave(_match, _cam, _menus, _menus.save_file_name, false, false)) return;
-    _match.hud.Get("Autosave")->animator.SetTrigger("save");
-    PausePage(_match);
+    if (!AppSave(_match, _cam, _menus, _menus.save_file_name(), false, false)) return;
+    ++_match.autosave_count;
+    _menus.PausePage();
 }
 
 }  // namespace twd

@@ -1,29 +1,38 @@
 #pragma once
 #include <string>
-#include <vector>
 
 namespace twd {
 
 class CamSeam;
 class Match;
 
-// The menus as saving sees them. Every default only records, so a headless match saves
-// without an interface.
+// The menus as saving sees them.
 class SaveMenus {
 public:
     virtual ~SaveMenus() = default;
     // The confirmation overlay: a tag, a text code and its two buttons.
     virtual void ConfirmShow(const std::string& _tag, const std::string& _code, const std::string& _confirm,
-                             const std::string& _cancel) {
-        confirms.push_back(_tag + "|" + _code + "|" + _confirm + "|" + _cancel);
-        confirm_shown = true;
-    }
-    virtual void ConfirmHide() { confirm_shown = false; }
-
+                             const std::string& _cancel) = 0;
+    virtual void ConfirmHide() = 0;
+    // Back to the pause page (title "menu_paused", no submenu).
+    virtual void PausePage() = 0;
     // The name waiting for the player's answer to the overwrite question.
-    std::string save_file_name;
-    bool confirm_shown = false;
-    std::vector<std::string> confirms;
+    virtual const std::string& save_file_name() const = 0;
+    virtual void SaveFileNameSet(const std::string& _name) = 0;
+};
+
+// Saving with no menus on screen: only the remembered name is kept.
+class NullSaveMenus : public SaveMenus {
+public:
+    void ConfirmShow(const std::string&, const std::string&, const std::string&,
+                     const std::string&) override {}
+    void ConfirmHide() override {}
+    void PausePage() override {}
+    const std::string& save_file_name() const override { return save_file_name_; }
+    void SaveFileNameSet(const std::string& _name) override { save_file_name_ = _name; }
+
+private:
+    std::string save_file_name_;
 };
 
 inline constexpr const char* kSaveOverwriteTag = "save-overwrite";

@@ -6,12 +6,11 @@
 namespace twd {
 
 void HeadlessMatch::Shell::Save(const std::string& _name) {
-    MatchShell::Save(_name);
     if (owner_.match && owner_.autosave)
-        AppSave(*owner_.match, owner_.view, owner_.menus, _name, false, false);
+        AppSave(*owner_.match, owner_.view, *owner_.save_menus, _name, false, false);
 }
 
-HeadlessMatch::HeadlessMatch(GameData _data, double _frame_time, CamSeam* _view)
+HeadlessMatch::HeadlessMatch(GameData _data, double _frame_time, CamSeam* _view, MatchSeams _seams)
     : data(std::move(_data)), frame_time(_frame_time) {
     if (_view) view = _view;
     MatchContext ctx;
@@ -19,11 +18,11 @@ HeadlessMatch::HeadlessMatch(GameData _data, double _frame_time, CamSeam* _view)
     ctx.clock = &clock;
     ctx.scene = &scene;
     ctx.routines = &routines;
-    ctx.shell = &shell;
-    ctx.ui = &ui;
-    ctx.sound = &sound;
-    ctx.cam = &match_cam;
-    ctx.draw = &draw;
+    ctx.shell = _seams.shell ? _seams.shell : &autosave_shell;
+    ctx.ui = _seams.ui;
+    ctx.sound = _seams.sound;
+    ctx.cam = _seams.cam;
+    ctx.draw = _seams.draw;
     match = std::make_unique<Match>(ctx);
 }
 

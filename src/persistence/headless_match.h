@@ -16,11 +16,12 @@ namespace twd {
 class Map;
 
 // A match with no window: a virtual clock, an in-memory scene, the frame loop's routines
-// and recording seams. Tools and tests load documents into it and run fixed frames.
+// and do-nothing seams (or those given). Tools and tests load documents into it and run
+// fixed frames.
 class HeadlessMatch {
 public:
     // The autosave of the running match writes through the ordinary save.
-    class Shell : public MatchShell {
+    class Shell : public NullShell {
     public:
         explicit Shell(HeadlessMatch& _owner) : owner_(_owner) {}
         void Save(const std::string& _name) override;
@@ -33,12 +34,10 @@ public:
     Clock clock;
     Scene scene;
     Routines routines;
-    Shell shell{*this};
-    MatchUI ui;
-    MatchSound sound;
-    MatchCam match_cam;
-    MatchDraw draw;
-    SaveMenus menus;
+    Shell autosave_shell{*this};
+    NullSaveMenus null_menus;
+    // The menus saving talks to; `null_menus` unless a caller puts its own here.
+    SaveMenus* save_menus = &null_menus;
     CamSeam default_view;
     // The camera the loader places and the save reads; `default_view` unless one is given.
     CamSeam* view = &default_view;
@@ -48,7 +47,9 @@ public:
     // Whether the match's automatic save writes its file (tools may keep the user's own).
     bool autosave = true;
 
-    explicit HeadlessMatch(GameData _data, double _frame_time = 1.0 / 60.0, CamSeam* _view = nullptr);
+    // Seams left empty in `_seams` are do-nothing ones; the shell is `autosave_shell`.
+    explicit HeadlessMatch(GameData _data, double _frame_time = 1.0 / 60.0, CamSeam* _view = nullptr,
+                           MatchSeams _seams = {});
     ~HeadlessMatch();
     HeadlessMatch(const HeadlessMatch&) = delete;
     HeadlessMatch& operator=(const HeadlessMatch&) = delete;

@@ -28,9 +28,6 @@ namespace {
 
 constexpr Colour kFogBackground{28, 49, 58, 255};
 constexpr Colour kFoglessBackground{128, 218, 255, 255};
-constexpr int kStartRows = 4;
-constexpr int kMedalSlots = 6;
-constexpr int kPowerSegments = 4;
 
 // First palette index showing this colour; 0 when none does.
 int PaletteIndex(Colour _colour) {
@@ -53,21 +50,10 @@ void Fail(Match& _m, LoadOutcome* _outcome, const std::string& _reason) {
 }
 
 void PreparationDisplay(Match& _m) {
-    MatchHud& hud = _m.hud;
     const Map& map = *_m.map;
-    Node* detail = hud.Get("Loading/Detail");
-    detail->has_text = true;
-    detail->text.value = "Waiting for map..";
-    const bool editor_menu = _m.ctx.ui->sub_menu == "editor";
-    hud.Get("Clock")->active = !editor_menu;
-    hud.Get("Menu Button")->active = map.tutorial_no != 1;
-    Node* name = hud.Get("Loading/Map Name");
-    name->has_text = true;
-    name->text.value = _m.menu_map() ? std::string() : _m.map_load_name;
-    Node* icon = hud.Get("Loading/Icon");
-    icon->active = !_m.menu_map();
-    const int type = map.tutorial_no > 0 ? 0 : _m.editor ? 1 : 2;
-    icon->sprite.name = icon->active ? "load-type-" + std::to_string(type) : std::string();
+    _m.load_detail = "Waiting for map..";
+    _m.load_map_name = _m.menu_map() ? std::string() : _m.map_load_name;
+    _m.load_icon = _m.menu_map() ? -1 : map.tutorial_no > 0 ? 0 : _m.editor ? 1 : 2;
     _m.ctx.scene->camera.background = map.fog ? kFogBackground : kFoglessBackground;
 }
 
@@ -109,52 +95,6 @@ void LegacyPlayers(Match& _m) {
     }
 }
 
-void StartScreen(Match& _m) {
-    MatchHud& hud = _m.hud;
-    const Map& map = *_m.map;
-    for (int row = 0; row < kStartRows; ++row)
-        for (int slot = 0; slot < kMedalSlots; ++slot)
-            hud.Get("Start Screen/Row " + std::to_string(row) + "/Slot " + std::to_string(slot))->active =
-                false;
-    for (int row = 0; row < kStartRows; ++row) {
-        const std::string base = "Start Screen/Row " + std::to_string(row);
-        Node* name = hud.Get(base + "/Map Name");
-        name->has_text = true;
-        name->text.value = map.name;
-        hud.Get(base + "/Type")->sprite.name = "match-type-" + std::to_string(map.ranked   ? 1
-                                                                              : map.custom ? 2
-                                                                                           : 0);
-        Node* player_name = hud.Get(base + "/Name");
-        player_name->has_text = true;
-        Node* rank = hud.Get(base + "/Rank");
-        Node* ready = hud.Get(base + "/Ready");
-        Node* row_node = hud.Get(base);
-        if (row >= static_cast<int>(_m.players.size())) {
-            player_name->text.value.clear();
-            rank->active = false;
-            ready->active = false;
-            continue;
-        }
-        const Player& p = *_m.players[static_cast<size_t>(row)];
-        player_name->text.value = p.name;
-        rank->active = true;
-        rank->values["rank"] = p.rank_name;
-        rank->sprite.name = "rank-" + p.rank_title();
-        const auto& medals = p.loadout.medals;
-        for (int slot = 0; slot < kMedalSlots && slot < static_cast<int>(medals.size()); ++slot) {
-            Node* s = hud.Get(base + "/Slot " + std::to_string(slot));
-            s->active = true;
-            // The first medal is a flag; the rest come from the medal art.
-            s->values["images"] = slot == 0 ? "flags" : "medals";
-            s->sprite.name = medals[static_cast<size_t>(slot)];
-        }
-        ready->active = _m.online != nullptr;
-        const Colour c = PaletteColour(p.colour_id);
-        ready->colour = c;
-        row_node->colour = c;
-    }
-}
-
 void RecordPlayers(Match& _m) {
     for (const PlayerExport& r : _m.map->obj_players) {
         Player* p = _m.PlayerAdd(r);
@@ -179,17 +119,6 @@ void RecordPlayers(Match& _m) {
         p->can_build = r.can_build;
         p->can_land = r.can_land;
         p->can_upgrade = r.can_upgrade;
-    }
-    StartScreen(_m);
-}
-
-void PowerBar(Match& _m) {
-    for (int i = 0; i < kPowerSegments; ++i) {
-        Node* seg = _m.hud.Get("Power Bar/Segment " + std::to_string(i));
-        const bool shown = i < static_cast<int>(_m.players.size());
-        seg->active = shown;
-        seg->scale.y = 0;
-        if (shown) seg->colour = PaletteColour(_m.players[static_cast<size_t>(i)]->colour_id);
     }
 }
 
@@ -253,7 +182,7 @@ Routine MatchLoader::Load(Match& _m, LoadOptions _options, LoadOutcome* _outcome
     // The match may be unloaded while the routine waits for its next frame.
     auto gone = [&]() { return _m.map.get() != map; };
     const bool editor = _m.editor;
-    const bool skirmish = _m.ctx.ui->sub_menu == "skirmish" && _options.skirmish.has_value();
+    const bool skirmish = _m.ctx.ui->sub_menu() == "skirmish" && _options.skirmish.has_value();
     const int width = map->width, height = map->height;
 
     // Preparation.
@@ -282,7 +211,6 @@ Routine MatchLoader::Load(Match& _m, LoadOptions _options, LoadOutcome* _outcome
         const bool fog_layers = !editor && map->fog;
         _m.ctx.scene->Layer(layers::kFog).visible = fog_layers;
         _m.ctx.scene->Layer(layers::kHidden).visible = fog_layers;
-        _m.hud.Get("Emote Button")->active = !editor;
     }
 
     if (skirmish)
@@ -320,7 +248,7 @@ Routine MatchLoader::Load(Match& _m, LoadOptions _options, LoadOutcome* _outcome
         for (const std::string& name : tech->techs) p->TechUnlock(name);
     }
 
-    PowerBar(_m);
+    _m.PowerBarReset();
 
     for (const std::string& key : map->data_roads)
         if (GameTile* t = map->TileGet(key)) t->road = true;

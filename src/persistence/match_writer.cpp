@@ -34,7 +34,7 @@ MatchSave Record(const Match& _match, const CamSeam* _cam, std::string _date) {
     s.gametime = _match.gametime;
     if (map) {
         // Editor maps carry no discovery.
-        const bool editor_menu = _match.ctx.ui->sub_menu == "editor";
+        const bool editor_menu = _match.ctx.ui->sub_menu() == "editor";
         for (int x = 0; x < map->width; ++x) {
             for (int y = 0; y < map->height; ++y) {
                 const GameTile* t = map->TileGet(x, y);

@@ -16,46 +16,52 @@
 
 namespace twd {
 
-// The match's shell, sound and camera seams, answered by this application.
+// The match's seams, answered by this application.
 struct App::Adapters {
     struct Shell : MatchShell {
         App& app;
         explicit Shell(App& _app) : app(_app) {}
-        void LoadMenuMap(bool _menu_reset) override {
-            MatchShell::LoadMenuMap(_menu_reset);
-            app.LoadMenuMap(_menu_reset);
-        }
-        void Save(const std::string& _name) override {
-            MatchShell::Save(_name);
-            app.Save(_name, false, false);
+        // The campaign's script and records come with the campaign.
+        void Tutorial(Match&) override {}
+        void QuestComplete(int) override {}
+        void LoadMenuMap(bool _menu_reset) override { app.LoadMenuMap(_menu_reset); }
+        void Save(const std::string& _name) override { app.Save(_name, false, false); }
+        bool MenuResetTake() override {
+            const bool asked = app.menu_reset;
+            app.menu_reset = false;
+            return asked;
         }
         void MenuReturn() override { app.ui.MenuReturn(); }
         std::string LoadoutGet(const std::string& _slot) override {
             return app.platform.prefs().GetString("loadout-" + _slot, "classic");
         }
+        bool LoadoutSpriteExists(const std::string&, const std::string&) override { return true; }
+        bool debug_speed() const override { return app.debug_speed; }
     };
     struct SoundOut : MatchSound {
         App& app;
         explicit SoundOut(App& _app) : app(_app) {}
-        void Play(const std::string& _name, Vec3 _at, float _pitch) override {
-            MatchSound::Play(_name, _at, _pitch);
+        bool effects_on() const override { return app.sound.sfx; }
+        void Play(const std::string& _name, Vec3, const GameTile* _check_tile, float _pitch) override {
             if (_pitch != 1.0f) app.platform.audio().SetPitch(_name, _pitch);
-            app.sound.SoundPlay(_name);
+            app.sound.SoundPlay(_name, _check_tile ? &_check_tile->coord : nullptr, false);
         }
     };
     struct CamOut : MatchCam {
         App& app;
         explicit CamOut(App& _app) : app(_app) {}
         bool OnScreen(float _x, float _y) const override { return app.cam.InViewport(_x, _y); }
-        void ZoomTo(float _zoom) override {
-            MatchCam::ZoomTo(_zoom);
-            app.cam.ZoomSet(_zoom, app.cam.position());
-        }
+        float zoom() const override { return app.cam.zoom_target; }
+        void ZoomTo(float _zoom) override { app.cam.ZoomSet(_zoom, app.cam.position()); }
         void LimitsSet() override {
             if (app.match.map) app.cam.LimitSet(*app.match.map);
         }
+        void DragAllowedSet(bool _allowed) override { app.map_drag_allowed = _allowed; }
     };
     Shell shell;
+    // The interface's own class takes these over; until then nothing is shown.
+    NullUI ui;
+    NullSaveMenus save_menus;
     SoundOut sound;
     CamOut cam;
     MapDrawing draw;
@@ -69,6 +75,7 @@ MatchContext App::Context() {
     c.scene = &platform.scene();
     c.routines = &routines;
     c.shell = &adapters_->shell;
+    c.ui = &adapters_->ui;
     c.sound = &adapters_->sound;
     c.cam = &adapters_->cam;
     c.draw = &adapters_->draw;
@@ -86,6 +93,7 @@ App::App(Platform& _platform)
       ui(*this) {
     sound.menu_map = [this] { return match.menu_map(); };
     adapters_->draw.Attach(&match);
+    save_menus = &adapters_->save_menus;
 }
 
 App::~App() = default;
@@ -142,6 +150,7 @@ void App::InterfaceBuild() {
         for (auto& c : n->children()) stack.push_back(c.get());
     }
     loading_page_ = scene.root().FindPath("HUD/Loading");
+    hud_view.Build(scene.root().Find("HUD"), &texts);
     ui.Build();
 }
 
@@ -323,13 +332,13 @@ void App::Update() {
     ui.HandleInput(platform.input());
     BatteryUpdate();
     MenuAnimations();
-    adapters_->sound.effects_on = sound.sfx;
     match.Run();
     routines.Tick();
     if (loading_page_) loading_page_->active = match.loading;
     ui.Update();
     CamSync();
     cam.Update();
+    hud_view.Update(match, {&cam, adapters_->draw.territory_shown(), platform.clock().real_time});
     sound.Update(static_cast<float>(platform.clock().frame_time));
     platform.scene().Update(static_cast<float>(platform.clock().frame_time));
     FrameCounterUpdate();

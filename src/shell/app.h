@@ -12,6 +12,7 @@
 #include "shell/cam.h"
 #include "shell/game_text.h"
 #include "shell/game_text_list.h"
+#include "shell/hud_view.h"
 #include "shell/sound.h"
 #include "shell/ui.h"
 #include "simulation/match.h"
@@ -83,7 +84,8 @@ public:
     LoadOutcome load_outcome;
     // Writes the running match as the user document `_name` (the autosave, the save menu).
     bool Save(const std::string& _name, bool _confirm, bool _menu_reload);
-    SaveMenus save_menus;
+    // The menus saving asks; do-nothing ones until the interface provides its own.
+    SaveMenus* save_menus = nullptr;
 
     Platform& platform;
     GameData gamedata;
@@ -92,7 +94,10 @@ public:
     Cam cam;
     Sound sound;
     Match match;
+    HudView hud_view;
     UI ui;
+    // Whether the player may drag the map (not in the first tutorial).
+    bool map_drag_allowed = true;
 
     std::string language = "English";
     Colour cam_fog_rgba{28, 49, 58, 255};

@@ -43,7 +43,7 @@ std::string_view WithoutBom(std::string_view _text) {
 
 bool App::Save(const std::string& _name, bool _confirm, bool _menu_reload) {
     if (!cam_seam_) cam_seam_ = std::make_unique<AppCamSeam>(cam);
-    return AppSave(match, cam_seam_.get(), save_menus, _name, _confirm, _menu_reload);
+    return AppSave(match, cam_seam_.get(), *save_menus, _name, _confirm, _menu_reload);
 }
 
 void App::MatchLoad(std::optional<SkirmishSetup> _skirmish) {
@@ -53,7 +53,7 @@ void App::MatchLoad(std::optional<SkirmishSetup> _skirmish) {
     LoadOptions options;
     options.cam = cam_seam_.get();
     // Skirmish players are read while the interface is on its skirmish page.
-    if (_skirmish) match.ctx.ui->sub_menu = "skirmish";
+    if (_skirmish) match.ctx.ui->MenuSet("skirmish");
     options.skirmish = std::move(_skirmish);
     load_outcome = LoadOutcome{};
     AppMatchLoad(match, routines, options, &load_outcome);

@@ -12,7 +12,7 @@ void MapControls::Handle(const InputEvent& _e, App& _app) {
         _app.TerritoryToggle();
         return;
     }
-    if (!_app.match.ctx.cam->drag_allowed || cam.smooth_move) return;
+    if (!_app.map_drag_allowed || cam.smooth_move) return;
     switch (_e.kind) {
         case InputKind::DragStart:
         case InputKind::Drag: {

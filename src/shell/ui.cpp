@@ -224,7 +224,7 @@ void UI::MenuSet(const std::string& _m, bool /*_back*/) {
         submenu = target;
         MenuTrigger(target);
     }
-    if (app.match.ctx.ui) app.match.ctx.ui->sub_menu = submenu;
+    if (app.match.ctx.ui) app.match.ctx.ui->MenuSet(submenu);
     PagesShow();
 }
 

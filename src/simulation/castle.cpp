@@ -60,7 +60,7 @@ void Castle::Setup(Player* _player, Coord _coord, int _level, int _health, bool 
     for (GameTile* t : tile->claim_region())
         if (t) Claim(t);
     if (app->local_player && player->team == app->local_player->team) app->ctx.draw->CastleFogUpdate(this);
-    if (app->ctx.ui->territory_shown) app->ctx.draw->TerritoryRedraw();
+    if (app->ctx.draw->territory_shown()) app->ctx.draw->TerritoryRedraw();
 }
 
 bool Castle::Claim(GameTile* _tile) {
@@ -216,7 +216,7 @@ void Castle::UpgradeEnd() {
     ProgressBarRemove();
     upgrading = false;
     upgrade_progress = 0;
-    MapObject* f = app->ctx.ui->focus;
+    MapObject* f = app->ctx.ui->focus();
     if (f && (f == this || (f->k && f->coord.tile && f->coord.tile->claim_castle == this)))
         app->ctx.ui->FocusRefresh();
 }
@@ -246,8 +246,8 @@ void Castle::SwitchOwner(Player* _new_owner) {
     knights.clear();
     HealthSet(1);
     app->ctx.draw->CastleFogUpdate(this);
-    if (app->ctx.ui->territory_shown) app->ctx.draw->TerritoryRedraw();
-    if (app->ctx.ui->focus == this) app->ctx.draw->ShowClaims(this);
+    if (app->ctx.draw->territory_shown()) app->ctx.draw->TerritoryRedraw();
+    if (app->ctx.ui->focus() == this) app->ctx.draw->ShowClaims(this);
 }
 
 GameTile* Castle::FarmCheck() {
@@ -259,7 +259,7 @@ GameTile* Castle::FarmCheck() {
 }
 
 void Castle::Terminate() {
-    if (app->ctx.ui->focus == this) app->ctx.ui->FocusClear();
+    if (app->ctx.ui->focus() == this) app->ctx.ui->FocusClear();
     if (player) player->CastleRemove(this);
     app->castles.erase(std::remove(app->castles.begin(), app->castles.end(), this), app->castles.end());
     if (coord.tile && coord.tile->castle == this) coord.tile->castle = nullptr;

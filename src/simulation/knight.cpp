@@ -138,7 +138,7 @@ bool Knight::Embark() {
 void Knight::Terminate(float _delay) {
     terminating = true;
     alpha_target = 0;
-    if (app->ctx.ui->focus == this) app->ctx.ui->FocusClear();
+    if (app->ctx.ui->focus() == this) app->ctx.ui->FocusClear();
     BattleIndicator(false, nullptr);
     app->ObjectDestroy(this, _delay);
 }
@@ -166,7 +166,7 @@ void Knight::Destroyed() {
         if (c->battle_other == this) c->battle_other = nullptr;
     if (app->sound_walk_holder == this) app->sound_walk_holder = nullptr;
     if (app->sound_sail_holder == this) app->sound_sail_holder = nullptr;
-    if (app->ctx.ui->focus == this) app->ctx.ui->FocusClear();
+    if (app->ctx.ui->focus() == this) app->ctx.ui->FocusClear();
 }
 
 bool Knight::settle_check() const {
@@ -244,13 +244,13 @@ void Knight::Run() {
     } else {
         idle_timer += gs;
         player->KnightIdleSet(this, true);
-        const MatchUI& ui = *app->ctx.ui;
+        const RallyPoint rally = app->ctx.ui->rally();
         if (!app->online && idle_timer > 0.1f && t->feature == "farm" && t->claim_castle &&
             Enemy(t->claim_castle->player, player)) {
             FarmStart();
-        } else if (player == app->local_player && idle_timer >= 5.0f && ui.rally_x >= 0) {
+        } else if (player == app->local_player && idle_timer >= 5.0f && rally.set()) {
             idle_timer = 0;
-            if (coord.x != ui.rally_x || coord.y != ui.rally_y) SetTarget(Coord(ui.rally_x, ui.rally_y));
+            if (coord.x != rally.x || coord.y != rally.y) SetTarget(Coord(rally.x, rally.y));
         }
     }
     ani_time += gs;

@@ -34,10 +34,6 @@ void Knight::BattleStart(MapObject* _other) {
         !app->OnScreen(_other->coord.WorldPos())) {
         app->SoundPlay("battle_alert", _other->coord.WorldPos());
         app->battle_alert = now;
-        Node* alert = app->hud.Get("Battle Alert");
-        alert->position.x = static_cast<float>(_other->coord.x);
-        alert->active = true;
-        alert->animator.SetTrigger("show");
         app->battle_alert_position = _other->coord.WorldPos();
     }
     battle = true;
@@ -246,7 +242,7 @@ void Knight::GuardSet(bool _guarding) {
     guarding = _guarding;
     if (_guarding) pathfinder->path.clear();
     if (guard_indicator) guard_indicator->active = _guarding;
-    if (app->ctx.ui->focus == this) {
+    if (app->ctx.ui->focus() == this) {
         if (_guarding)
             app->ctx.ui->FocusClear();
         else
@@ -279,7 +275,7 @@ bool Knight::Settle() {
     c->Setup(player, coord, 0, 0, false, -1);
     c->knight_progress = 25;
     if (health == 1) {
-        if (app->ctx.ui->focus == this) app->ctx.ui->FocusSet(c);
+        if (app->ctx.ui->focus() == this) app->ctx.ui->FocusSet(c);
         Terminate(0);
     } else {
         HealthSet(health - 1);
@@ -338,7 +334,7 @@ void TileCollect(GameTile* _tile, Knight* _k) {
             } else {
                 Castle* c = m.CastleCreate(_tile->coord.WorldPos());
                 c->Setup(_k->player, _tile->coord, 0, 1, false, -1);
-                MapObject* f = m.ctx.ui->focus;
+                MapObject* f = m.ctx.ui->focus();
                 if (f && f->k && f->coord.tile == _tile) m.ctx.ui->FocusRefresh();
             }
         }

@@ -30,7 +30,6 @@ Match::Match(MatchContext _ctx) : ctx(_ctx) {
     if (!ctx.sound) ctx.sound = &default_sound_;
     if (!ctx.cam) ctx.cam = &default_cam_;
     if (!ctx.draw) ctx.draw = &default_draw_;
-    hud.scene = ctx.scene;
     map = std::make_unique<Map>();
     MapAdopt();
 }
@@ -173,9 +172,7 @@ std::string Match::LoadDataString(const std::vector<std::string>& _fields, size_
 void Match::LoadProgress(int _value) {
     load_current += _value;
     load_decimal = load_total > 0 ? static_cast<float>(load_current) / static_cast<float>(load_total) : 0.0f;
-    Node* detail = hud.Get("Loading/Detail");
-    detail->has_text = true;
-    detail->text.value = std::to_string(load_current) + " / " + std::to_string(load_total);
+    load_detail = std::to_string(load_current) + " / " + std::to_string(load_total);
 }
 
 void Match::LoadCheck() {
@@ -183,60 +180,35 @@ void Match::LoadCheck() {
         load_display = std::min(load_display + DeltaModify(menu_map() ? 0.032f : 0.02f), load_decimal);
         load_display = std::nearbyint(load_display * 100.0f) / 100.0f;
     }
-    hud.Get("Loading/Bar")->scale.x = load_display;
     if (load_display >= 1.0f) Begin();
 }
 
 void Match::Begin() {
-    SpeedSet(ctx.shell->debug_speed ? 3.0f : 1.0f, -1);
+    SpeedSet(ctx.shell->debug_speed() ? 3.0f : 1.0f, -1);
     if (online)
         online->Loaded();
     else
         paused = false;
     if (map && !map->tech_disabled) {
-        hud.TechPanelBuild(gamedata());
-        for (const char* t : {"farming-1", "building-1", "combat-1"}) hud.TechMakeAvailable(t);
-        if (local_player)
-            hud.Get("Research")->values["selected"] = gamedata().tech.empty() ? "" : gamedata().tech[0].name;
+        research.Build(gamedata());
+        for (const char* t : {"farming-1", "building-1", "combat-1"}) research.MakeAvailable(t);
+        if (local_player) research.selected = gamedata().tech.empty() ? "" : gamedata().tech[0].name;
     }
-    ctx.cam->drag_allowed = !(map_load_name.find("quest") != std::string::npos && tutorial_no() == 1);
+    ctx.cam->DragAllowedSet(!(map_load_name.find("quest") != std::string::npos && tutorial_no() == 1));
     ctx.cam->LimitsSet();
     const bool in_match = !editor && !menu_map();
     if (menu_map()) {
-        if (ctx.shell->menu_reset)
-            ctx.shell->menu_reset = false;
-        else
-            ctx.shell->MenuReturn();
+        if (!ctx.shell->MenuResetTake()) ctx.shell->MenuReturn();
     }
-    if (editor) hud.Get("Editor Toolbar")->values["setup"] = "1";
     if (in_match) {
-        for (const char* r : {"wood", "stone", "land", "corn"}) {
-            Node* n = hud.Get(std::string("Counters/") + r);
-            n->has_text = true;
-            int v = 0;
-            if (local_player) {
-                const PlayerResources& res = local_player->resources;
-                v = std::string(r) == "wood"    ? res.wood
-                    : std::string(r) == "stone" ? res.stone
-                    : std::string(r) == "land"  ? res.land
-                                                : res.corn;
-            }
-            n->text.value = std::to_string(v);
-        }
-        for (size_t i = 0; i < players.size(); ++i) {
-            Node* label = hud.Get("Power Bar/Edge " + std::to_string(i) + "/Label");
-            label->has_text = true;
-            label->text.value = std::to_string(players[i]->team->id + 1);
-        }
-        hud.Get("Power Bar")->active = true;
-        hud.Interface()->animator.SetTrigger("match");
+        if (power_bar.size() < players.size()) power_bar.resize(players.size());
+        for (size_t i = 0; i < players.size(); ++i) power_bar[i].team_label = players[i]->team->id + 1;
+        ctx.ui->MatchLayout(false);
     }
-    hud.Get("Editor Toolbar")->active = editor;
-    for (const char* b : {"Action Bar", "Speed Button", "Rally Button", "Research Button"})
-        hud.Get(b)->active = in_match;
+    begun = true;
     loading = false;
     if (online && !online->begun) {
-        hud.Get("Start Screen")->active = true;
+        start_screen = true;
         ReadyUpdate();
     }
 }
@@ -249,41 +221,18 @@ void Match::Ready() {
 }
 
 void Match::ReadyUpdate() {
-    for (size_t i = 0; i < players.size(); ++i) {
-        if (i >= 4) {
-            Log::App("Too many players in Match.ReadyUpdate: i = " + std::to_string(i));
-            break;
-        }
-        Node* icon = hud.Get("Start Screen/Ready " + std::to_string(i));
-        icon->active = true;
-        icon->sprite.name = players[i]->ready ? "ready" : "not-ready";
-        if (players[i].get() == local_player && players[i]->ready)
-            hud.Get("Start Screen/Start")->colour = Colour{130, 130, 130, 255};
-    }
+    // The start screen has four rows of ready marks: a fifth player has none.
+    if (players.size() > 4) Log::App("Too many players in Match.ReadyUpdate: i = 4");
 }
 
 void Match::SpeedSet(float _speed, int _fast_playercount) {
     speed = _speed;
-    Node* button = hud.Get("Speed Button");
-    if (_fast_playercount >= 0) {
-        Node* count = hud.Get("Speed Button/Count");
-        count->has_text = true;
-        count->text.value = std::to_string(_fast_playercount);
-        count->active = speed == 1 && _fast_playercount > 0;
-    }
-    if (speed != 1)
-        button->sprite.name = "speed-fast";
-    else if (online && online->requested_speed > 1)
-        button->sprite.name = "speed-asked";
-    else
-        button->sprite.name = "speed-normal";
+    if (_fast_playercount >= 0) fast_player_count = _fast_playercount;
     for (Castle* c : castles)
         if (c->flag_spr) c->flag_spr->animator.speed = speed;
     for (Knight* k : knights)
         if (k->icon_flag) k->icon_flag->animator.speed = speed;
     for (Node* p : collectables) p->animator.speed = speed;
-    hud.Get("Focus Box")->animator.speed = speed;
-    hud.Get("Tide")->animator.speed = speed;
 }
 
 void Match::SpeedToggle() {
@@ -301,34 +250,72 @@ void Match::PowerBarUpdate() {
         sum += p->power;
     }
     if (sum <= 0) return;
-    const float unit = -2.0f / (ctx.cam->zoom != 0 ? ctx.cam->zoom : 1.0f);
+    if (power_bar.size() < players.size()) power_bar.resize(players.size());
+    const float zoom = ctx.cam->zoom();
+    const float unit = -2.0f / (zoom != 0 ? zoom : 1.0f);
+    constexpr float kEdgeRise = 0.061f;
     float top = 0;
-    float prev_marker_y = 0;
-    bool prev_first_sprite = false;
+    // Marker 0 stays at the bar's top with the first picture; the others compare with it.
+    float prev_marker_y = kEdgeRise;
+    bool prev_first_sprite = true;
     for (size_t i = 0; i < players.size(); ++i) {
-        Node* seg = hud.Get("Power Bar/Segment " + std::to_string(i));
-        const float h =
+        PowerShare& share = power_bar[i];
+        share.colour = PaletteColour(players[i]->colour_id);
+        if (players[i]->team) share.team_label = players[i]->team->id + 1;
+        share.height =
             std::nearbyint(static_cast<float>(players[i]->power) / static_cast<float>(sum) * 60.0f);
-        seg->scale.y = h;
-        seg->position.y = top;
+        share.top = top;
+        share.edge_y = top + kEdgeRise;
+        share.edge_second = false;
+        share.label_x = -0.457f;
         if (i > 0) {
-            Node* edge = hud.Get("Power Bar/Edge " + std::to_string(i));
-            Node* label = hud.Get("Power Bar/Edge " + std::to_string(i) + "/Label");
-            const float y = top + 0.061f;
-            edge->position.y = y;
-            if (i > 1 && prev_marker_y - y < 0.334f && prev_first_sprite) {
-                edge->sprite.name = "power-edge-2";
-                label->position.x = -0.163f;
+            if (prev_marker_y - share.edge_y < 0.334f && prev_first_sprite) {
+                share.edge_second = true;
+                share.label_x = -0.163f;
                 prev_first_sprite = false;
             } else {
-                edge->sprite.name = "power-edge-1";
-                label->position.x = -0.457f;
                 prev_first_sprite = true;
             }
-            prev_marker_y = y;
+            prev_marker_y = share.edge_y;
         }
-        top += h * unit;
+        top += share.height * unit;
     }
+}
+
+void Match::PowerBarReset() {
+    power_bar.assign(players.size(), PowerShare{});
+    for (size_t i = 0; i < players.size(); ++i) {
+        power_bar[i].colour = PaletteColour(players[i]->colour_id);
+        power_bar[i].edge_y = 0.061f;
+    }
+}
+
+std::vector<ScoreRow> Match::ScoreRows() const {
+    std::vector<ScoreRow> rows;
+    for (const auto& p : players) {
+        ScoreRow r;
+        r.colour_id = p->colour_id;
+        if (online) {
+            r.name = " " + p->name;
+        } else if (p->id == 0) {
+            r.name_code = "player_you";
+        } else {
+            r.name_code = "player_computer";
+            r.name_suffix = " " + std::to_string(p->id);
+        }
+        r.knights_trained = p->stat_knights_trained;
+        r.castles_built = p->stat_castles_built;
+        r.knights_defeated = p->stat_knights_defeated;
+        r.castles_captured = p->stat_castles_captured;
+        rows.push_back(std::move(r));
+    }
+    return rows;
+}
+
+int Match::winner_team() const {
+    for (const auto& p : players)
+        if (p->winner && p->team) return p->team->id;
+    return -1;
 }
 
 bool Match::CheckState() {
@@ -355,10 +342,9 @@ void Match::GameOver(Team* _winning_team, bool _lobby_closed) {
     paused = true;
     ctx.ui->EmoteMenuClose();
     if (!menu_map()) {
-        Node* ui_root = hud.Interface();
-        if (ui_root->animator.state == "Menu - Match Hide UI") ui_root->animator.SetTrigger("match");
-        hud.Get("Research")->animator.SetBool("Active", false);
-        if (ctx.cam->zoom == 2.0f) ctx.cam->ZoomTo(1.0f);
+        ctx.ui->MatchLayout(true);
+        ctx.ui->TechPanelClose();
+        if (ctx.cam->zoom() == 2.0f) ctx.cam->ZoomTo(1.0f);
     }
     if (_winning_team && !_lobby_closed) {
         for (Player* p : _winning_team->players) p->winner = true;
@@ -369,12 +355,13 @@ void Match::GameOver(Team* _winning_team, bool _lobby_closed) {
     if (Tilemap* fog = ctx.scene->FindLayer(layers::kFog)) fog->visible = false;
     if (Tilemap* hidden = ctx.scene->FindLayer(layers::kHidden)) hidden->visible = false;
     ctx.scene->camera.background = Colour{40, 120, 160, 255};
-    if (!_winning_team && ctx.ui->sub_menu != "online") {
+    if (!_winning_team && ctx.ui->sub_menu() != "online") {
         ctx.ui->MenuSet("online");
         ctx.ui->OverlayConfirm("error_match_cancelled", "ok");
         ctx.shell->LoadMenuMap(false);
     } else if (!menu_map()) {
-        hud.Get("Score Screen")->active = true;
+        scoreboard = true;
+        ctx.ui->ShowScores(false);
     }
 }
 
@@ -408,22 +395,19 @@ void Match::Reset(bool _online_reset) {
     tutorial_timer = 0;
     tutorial_losses = 0;
     sound_walk_holder = sound_sail_holder = nullptr;
-    Node* title = hud.Get("Score Title");
-    title->has_text = true;
-    title->text.value.clear();
-    Node* button = hud.Get("Score Button");
-    button->has_text = true;
-    button->text.code = "scores";
     battle_alert_position = {-1, -1, -1};
-    hud.TechPanelReset();
+    research.Reset();
+    load_detail.clear();
+    load_map_name.clear();
+    load_icon = -1;
+    begun = start_screen = false;
+    fast_player_count = 0;
+    power_bar.clear();
 }
 
 void Match::MatchUnload(bool _online_reset) {
-    ctx.ui->territory_shown = false;
-    hud.Get("Tutorial")->active = false;
-    ctx.ui->rally_x = ctx.ui->rally_y = -1;
-    for (const char* r : {"wood", "stone", "land", "corn"})
-        hud.Get(std::string("Counters/") + r)->text.value.clear();
+    ctx.draw->TerritoryHide();
+    ctx.ui->MatchUnload();
     castles.clear();
     knights.clear();
     collectables.clear();
@@ -468,14 +452,11 @@ void Match::Run() {
                 runtime += FrameTime();
                 gametime += FrameTime() * speed;
             }
-            Node* clock = hud.Get("Clock");
-            clock->has_text = true;
-            clock->text.value = ClockText(runtime);
         }
         if (!online && !menu_map() && (tutorial_no() == 0 || tutorial_no() > 3) &&
             runtime - autosave_time > 20.0f) {
             autosave_time = runtime;
-            hud.Get("Autosave")->animator.SetTrigger("save");
+            ++autosave_count;
             ctx.shell->Save(editor ? map_load_name : "load-auto");
         }
         const float now = Now();
@@ -546,7 +527,7 @@ bool Match::KnightAffordsWater(const Knight* _k) const {
 }
 
 bool Match::EditorOpen() const {
-    return ctx.ui->sub_menu == "editor";
+    return ctx.ui->sub_menu() == "editor";
 }
 bool Match::QuietLandSound() const {
     return menu_map() && runtime < 2.0f;
@@ -577,7 +558,7 @@ void Match::VillageFlagDestroy(GameTile* _tile) {
 }
 
 void Match::FarmSwitched(GameTile* _tile) {
-    MapObject* f = ctx.ui->focus;
+    MapObject* f = ctx.ui->focus();
     if (f && f->k && f->coord.tile && _tile->claim_castle &&
         f->coord.tile->claim_castle == _tile->claim_castle)
         ctx.ui->FocusRefresh();
@@ -588,11 +569,12 @@ bool Match::VisibleOnScreen(const GameTile* _tile) const {
 }
 
 void Match::PlaySound(const std::string& _name, const GameTile* _tile) {
-    SoundPlay(_name, _tile ? _tile->coord.WorldPos() : Vec3{});
+    if (ctx.sound->effects_on())
+        ctx.sound->Play(_name, _tile ? _tile->coord.WorldPos() : Vec3{}, _tile, 1.0f);
 }
 
 void Match::SoundPlay(const std::string& _name, Vec3 _at, float _pitch) {
-    if (ctx.sound->effects_on) ctx.sound->Play(_name, _at, _pitch);
+    if (ctx.sound->effects_on()) ctx.sound->Play(_name, _at, nullptr, _pitch);
 }
 
 bool Match::OnScreen(Vec3 _at) const {

@@ -7,7 +7,7 @@
 #include "platform/clock.h"
 #include "platform/scene.h"
 #include "simulation/match_context.h"
-#include "simulation/match_hud.h"
+#include "simulation/research.h"
 #include "world/world_hooks.h"
 
 namespace twd {
@@ -21,6 +21,32 @@ class MatchOnline;
 class Player;
 class Team;
 struct PlayerExport;
+
+// One player's part of the power bar, kept by `Match::PowerBarUpdate`.
+struct PowerShare {
+    Colour colour;
+    // Segment height in bar units (the bar is 60 tall) and where it starts, in the bar's
+    // local units (downwards is negative).
+    float height = 0;
+    float top = 0;
+    // The marker above the segment (none for the first): its height, which of the two
+    // marker pictures it uses and where its team-number label sits.
+    float edge_y = 0;
+    bool edge_second = false;
+    float label_x = -0.457f;
+    int team_label = 0;
+};
+
+// One row of the score screen.
+struct ScoreRow {
+    int colour_id = 0;
+    // Online the player's name; offline a text code ("player_you", "player_computer") and
+    // what follows it (" 2").
+    std::string name;
+    std::string name_code;
+    std::string name_suffix;
+    int knights_trained = 0, castles_built = 0, knights_defeated = 0, castles_captured = 0;
+};
 
 // The one running match: map, teams, players, castles, knights, pickups, clocks.
 class Match : public WorldHooks {
@@ -57,6 +83,23 @@ public:
     int object_count = 0;
     bool scoreboard = false;
 
+    // What the interface shows of the match; the HUD view reads these each frame.
+    // The loading page: its detail line, the map's name ("" on a menu map) and its icon
+    // (0 campaign, 1 editor, 2 any other; -1 none).
+    std::string load_detail;
+    std::string load_map_name;
+    int load_icon = -1;
+    // Begin has run: the match's layout is up.
+    bool begun = false;
+    // Online, before the room begins: the start screen with its ready marks.
+    bool start_screen = false;
+    // Online players who asked for fast speed.
+    int fast_player_count = 0;
+    // Grows by one whenever the autosave indicator should play.
+    int autosave_count = 0;
+    std::vector<PowerShare> power_bar;
+    Research research;
+
     // The human at this device; set by the shell (or a scenario), forgotten on unload.
     Player* local_player = nullptr;
     // Where the last off-screen battle alert points.
@@ -64,7 +107,6 @@ public:
     // The knights that hold the walking and sailing sound.
     Knight* sound_walk_holder = nullptr;
     Knight* sound_sail_holder = nullptr;
-    MatchHud hud;
 
     explicit Match(MatchContext _ctx);
     ~Match() override;
@@ -118,6 +160,12 @@ public:
     void SpeedSet(float _speed, int _fast_playercount);
     void SpeedToggle();
     void PowerBarUpdate();
+    // The bar's segments take the players' colours and start empty (the loader's step).
+    void PowerBarReset();
+    // The score screen's rows, one per player in order.
+    std::vector<ScoreRow> ScoreRows() const;
+    // The winning team's id; -1 while there is none.
+    int winner_team() const;
     bool CheckState();
     void GameOver(Team* _winning_team, bool _lobby_closed);
     void Reset(bool _online_reset);
@@ -166,11 +214,11 @@ public:
     const std::map<std::string, std::vector<std::string>>* SpriteLists(const Node* _node);
 
 private:
-    MatchShell default_shell_;
-    MatchUI default_ui_;
-    MatchSound default_sound_;
-    MatchCam default_cam_;
-    MatchDraw default_draw_;
+    NullShell default_shell_;
+    NullUI default_ui_;
+    NullSound default_sound_;
+    NullCam default_cam_;
+    NullDraw default_draw_;
     std::vector<std::unique_ptr<MapObject>> objects_;
     std::map<std::string, std::map<std::string, std::vector<std::string>>> sprite_lists_;
 };

@@ -72,10 +72,9 @@ void Player::PowerCalculate() {
     for (const Knight* k : knights) power += k->health;
 }
 
-void Player::TechResearch(Node* _control) {
-    if (!_control || _control->name.size() < 5) return;
-    std::string name = _control->name.substr(5);
-    if (Node* padlock = _control->Find("padlock"); padlock && padlock->active) return;
+void Player::TechResearch(const std::string& _name) {
+    const std::string& name = _name;
+    if (!match->research.Available(name)) return;
     if (std::find(tech_complete.begin(), tech_complete.end(), name) != tech_complete.end()) return;
     if (match->online) {
         match->online->TechResearch(name);
@@ -85,7 +84,7 @@ void Player::TechResearch(Node* _control) {
     if (!t || resources.corn < t->cost_corn) return;
     resources.corn -= t->cost_corn;
     TechUnlock(name);
-    if (local()) match->ctx.sound->Play("tech_buy", {});
+    if (local()) match->SoundPlay("tech_buy", {});
 }
 
 void Player::TechUnlock(const std::string& _name) {
@@ -111,7 +110,7 @@ void Player::TechUnlock(const std::string& _name) {
         else if (family == "efficiency")
             tech_efficiency = t->bonus;
     }
-    if (local()) match->hud.TechPanelUpdate(_name, tech_complete);
+    if (local()) match->research.Update(_name, tech_complete);
 }
 
 bool Player::alive() {

@@ -50,7 +50,8 @@ public:
     void CastleRemove(Castle* _castle);
     void PowerCalculate();
     // The research order from a control named "tech-" + the item's name.
-    void TechResearch(Node* _control);
+    // The local player's purchase from the research panel: only what the panel has opened.
+    void TechResearch(const std::string& _name);
     void TechUnlock(const std::string& _name);
     // Evaluated by the match's state check; may terminate the knights of a player without castles.
     bool alive();

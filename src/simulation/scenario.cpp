@@ -55,11 +55,11 @@ Scenario::Scenario(ScenarioOptions _o)
     ctx.clock = &clock;
     ctx.scene = &scene;
     ctx.routines = &routines;
-    ctx.shell = &shell;
-    ctx.ui = &ui;
-    ctx.sound = &sound;
-    ctx.cam = &cam;
-    ctx.draw = &draw;
+    ctx.shell = _o.seams.shell;
+    ctx.ui = _o.seams.ui;
+    ctx.sound = _o.seams.sound;
+    ctx.cam = _o.seams.cam;
+    ctx.draw = _o.seams.draw;
     match = std::make_unique<Match>(ctx);
     match->map_load_name = _o.load_name;
     Map& m = *match->map;

@@ -52,6 +52,8 @@ struct ScenarioOptions {
     bool begin = true;
     // The balance table; `Scenario::TestData()` when left empty.
     GameData data;
+    // The match's seams; do-nothing ones where left empty (tests give recording ones).
+    MatchSeams seams;
 };
 
 class Scenario {
@@ -60,11 +62,6 @@ public:
     Clock clock;
     Scene scene;
     Routines routines;
-    MatchShell shell;
-    MatchUI ui;
-    MatchSound sound;
-    MatchCam cam;
-    MatchDraw draw;
     std::unique_ptr<Match> match;
     double frame_time = 1.0 / 60.0;
 

@@ -9,6 +9,7 @@
 #include "simulation/castle.h"
 #include "simulation/player.h"
 #include "simulation/scenario.h"
+#include "support/recording_seams.h"
 #include "world/layers.h"
 #include "world/map.h"
 #include "world/palette.h"
@@ -18,12 +19,12 @@ using namespace twd;
 namespace {
 
 struct Drawn {
-    std::unique_ptr<Scenario> s;
+    std::unique_ptr<test::RecordedScenario> s;
     MapDrawing draw;
     explicit Drawn(std::vector<std::string> _picture) {
         ScenarioOptions o;
         o.picture = std::move(_picture);
-        s = std::make_unique<Scenario>(o);
+        s = std::make_unique<test::RecordedScenario>(o);
         draw.Attach(s->match.get());
         s->match->ctx.draw = &draw;
         for (GameTile* t : map().TilesInOrder()) {
@@ -124,7 +125,7 @@ TEST(Roads, PiecesJoinAndRippleOneStep) {
     sea->road = true;
     d.draw.TileUpdateRoad(sea, true);
     EXPECT_EQ(d.cell(layers::kRoads, 3, 0), nullptr);
-    d.s->ui.sub_menu = "editor";
+    d.s->ui.sub_menu_value = "editor";
     d.draw.TileUpdateRoad(sea, true);
     ASSERT_NE(d.cell(layers::kRoads, 3, 0), nullptr);
     EXPECT_EQ(d.cell(layers::kRoads, 3, 0)->colour.a, 127);
@@ -231,8 +232,7 @@ TEST(Territory, OnePlayerJoinsAFocusedCastleStandsAlone) {
     ASSERT_NE(d.s->tile(4, 3)->claim_castle, nullptr);
     ASSERT_NE(d.s->tile(5, 3)->claim_castle, nullptr);
     d.draw.Territory(false);
-    EXPECT_TRUE(d.s->ui.territory_shown);
-    EXPECT_EQ(d.s->match->hud.Get(MapDrawing::kTerritoryButton)->sprite.name, "territory_hide");
+    EXPECT_TRUE(d.draw.territory_shown());
     // Where the two territories meet the outline runs on: the tile is inside, not an edge.
     Tilemap& all = d.layer(layers::kClaimsAll);
     EXPECT_EQ(d.list(layers::kClaimsAll, 4, 3), "claim-5");
@@ -252,9 +252,16 @@ TEST(Territory, OnePlayerJoinsAFocusedCastleStandsAlone) {
     // Pressing again hides the view; a player without castles draws nothing.
     d.draw.Territory(false);
     EXPECT_EQ(all.size(), 0u);
-    EXPECT_FALSE(d.s->ui.territory_shown);
+    EXPECT_FALSE(d.draw.territory_shown());
     d.draw.TerritoryShow(d.s->player(1));
     EXPECT_EQ(all.size(), 0u);
+    // Unloading takes the view away, so the next match's first press shows it.
+    d.draw.Territory(false);
+    d.s->match->MatchUnload(false);
+    EXPECT_FALSE(d.draw.territory_shown());
+    EXPECT_EQ(all.size(), 0u);
+    d.draw.Territory(false);
+    EXPECT_TRUE(d.draw.territory_shown());
 }
 
 TEST(Territory, ClaimSeaRemovesTheFirstOccurrenceOnly) {

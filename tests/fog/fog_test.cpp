@@ -8,6 +8,7 @@
 #include "simulation/knight.h"
 #include "simulation/player.h"
 #include "simulation/scenario.h"
+#include "support/recording_seams.h"
 #include "world/layers.h"
 #include "world/map.h"
 
@@ -18,7 +19,7 @@ namespace {
 // A scenario drawn by the real drawing code, with every tile undiscovered and fogged, and
 // players 0 (the viewer) and 2 on team 0, player 1 on team 1. Units are added afterwards.
 struct FogWorld {
-    std::unique_ptr<Scenario> s;
+    std::unique_ptr<test::RecordedScenario> s;
     MapDrawing draw;
 
     explicit FogWorld(std::vector<std::string> _picture, bool _fog = true) {
@@ -26,7 +27,7 @@ struct FogWorld {
         o.picture = std::move(_picture);
         o.fog = _fog;
         o.players = {ScenarioPlayer{0, 0}, ScenarioPlayer{1, 1}, ScenarioPlayer{2, 0}};
-        s = std::make_unique<Scenario>(o);
+        s = std::make_unique<test::RecordedScenario>(o);
         draw.Attach(s->match.get());
         s->match->ctx.draw = &draw;
         for (GameTile* t : map().TilesInOrder()) {

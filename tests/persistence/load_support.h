@@ -10,6 +10,7 @@
 #include "platform/files.h"
 #include "platform/log.h"
 #include "simulation/scenario.h"
+#include "support/recording_seams.h"
 #include "world/map.h"
 
 namespace twd::load_test {
@@ -65,8 +66,8 @@ private:
     std::string previous_;
 };
 
-inline std::unique_ptr<HeadlessMatch> NewMatch(MatchDraw* _draw = nullptr) {
-    auto h = std::make_unique<HeadlessMatch>(Scenario::TestData());
+inline std::unique_ptr<test::RecordedHeadless> NewMatch(MatchDraw* _draw = nullptr) {
+    auto h = std::make_unique<test::RecordedHeadless>(Scenario::TestData());
     if (_draw) h->match->ctx.draw = _draw;
     return h;
 }

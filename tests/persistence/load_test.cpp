@@ -191,7 +191,8 @@ TEST_P(LoadFailure, UnloadsTellsThePlayerAndNeverRuns) {
     EXPECT_TRUE(m.players.empty());
     h->Step(200);
     EXPECT_TRUE(m.paused);
-    EXPECT_FALSE(m.hud.Interface()->animator.Fired("match"));
+    EXPECT_TRUE(h->ui.layouts.empty());
+    EXPECT_FALSE(m.begun);
 }
 
 INSTANTIATE_TEST_SUITE_P(Fields, LoadFailure,
@@ -214,13 +215,12 @@ TEST(Load, LoadingBarBeginsTheMatchOnce) {
     map->Generate(20, 20, 2, false);
     ASSERT_TRUE(h->Load(std::move(map), "gen-20-20", LoadOptions{}));
     h->Step(300);
-    const auto& fired = h->match->hud.Interface()->animator.fired;
-    EXPECT_EQ(std::count(fired.begin(), fired.end(), "match"), 1);
+    EXPECT_EQ(h->ui.layouts, std::vector<std::string>{"match"});
     EXPECT_EQ(h->match->load_display, 1.0f);
 }
 
 // Work that takes real time spreads the load over frames; unloading in between is safe.
-class SlowFog : public MatchDraw {
+class SlowFog : public NullDraw {
 public:
     Clock* clock = nullptr;
     void FogUpdate(GameTile*) override { clock->Charge(0.01); }
@@ -230,7 +230,7 @@ TEST(Load, SlicesFollowTheMatchClock) {
     SlowFog draw;
     auto h = NewMatch(&draw);
     draw.clock = &h->clock;
-    h->ui.sub_menu = "skirmish";
+    h->ui.sub_menu_value = "skirmish";
     LoadOptions o;
     o.skirmish = SkirmishSetup{{{PaletteColour(0), 0, "Easy"}, {PaletteColour(1), 1, "Easy"}}, true, false};
     Match& m = *h->match;
@@ -273,7 +273,7 @@ void PrintTo(const ItemCall& _c, std::ostream* _os) {
     *_os << _c.what << "(" << _c.x << ":" << _c.y << "," << _c.flag << ")";
 }
 
-class ItemDraw : public MatchDraw {
+class ItemDraw : public NullDraw {
 public:
     std::vector<ItemCall> calls;
     void ItemShow(GameTile* _t, bool _animate) override {
@@ -327,7 +327,7 @@ TEST(Load, SkirmishRowsMakeThePlayers) {
     for (bool generated : {true, false}) {
         SCOPED_TRACE(generated ? "generated" : "chosen map");
         auto h = NewMatch();
-        h->ui.sub_menu = "skirmish";
+        h->ui.sub_menu_value = "skirmish";
         LoadOptions o;
         o.skirmish = SkirmishSetup{{rows[0], rows[1], rows[2]}, generated, false};
         ASSERT_TRUE(h->Load(ReadFixture("camera_none.map"), "skirmish", o));
@@ -355,7 +355,7 @@ TEST(Load, SkirmishRowsMakeThePlayers) {
 
 TEST(Load, HeadlessSimulationHasOnlyComputerPlayers) {
     auto h = NewMatch();
-    h->ui.sub_menu = "skirmish";
+    h->ui.sub_menu_value = "skirmish";
     LoadOptions o;
     o.skirmish = SkirmishSetup{{{PaletteColour(0), 0, "Easy"}, {PaletteColour(1), 1, "Medium"}}, true, true};
     o.client_player = false;

@@ -21,10 +21,10 @@ using load_test::NewMatch;
 using load_test::ReadFixture;
 using load_test::ReadText;
 
-std::unique_ptr<HeadlessMatch> Skirmish(int _players, bool _autosave = false) {
+std::unique_ptr<test::RecordedHeadless> Skirmish(int _players, bool _autosave = false) {
     auto h = NewMatch();
     h->autosave = _autosave;
-    h->ui.sub_menu = "skirmish";
+    h->ui.sub_menu_value = "skirmish";
     LoadOptions o;
     SkirmishSetup s;
     s.generated = true;
@@ -33,11 +33,11 @@ std::unique_ptr<HeadlessMatch> Skirmish(int _players, bool _autosave = false) {
     auto map = std::make_unique<Map>();
     map->Generate(20, 20, _players, false);
     EXPECT_TRUE(h->Load(std::move(map), "gen-20-20", o));
-    h->ui.sub_menu.clear();
+    h->ui.sub_menu_value.clear();
     return h;
 }
 
-std::string Reload(const std::string& _text, std::unique_ptr<HeadlessMatch>& _h) {
+std::string Reload(const std::string& _text, std::unique_ptr<test::RecordedHeadless>& _h) {
     _h = NewMatch();
     std::string why;
     EXPECT_TRUE(_h->Load(ReadText(_text), "load-01", LoadOptions{}, &why)) << why;
@@ -53,7 +53,7 @@ TEST(Save, RoundTripGivesTheSameDocument) {
         SCOPED_TRACE(seed);
         Random::Shared().Seed(seed);
         auto h = Skirmish(4);
-        std::unique_ptr<HeadlessMatch> a, b;
+        std::unique_ptr<test::RecordedHeadless> a, b;
         const std::string first = SaveText(*h);
         EXPECT_EQ(Reload(first, a), first);
         MatchSave s;
@@ -74,7 +74,7 @@ TEST(Save, RoundTripAfterPlay) {
         Random::Shared().Seed(seed);
         auto h = Skirmish(4);
         h->Step(60 * 90);
-        std::unique_ptr<HeadlessMatch> a;
+        std::unique_ptr<test::RecordedHeadless> a;
         MatchSave before, after;
         ASSERT_TRUE(Document::Read(SaveText(*h), before));
         ASSERT_TRUE(Document::Read(Reload(SaveText(*h), a), after));
@@ -130,7 +130,7 @@ TEST(Save, WalkAndElementForms) {
     EXPECT_NE(text.find("\"castles\": []"), std::string::npos);
 
     // Editor maps hold no discovery.
-    h->ui.sub_menu = "editor";
+    h->ui.sub_menu_value = "editor";
     EXPECT_TRUE(MatchWriter::Record(*h->match, nullptr, "").data_discovered.empty());
     EXPECT_EQ(MatchWriter::Record(*h->match, nullptr, "").cam_start_x, 0);
 }
@@ -139,7 +139,7 @@ TEST(Save, LoadedSaveKeepsTheMapSwitchesOff) {
     auto h = Skirmish(2);
     h->match->map->boats = true;
     h->match->map->tech_disabled = true;
-    std::unique_ptr<HeadlessMatch> again;
+    std::unique_ptr<test::RecordedHeadless> again;
     Reload(Document::Write(MatchWriter::Record(*h->match, h->view, "")), again);
     EXPECT_FALSE(again->match->map->boats);
     EXPECT_FALSE(again->match->map->tech_disabled);
@@ -148,7 +148,7 @@ TEST(Save, LoadedSaveKeepsTheMapSwitchesOff) {
 class AppSaveTest : public testing::Test {
 protected:
     DataDir dir;
-    std::unique_ptr<HeadlessMatch> h = NewMatch();
+    std::unique_ptr<test::RecordedHeadless> h = NewMatch();
     void SetUp() override {
         ASSERT_TRUE(h->Load(ReadFixture("camera_castle.map"), "load-01", LoadOptions{}));
     }
@@ -164,31 +164,32 @@ TEST_F(AppSaveTest, WritesOrAsksBeforeOverwriting) {
     MatchSave s;
     ASSERT_TRUE(Document::Read(Text("load-01"), s));
     EXPECT_EQ(s.obj_castles.size(), 2u);
-    EXPECT_EQ(h->match->hud.Interface()->animator.fired.back(), "pause");
-    EXPECT_EQ(h->match->hud.Get("Menu Title")->text.code, "menu_paused");
+    EXPECT_EQ(h->menus.pause_pages, 1);
 
     ASSERT_TRUE(Files::WriteTextAtomic(Path("load-01"), "old"));
     EXPECT_FALSE(Save("load-01", true, false));
     EXPECT_EQ(Text("load-01"), "old");
     EXPECT_EQ(h->menus.confirms,
               std::vector<std::string>{"save-overwrite|confirm_save|button_confirm|button_cancel"});
-    EXPECT_EQ(h->menus.save_file_name, "load-01");
+    EXPECT_EQ(h->menus.file_name, "load-01");
 
     AppSaveAnswer(*h->match, h->view, h->menus, "Cancel");
     EXPECT_FALSE(h->menus.confirm_shown);
     EXPECT_EQ(Text("load-01"), "old");
+    EXPECT_EQ(h->menus.pause_pages, 1);
 
     EXPECT_FALSE(Save("load-01", true, false));
     AppSaveAnswer(*h->match, h->view, h->menus, "Confirm");
     EXPECT_NE(Text("load-01"), "old");
-    EXPECT_TRUE(h->match->hud.Get("Autosave")->animator.Fired("save"));
+    EXPECT_EQ(h->match->autosave_count, 1);
+    EXPECT_EQ(h->menus.pause_pages, 2);
 
     // The automatic save and the editor's save never ask.
     ASSERT_TRUE(Files::WriteTextAtomic(Path("map-01"), "old"));
-    h->ui.sub_menu = "editor";
+    h->ui.sub_menu_value = "editor";
     EXPECT_TRUE(Save("map-01", false, true));
     EXPECT_NE(Text("map-01"), "old");
-    EXPECT_EQ(h->ui.sub_menu, "main-reload");
+    EXPECT_EQ(h->ui.sub_menu_value, "main-reload");
     EXPECT_EQ(h->menus.confirms.size(), 2u);
 }
 
@@ -202,7 +203,7 @@ TEST_F(AppSaveTest, FailedWriteIsReportedNotPretended) {
     for (const Case& c : {Case{"load-02", false}, Case{"../outside", false}, Case{"load-03", true}}) {
         SCOPED_TRACE(c.name);
         h->ui.overlays.clear();
-        h->match->hud.Interface()->animator.fired.clear();
+        h->menus.pause_pages = 0;
         // A full disk, as far as the writer can tell: files may not grow past 64 bytes.
         struct rlimit saved {};
         ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
@@ -217,8 +218,8 @@ TEST_F(AppSaveTest, FailedWriteIsReportedNotPretended) {
         std::signal(SIGXFSZ, previous_handler);
         EXPECT_FALSE(written);
         EXPECT_EQ(h->ui.overlays, std::vector<std::string>{"error_save_failed|ok"});
-        EXPECT_TRUE(h->match->hud.Interface()->animator.fired.empty());
-        EXPECT_NE(h->ui.sub_menu, "main-reload");
+        EXPECT_EQ(h->menus.pause_pages, 0);
+        EXPECT_NE(h->ui.sub_menu_value, "main-reload");
     }
     EXPECT_TRUE(std::filesystem::is_directory(Path("load-02")));
     EXPECT_FALSE(std::filesystem::exists(dir.path + "/../outside.map"));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -12,6 +13,7 @@
 #include "shell/auto_destroy.h"
 #include "simulation/castle.h"
 #include "simulation/player.h"
+#include "world/game_tile.h"
 #include "world/layers.h"
 #include "world/map.h"
 #include "world/palette.h"
@@ -210,6 +212,46 @@ TEST_F(AppFixture, AGeneratedMapSeatsThisDeviceAtTheFirstCastle) {
     EXPECT_GT(platform->scene().Layer(layers::kClaimsAll).size(), 0u);
     app->TerritoryToggle();
     EXPECT_EQ(platform->scene().Layer(layers::kClaimsAll).size(), 0u);
+}
+
+// Raising land is heard where it happens: only while that tile is on screen.
+TEST_F(AppFixture, LandRaisedOffScreenIsNotHeard) {
+    Start();
+    auto doc = std::make_unique<Map>();
+    doc->Generate(40, 40, 2, true);
+    fs::path file = dir / "wide.map";
+    std::ofstream(file) << Document::Write(static_cast<const MapExport&>(*doc));
+    std::string why;
+    ASSERT_TRUE(app->MatchLoadPath(file.string(), &why)) << why;
+    for (int i = 0; i < 200 && (app->match.paused || app->match.runtime < 3); ++i) {
+        platform->BeginFrame();
+        app->Update();
+        platform->EndFrame();
+    }
+    ASSERT_FALSE(app->match.paused);
+    // A shallow sea tile, off the edge and free, on screen or not as asked.
+    auto sea = [&](bool _on_screen) -> GameTile* {
+        for (GameTile* t : app->match.map->TilesInOrder()) {
+            const int x = t->coord.x, y = t->coord.y;
+            if (t->land || t->deep || t->castle || t->feature == "rock" || x < 1 || y < 1 ||
+                x >= app->match.map->width - 1 || y >= app->match.map->height - 1)
+                continue;
+            if (app->cam.InViewport(x + 0.5f, y + 0.5f) == _on_screen) return t;
+        }
+        return nullptr;
+    };
+    auto woosh = [&] {
+        const auto& calls = platform->sound().calls;
+        return std::count(calls.begin(), calls.end(), "play woosh");
+    };
+    GameTile* far = sea(false);
+    ASSERT_NE(far, nullptr);
+    ASSERT_TRUE(far->LandSet(true));
+    EXPECT_EQ(woosh(), 0);
+    GameTile* near = sea(true);
+    ASSERT_NE(near, nullptr);
+    ASSERT_TRUE(near->LandSet(true));
+    EXPECT_EQ(woosh(), 1);
 }
 
 TEST_F(AppFixture, AnUnreadableMapFallsBackToTheMenu) {

@@ -8,6 +8,7 @@
 #include "simulation/knight.h"
 #include "simulation/player.h"
 #include "simulation/scenario.h"
+#include "support/recording_seams.h"
 #include "world/map.h"
 
 namespace twd {
@@ -20,7 +21,7 @@ const std::vector<std::string> kDuel = {
 };
 
 TEST(Battle, AnExchangeIsDecidedOnceTheClockPasses3152) {
-    Scenario s(Picture(kDuel));
+    test::RecordedScenario s(Picture(kDuel));
     Knight* a = s.knight(4, 3);
     Knight* b = s.knight(5, 3);
     a->health = 2;
@@ -55,7 +56,7 @@ class BattleOdds : public ::testing::TestWithParam<OddsCase> {};
 
 TEST_P(BattleOdds, AttackerWinsWithProbabilityAOverAPlusD) {
     const OddsCase c = GetParam();
-    Scenario s(Picture(kDuel));
+    test::RecordedScenario s(Picture(kDuel));
     Knight* a = s.knight(4, 3);
     Knight* b = s.knight(5, 3);
     s.player(0)->tech_combat = c.attacker_bonus;
@@ -89,7 +90,7 @@ TEST(Battle, StrongholdBonusIsTheLastPointToGo) {
         "~~~~~~~",
     });
     o.tutorial_no = 5;
-    Scenario s(o);
+    test::RecordedScenario s(o);
     Knight* d = s.KnightAdd(0, 3, 2, 1);
     ASSERT_TRUE(d->health_bonus);
     Knight* a = s.knight(2, 2);
@@ -111,7 +112,7 @@ TEST(Battle, StrongholdBonusIsTheLastPointToGo) {
 TEST(Battle, LosingAttackerIsRemovedAndTheDefenderStaysPut) {
     ScenarioOptions o = Picture(kDuel);
     o.tutorial_no = 5;
-    Scenario s(o);
+    test::RecordedScenario s(o);
     s.match->tutorial_override = 1;  // the local player wins every exchange
     Knight* a = s.knight(5, 3);      // player 1 attacks
     Knight* d = s.knight(4, 3);
@@ -129,7 +130,7 @@ TEST(Battle, LosingAttackerIsRemovedAndTheDefenderStaysPut) {
 TEST(Battle, CapturingTheLastEnemyCastleEndsTheMatch) {
     ScenarioOptions o = Picture(kDuel);
     o.tutorial_no = 5;
-    Scenario s(o);
+    test::RecordedScenario s(o);
     s.match->tutorial_override = 1;
     Castle* theirs = s.castle(6, 2);
     s.knight(5, 3)->Terminate(0);
@@ -143,11 +144,11 @@ TEST(Battle, CapturingTheLastEnemyCastleEndsTheMatch) {
     EXPECT_TRUE(s.player(0)->winner);
     EXPECT_FALSE(s.player(1)->winner);
     EXPECT_EQ(s.shell.quests_completed, std::vector<int>{5});
-    EXPECT_TRUE(s.match->hud.Get("Score Screen")->active);
+    EXPECT_TRUE(s.match->scoreboard);
 }
 
 TEST(Battle, ACastlelessPlayerLosesItsKnightsWhenNoneIsFighting) {
-    Scenario s(Picture({
+    test::RecordedScenario s(Picture({
         "~~~~~~~~~",
         "~.......~",
         "~.A.ab..~",
@@ -170,14 +171,14 @@ TEST(Battle, ACastlelessPlayerLosesItsKnightsWhenNoneIsFighting) {
 }
 
 TEST(Battle, OffScreenAttackOnTheLocalPlayerRaisesTheAlert) {
-    Scenario s(Picture(kDuel));
+    test::RecordedScenario s(Picture(kDuel));
     s.cam.view_x0 = 100;  // nothing is on screen
     s.clock.real_time = 20;
     Knight* a = s.knight(5, 3);
     Knight* d = s.knight(4, 3);
     a->BattleStart(d);
     EXPECT_TRUE(s.sound.Played("battle_alert"));
-    EXPECT_TRUE(s.match->hud.Get("Battle Alert")->animator.Fired("show"));
+    EXPECT_FLOAT_EQ(s.match->battle_alert, 20);
     EXPECT_FLOAT_EQ(s.match->battle_alert_position.x, 4);
     s.sound.played.clear();
     a->BattleStart(d);  // within 15 s: no second alert
@@ -185,7 +186,7 @@ TEST(Battle, OffScreenAttackOnTheLocalPlayerRaisesTheAlert) {
 }
 
 TEST(Battle, DefendingFarmerStopsFarming) {
-    Scenario s(Picture(kDuel, {{0, 0, "player", 0, 9}, {1, 1}}));
+    test::RecordedScenario s(Picture(kDuel, {{0, 0, "player", 0, 9}, {1, 1}}));
     Knight* farmer = s.KnightAdd(0, 2, 2);
     ASSERT_TRUE(farmer->FarmStart());
     EXPECT_EQ(s.player(0)->resources.wood, 9 - s.data.farm.cost_wood);

@@ -6,6 +6,7 @@
 #include "simulation/knight.h"
 #include "simulation/player.h"
 #include "simulation/scenario.h"
+#include "support/recording_seams.h"
 #include "world/map.h"
 
 namespace twd {
@@ -18,7 +19,7 @@ const std::vector<std::string> kOpen = {
 };
 
 TEST(Castle, TrainsOntoFirstWalkableSpawnAndTheKnightFinishesTheRoad) {
-    Scenario s(Picture(kOpen));
+    test::RecordedScenario s(Picture(kOpen));
     Castle* c = s.castle(4, 3);
     ASSERT_NE(c, nullptr);
     ASSERT_EQ(c->spawns.size(), 4u);
@@ -38,7 +39,7 @@ TEST(Castle, TrainsOntoFirstWalkableSpawnAndTheKnightFinishesTheRoad) {
 }
 
 TEST(Castle, TheNextKnightBuildsOnTheFollowingTileOfItsPath) {
-    Scenario s(Picture(kOpen));
+    test::RecordedScenario s(Picture(kOpen));
     Castle* c = s.castle(4, 3);
     ASSERT_TRUE(s.StepUntil([&] { return c->knights.size() == 1; }, 1200));
     Knight* first = c->knights[0];
@@ -59,7 +60,7 @@ TEST(Castle, TheNextKnightBuildsOnTheFollowingTileOfItsPath) {
 }
 
 TEST(Castle, BlockedSpawnsKeepFullProgressUntilOneFrees) {
-    Scenario s(Picture({
+    test::RecordedScenario s(Picture({
         "~~~~~~~",
         "~..T..~",
         "~.TAT.~",
@@ -81,7 +82,7 @@ TEST(Castle, BlockedSpawnsKeepFullProgressUntilOneFrees) {
 
 TEST(Castle, KnightLimitCountsHealthOfThePlayersKnights) {
     ScenarioOptions o = Picture(kOpen, {{0, 0, "player", 0, 0, 0, 0, -1, 3}, {1, 1}});
-    Scenario s(o);
+    test::RecordedScenario s(o);
     s.KnightAdd(0, 1, 1, 2);
     s.KnightAdd(0, 7, 5, 1);
     Castle* c = s.castle(4, 3);
@@ -91,7 +92,7 @@ TEST(Castle, KnightLimitCountsHealthOfThePlayersKnights) {
 }
 
 TEST(Castle, UpgradePaysThenCompletesAfterBuildTimeAndTopLevelIsRefused) {
-    Scenario s(Picture(kOpen, {{0, 0, "player", 0, 25, 12, 0}, {1, 1}}));
+    test::RecordedScenario s(Picture(kOpen, {{0, 0, "player", 0, 25, 12, 0}, {1, 1}}));
     Castle* c = s.castle(4, 3);
     Player* p = s.player(0);
     ASSERT_TRUE(c->UpgradeSet(true));
@@ -115,7 +116,7 @@ TEST(Castle, UpgradePaysThenCompletesAfterBuildTimeAndTopLevelIsRefused) {
 }
 
 TEST(Castle, ClaimsTipsOnlyThroughItsOwnMiddleTile) {
-    Scenario s(Picture({
+    test::RecordedScenario s(Picture({
         "~~~~~~~~~~~",
         "~.........~",
         "~.........~",
@@ -137,7 +138,7 @@ TEST(Castle, ClaimsTipsOnlyThroughItsOwnMiddleTile) {
 }
 
 TEST(Castle, ResourceTilesStartStaggered) {
-    Scenario s(Picture({
+    test::RecordedScenario s(Picture({
         "~~~~~~~",
         "~.....~",
         "~.TSTT~",
@@ -155,7 +156,7 @@ TEST(Castle, ResourceTilesStartStaggered) {
 }
 
 TEST(Castle, ProducesResourcesLandAndHealth) {
-    Scenario s(Picture({
+    test::RecordedScenario s(Picture({
         "~~~~~~~",
         "~.....~",
         "~..T..~",
@@ -175,7 +176,7 @@ TEST(Castle, ProducesResourcesLandAndHealth) {
 }
 
 TEST(Castle, CaptureKeepsLevelTerritoryAndLandProgress) {
-    Scenario s(Picture(kOpen, {{0, 0}, {1, 1}, {2, 2}}));
+    test::RecordedScenario s(Picture(kOpen, {{0, 0}, {1, 1}, {2, 2}}));
     Castle* c = s.castle(4, 3);
     c->SetLevel(2, true);
     c->HealthSet(5);
@@ -201,13 +202,13 @@ TEST(Castle, CaptureKeepsLevelTerritoryAndLandProgress) {
 }
 
 TEST(Castle, ArtFollowsLoadoutThenPreferenceAndFallsBack) {
-    struct Shell : MatchShell {
+    struct Shell : NullShell {
         std::string pref;
         bool exists = true;
         std::string LoadoutGet(const std::string&) override { return pref; }
         bool LoadoutSpriteExists(const std::string&, const std::string&) override { return exists; }
     };
-    Scenario s(Picture(kOpen, {{0, 0}, {1, 1}}));
+    test::RecordedScenario s(Picture(kOpen, {{0, 0}, {1, 1}}));
     Shell shell;
     s.match->ctx.shell = &shell;
     Castle* c = s.castle(4, 3);
@@ -229,7 +230,7 @@ TEST(Castle, ArtFollowsLoadoutThenPreferenceAndFallsBack) {
 }
 
 TEST(Castle, FarmCheckFindsOnlyFarmableLand) {
-    Scenario s(Picture({"~~~~~", "~...~", "~.A.~", "~...~", "~~~~~"}));
+    test::RecordedScenario s(Picture({"~~~~~", "~...~", "~.A.~", "~...~", "~~~~~"}));
     Castle* c = s.castle(2, 2);
     GameTile* t = c->FarmCheck();
     ASSERT_NE(t, nullptr);
@@ -239,14 +240,14 @@ TEST(Castle, FarmCheckFindsOnlyFarmableLand) {
 }
 
 TEST(Castle, TerminateGivesItsLandBack) {
-    Scenario s(Picture(kOpen));
+    test::RecordedScenario s(Picture(kOpen));
     Castle* c = s.castle(4, 3);
     Knight* k = s.KnightAdd(0, 1, 1);
     k->owners.push_back(c);
     c->knights.push_back(k);
-    s.ui.focus = c;
+    s.ui.focus_object = c;
     c->Terminate();
-    EXPECT_EQ(s.ui.focus, nullptr);
+    EXPECT_EQ(s.ui.focus_object, nullptr);
     EXPECT_TRUE(s.match->castles.empty());
     EXPECT_TRUE(s.player(0)->castles.empty());
     EXPECT_EQ(s.tile(4, 3)->castle, nullptr);
@@ -257,7 +258,7 @@ TEST(Castle, TerminateGivesItsLandBack) {
 }
 
 TEST(Castle, ABattleWithoutAnOpponentIsRepaired) {
-    Scenario s(Picture(kOpen));
+    test::RecordedScenario s(Picture(kOpen));
     Castle* c = s.castle(4, 3);
     c->battle = true;
     c->battle_attacker = true;
@@ -269,7 +270,7 @@ TEST(Castle, ABattleWithoutAnOpponentIsRepaired) {
 }
 
 TEST(Castle, NullPlayerIsRefusedWithALogLine) {
-    Scenario s(Picture(kOpen));
+    test::RecordedScenario s(Picture(kOpen));
     test::LogCapture log;
     Castle* c = s.match->CastleCreate({1.5f, 1.5f, 0});
     c->Setup(nullptr, Coord(1, 1), 0, 0, false, -1);

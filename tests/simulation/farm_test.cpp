@@ -5,6 +5,7 @@
 #include "simulation/knight.h"
 #include "simulation/player.h"
 #include "simulation/scenario.h"
+#include "support/recording_seams.h"
 #include "world/map.h"
 
 namespace twd {
@@ -18,7 +19,7 @@ const std::vector<std::string> kFields = {
 };
 
 TEST(Farm, BuildingOnOwnLandPaysAndMakesAFarmAfterTheFarmTime) {
-    Scenario s(Picture(kFields, {{0, 0, "player", 0, 9}, {1, 1}}));
+    test::RecordedScenario s(Picture(kFields, {{0, 0, "player", 0, 9}, {1, 1}}));
     Castle* c = s.castle(2, 2);
     c->knight_max = 0;
     Knight* k = s.KnightAdd(0, 3, 2);
@@ -46,7 +47,7 @@ TEST(Farm, BuildingOnOwnLandPaysAndMakesAFarmAfterTheFarmTime) {
 }
 
 TEST(Farm, ShortOfWoodOnlyARaidIsAllowedAndItDestroysTheFarm) {
-    Scenario s(Picture(kFields, {{0, 0, "player", 0, 2}, {1, 1}}));
+    test::RecordedScenario s(Picture(kFields, {{0, 0, "player", 0, 2}, {1, 1}}));
     Castle* theirs = s.castle(8, 2);
     theirs->knight_max = 0;
     s.castle(2, 2)->knight_max = 0;
@@ -65,7 +66,7 @@ TEST(Farm, ShortOfWoodOnlyARaidIsAllowedAndItDestroysTheFarm) {
 }
 
 TEST(Farm, CancellingRefundsANewFarmOnlyOnOwnLand) {
-    Scenario s(Picture(kFields, {{0, 0, "player", 0, 9}, {1, 1}}));
+    test::RecordedScenario s(Picture(kFields, {{0, 0, "player", 0, 9}, {1, 1}}));
     s.castle(2, 2)->knight_max = 0;
     s.castle(8, 2)->knight_max = 0;
     Knight* k = s.KnightAdd(0, 3, 2);
@@ -86,7 +87,7 @@ TEST(Farm, CancellingRefundsANewFarmOnlyOnOwnLand) {
 }
 
 TEST(Farm, AFullCastleGetsNoNewFarmAndTheBuilderIsRefunded) {
-    Scenario s(Picture(kFields, {{0, 0, "player", 0, 9}, {1, 1}}));
+    test::RecordedScenario s(Picture(kFields, {{0, 0, "player", 0, 9}, {1, 1}}));
     Castle* c = s.castle(2, 2);
     c->knight_max = 0;
     c->farms_max = 0;
@@ -99,7 +100,7 @@ TEST(Farm, AFullCastleGetsNoNewFarmAndTheBuilderIsRefunded) {
 }
 
 TEST(Farm, UnclaimedLandCannotBeFarmed) {
-    Scenario s(Picture({"~~~~~~~~", "~a.....~", "~~~~~~~~"}, {{0, 0, "player", 0, 9}, {1, 1}}));
+    test::RecordedScenario s(Picture({"~~~~~~~~", "~a.....~", "~~~~~~~~"}, {{0, 0, "player", 0, 9}, {1, 1}}));
     EXPECT_FALSE(s.knight(1, 1)->FarmStart());
 }
 

@@ -9,6 +9,7 @@
 #include "simulation/castle.h"
 #include "simulation/player.h"
 #include "simulation/scenario.h"
+#include "support/recording_seams.h"
 #include "world/map.h"
 
 namespace twd {
@@ -21,7 +22,7 @@ bool Arrived(Knight* _k, Coord _c) {
 }
 
 TEST(Knight, MergesIntoOwnKnightAndFadesOut) {
-    Scenario s(Picture({
+    test::RecordedScenario s(Picture({
         "~~~~~~~",
         "~.....~",
         "~.a.a.~",
@@ -44,7 +45,7 @@ TEST(Knight, MergesIntoOwnKnightAndFadesOut) {
 }
 
 TEST(Knight, HumanMergeHandsOverTheRestOfThePath) {
-    Scenario s(Picture({
+    test::RecordedScenario s(Picture({
         "~~~~~~~~",
         "~......~",
         "~.a.a..~",
@@ -63,7 +64,7 @@ TEST(Knight, HumanMergeHandsOverTheRestOfThePath) {
 }
 
 TEST(Knight, TooStrongForAMergeTheWayIsBlockedAndRedrawn) {
-    Scenario s(Picture({
+    test::RecordedScenario s(Picture({
         "~~~~~~~",
         "~.....~",
         "~.a.a.~",
@@ -88,7 +89,7 @@ TEST(Knight, TooStrongForAMergeTheWayIsBlockedAndRedrawn) {
 }
 
 TEST(Knight, BlockedByAFriendlyKnightRedrawsAroundIt) {
-    Scenario s(Picture(
+    test::RecordedScenario s(Picture(
         {
             "~~~~~~~",
             "~.....~",
@@ -116,7 +117,7 @@ TEST(Knight, ReinforcesAFriendFightingOnTheNextTile) {
         "~~~~~~~~",
     });
     o.tutorial_no = 5;  // a campaign map, so the battle roll can be held
-    Scenario s(o);
+    test::RecordedScenario s(o);
     s.match->tutorial_override = 1;  // the local player wins every exchange, but slowly
     Knight* helper = s.knight(2, 2);
     Knight* enemy = s.knight(4, 2);
@@ -140,7 +141,7 @@ TEST_P(KnightSpeed, GroundScalesTheStep) {
     std::string row = "~.a";
     row += GetParam().ground;
     row += ".~";
-    Scenario s(Picture({"~~~~~~", "~....~", row, "~....~", "~~~~~~"}));
+    test::RecordedScenario s(Picture({"~~~~~~", "~....~", row, "~....~", "~~~~~~"}));
     Knight* k = s.knight(2, 2);
     ASSERT_TRUE(k->SetTarget(Coord(3, 2)));
     int frames = 0;
@@ -166,7 +167,7 @@ TEST(Knight, CrossesAStraitOnlyWithABoat) {
             "~~~~~~~",
         },
         {{0, 0, "player", 0, 4}, {1, 1}});
-    Scenario s(o);
+    test::RecordedScenario s(o);
     Knight* k = s.knight(2, 2);
     ASSERT_TRUE(k->SetTarget(Coord(3, 2)));
     s.Step(5);
@@ -186,7 +187,7 @@ TEST(Knight, CrossesAStraitOnlyWithABoat) {
 }
 
 TEST(Knight, EmbarkIsRefusedWithoutWood) {
-    Scenario s(Picture({"~~~~~", "~.a.~", "~~~~~"}, {{0, 0, "player", 0, 1}, {1, 1}}));
+    test::RecordedScenario s(Picture({"~~~~~", "~.a.~", "~~~~~"}, {{0, 0, "player", 0, 1}, {1, 1}}));
     Knight* k = s.knight(2, 1);
     EXPECT_FALSE(k->Embark());
     EXPECT_EQ(s.player(0)->resources.wood, 1);
@@ -197,7 +198,7 @@ TEST(Knight, EmbarkIsRefusedWithoutWood) {
 }
 
 TEST(Knight, BoatFramesFollowTheDirection) {
-    Scenario s(Picture({"~~~~~", "~.1.~", "~~~~~"}));
+    test::RecordedScenario s(Picture({"~~~~~", "~.1.~", "~~~~~"}));
     Knight* k = s.knight(2, 1);
     ASSERT_NE(k, nullptr);
     struct Case {
@@ -217,7 +218,7 @@ TEST(Knight, BoatFramesFollowTheDirection) {
 }
 
 TEST(Knight, WalkingSpritesAlternateAndAnEmptyListKeepsTheSprite) {
-    Scenario s(Picture({"~~~~~", "~.a.~", "~~~~~"}));
+    test::RecordedScenario s(Picture({"~~~~~", "~.a.~", "~~~~~"}));
     Knight* k = s.knight(2, 1);
     k->SpriteUpdate();
     const std::string a = k->graphic->sprite.name;
@@ -236,7 +237,7 @@ TEST(Knight, WalkingSpritesAlternateAndAnEmptyListKeepsTheSprite) {
 }
 
 TEST(Knight, TheSailUnfurlsUnderWayAndFurlsAtRest) {
-    Scenario s(Picture({"~~~~~~~~", "~......~", "~1~~~~.~", "~......~", "~~~~~~~~"}));
+    test::RecordedScenario s(Picture({"~~~~~~~~", "~......~", "~1~~~~.~", "~......~", "~~~~~~~~"}));
     Knight* k = s.knight(1, 2);
     ASSERT_TRUE(k->SetTarget(Coord(5, 2)));
     const size_t last = k->sprites->at("sail-horizontal").size() - 1;
@@ -251,7 +252,8 @@ TEST(Knight, TheSailUnfurlsUnderWayAndFurlsAtRest) {
 }
 
 TEST(Knight, AComputerKnightFromACastleIntendsToFarm) {
-    Scenario s(Picture({"~~~~~~~", "~.....~", "~..B..~", "~.....~", "~~~~~~~"}, {{0, 0}, {1, 1, "cpu"}}));
+    test::RecordedScenario s(
+        Picture({"~~~~~~~", "~.....~", "~..B..~", "~.....~", "~~~~~~~"}, {{0, 0}, {1, 1, "cpu"}}));
     Castle* c = s.castle(3, 2);
     ASSERT_TRUE(s.StepUntil([&] { return !c->knights.empty(); }, 1200));
     Knight* k = c->knights.front();
@@ -262,7 +264,7 @@ TEST(Knight, AComputerKnightFromACastleIntendsToFarm) {
 }
 
 TEST(Knight, StrongholdGivesABonusThatLeavesWithIt) {
-    Scenario s(Picture({"~~~~~~", "~aH..~", "~~~~~~"}));
+    test::RecordedScenario s(Picture({"~~~~~~", "~aH..~", "~~~~~~"}));
     Knight* k = s.knight(1, 1);
     ASSERT_TRUE(k->SetTarget(Coord(2, 1)));
     ASSERT_TRUE(s.StepUntil([&] { return Arrived(k, Coord(2, 1)); }, 600));
@@ -274,7 +276,7 @@ TEST(Knight, StrongholdGivesABonusThatLeavesWithIt) {
 }
 
 TEST(Knight, TakesAVillageForItsPlayer) {
-    Scenario s(Picture({"~~~~~~", "~aV..~", "~~~~~~"}));
+    test::RecordedScenario s(Picture({"~~~~~~", "~aV..~", "~~~~~~"}));
     Knight* k = s.knight(1, 1);
     ASSERT_TRUE(k->SetTarget(Coord(2, 1)));
     ASSERT_TRUE(s.StepUntil([&] { return !s.player(0)->villages.empty(); }, 600));
@@ -295,7 +297,7 @@ TEST(Knight, ComputerKnightRaisesLandRatherThanSail) {
             "~~~~~~~",
         },
         {{0, 0}, {1, 1, "cpu", 2, 2}});
-    Scenario s(o);
+    test::RecordedScenario s(o);
     Knight* k = s.knight(2, 1);
     ASSERT_NE(k->ai, nullptr);
     // A settler that can afford the water may plan over it; the step raises land for 1 land.
@@ -308,10 +310,9 @@ TEST(Knight, ComputerKnightRaisesLandRatherThanSail) {
 }
 
 TEST(Knight, IdleKnightGoesToTheRallyPointAfterFiveSeconds) {
-    Scenario s(Picture({"~~~~~~~", "~a....~", "~~~~~~~"}));
+    test::RecordedScenario s(Picture({"~~~~~~~", "~a....~", "~~~~~~~"}));
     Knight* k = s.knight(1, 1);
-    s.ui.rally_x = 4;
-    s.ui.rally_y = 1;
+    s.ui.rally_point = {4, 1};
     s.StepSeconds(4.9);
     EXPECT_TRUE(k->pathfinder->path.empty());
     EXPECT_FALSE(k->moving);
@@ -322,7 +323,7 @@ TEST(Knight, IdleKnightGoesToTheRallyPointAfterFiveSeconds) {
 }
 
 TEST(Knight, TerminatedKnightLeavesEveryList) {
-    Scenario s(Picture({"~~~~~~", "~a.A.~", "~~~~~~"}));
+    test::RecordedScenario s(Picture({"~~~~~~", "~a.A.~", "~~~~~~"}));
     Knight* k = s.knight(1, 1);
     Castle* c = s.castle(3, 1);
     k->owners.push_back(c);

@@ -9,6 +9,7 @@
 #include "simulation/player.h"
 #include "simulation/scenario.h"
 #include "simulation/team.h"
+#include "support/recording_seams.h"
 #include "world/map.h"
 
 namespace twd {
@@ -33,12 +34,11 @@ TEST(Match, ClockText) {
 TEST(Match, RunMovesTheClocksAndShowsThem) {
     ScenarioOptions o = Picture(kSmall);
     o.frame_time = 0.05;
-    Scenario s(o);
+    test::RecordedScenario s(o);
     s.match->SpeedSet(1.5f, -1);
     s.Step(20);
     EXPECT_NEAR(s.match->runtime, 1.0f, 1e-4);
     EXPECT_NEAR(s.match->gametime, 1.5f, 1e-4);
-    EXPECT_EQ(s.match->hud.Get("Clock")->text.value, "0:01");
     // Game seconds of a frame: frame time × speed.
     EXPECT_NEAR(s.match->GameSeconds(), 0.075f, 1e-5);
     EXPECT_NEAR(s.match->DeltaModify(0.05f), 0.05f * 0.05f / (0.01666f / 1.5f), 1e-6);
@@ -47,13 +47,13 @@ TEST(Match, RunMovesTheClocksAndShowsThem) {
 TEST(Match, LoadingBarStartsTheMatchOnceWhenFull) {
     ScenarioOptions o = Picture(kSmall);
     o.begin = false;
-    Scenario s(o);
+    test::RecordedScenario s(o);
     Match& m = *s.match;
     m.loading = true;
     m.load_total = 120;
     m.load_display = 0.01f;
     m.LoadProgress(60);
-    EXPECT_EQ(m.hud.Get("Loading/Detail")->text.value, "60 / 120");
+    EXPECT_EQ(m.load_detail, "60 / 120");
     s.Step(200);
     EXPECT_FLOAT_EQ(m.load_display, 0.5f);
     EXPECT_TRUE(m.paused);
@@ -62,37 +62,37 @@ TEST(Match, LoadingBarStartsTheMatchOnceWhenFull) {
     EXPECT_FLOAT_EQ(m.load_display, 1.0f);
     EXPECT_FALSE(m.paused);
     EXPECT_FALSE(m.loading);
-    const auto& fired = m.hud.Interface()->animator.fired;
-    EXPECT_EQ(std::count(fired.begin(), fired.end(), "match"), 1);
-    EXPECT_TRUE(m.hud.TechAvailable("farming-1"));
-    EXPECT_TRUE(m.hud.TechAvailable("combat-1"));
-    EXPECT_FALSE(m.hud.TechAvailable("farming-2"));
-    EXPECT_EQ(m.hud.Get("Counters/wood")->text.value, "0");
-    EXPECT_EQ(m.hud.Get("Power Bar/Edge 1/Label")->text.value, "2");
+    EXPECT_TRUE(m.begun);
+    EXPECT_EQ(s.ui.layouts, std::vector<std::string>{"match"});
+    EXPECT_TRUE(m.research.Available("farming-1"));
+    EXPECT_TRUE(m.research.Available("combat-1"));
+    EXPECT_FALSE(m.research.Available("farming-2"));
+    EXPECT_EQ(m.research.selected, s.data.tech.front().name);
+    ASSERT_EQ(m.power_bar.size(), 2u);
+    EXPECT_EQ(m.power_bar[1].team_label, 2);
 }
 
 TEST(Match, SpeedToggleOffline) {
-    Scenario s(Picture(kSmall));
+    test::RecordedScenario s(Picture(kSmall));
     s.match->SpeedToggle();
     EXPECT_FLOAT_EQ(s.match->speed, 1.5f);
-    EXPECT_EQ(s.match->hud.Get("Speed Button")->sprite.name, "speed-fast");
     s.match->SpeedToggle();
     EXPECT_FLOAT_EQ(s.match->speed, 1.0f);
     s.match->SpeedSet(3, -1);
     s.match->SpeedToggle();
     EXPECT_FLOAT_EQ(s.match->speed, 1.0f);
-    EXPECT_EQ(s.match->hud.Get("Speed Button")->sprite.name, "speed-normal");
 }
 
 TEST(Match, SpeedToggleOnlineAsksTheRoom) {
-    Scenario s(Picture(kSmall));
+    test::RecordedScenario s(Picture(kSmall));
     s.match->online = std::make_unique<MatchOnline>();
     s.match->SpeedToggle();
     EXPECT_FLOAT_EQ(s.match->online->requested_speed, 1.5f);
     EXPECT_FLOAT_EQ(s.match->speed, 1.0f);  // until the room agrees
     s.match->SpeedSet(1, 2);
-    EXPECT_EQ(s.match->hud.Get("Speed Button")->sprite.name, "speed-asked");
-    EXPECT_TRUE(s.match->hud.Get("Speed Button/Count")->active);
+    EXPECT_EQ(s.match->fast_player_count, 2);
+    s.match->SpeedSet(1, -1);  // a local change keeps the room's count
+    EXPECT_EQ(s.match->fast_player_count, 2);
 }
 
 TEST(Match, AutosaveEveryTwentySecondsOutsideTheFirstMissions) {
@@ -107,7 +107,7 @@ TEST(Match, AutosaveEveryTwentySecondsOutsideTheFirstMissions) {
         o.tutorial_no = c.tutorial_no;
         o.load_name = c.name;
         o.frame_time = 0.1;
-        Scenario s(o);
+        test::RecordedScenario s(o);
         s.Step(205);
         EXPECT_EQ(s.shell.saves.size(), c.saves ? 1u : 0u) << c.tutorial_no << " " << c.name;
         if (c.saves) {
@@ -117,7 +117,7 @@ TEST(Match, AutosaveEveryTwentySecondsOutsideTheFirstMissions) {
 }
 
 TEST(Match, GameOverWhenOneTeamIsLeft) {
-    Scenario s(Picture(kSmall));
+    test::RecordedScenario s(Picture(kSmall));
     Castle* theirs = s.castle(4, 2);
     EXPECT_TRUE(s.match->CheckState());
     theirs->SwitchOwner(s.player(0));
@@ -125,13 +125,15 @@ TEST(Match, GameOverWhenOneTeamIsLeft) {
     EXPECT_TRUE(s.match->finished());
     EXPECT_TRUE(s.match->paused);
     EXPECT_TRUE(s.player(0)->winner);
-    EXPECT_TRUE(s.match->hud.Get("Score Screen")->active);
+    EXPECT_TRUE(s.match->scoreboard);
+    EXPECT_EQ(s.ui.scores_shown, std::vector<bool>{false});
+    EXPECT_EQ(s.match->winner_team(), s.player(0)->team->id);
 }
 
 TEST(Match, TheTutorialMapWaitsForItsScript) {
     ScenarioOptions o = Picture(kSmall);
     o.tutorial_no = 1;
-    Scenario s(o);
+    test::RecordedScenario s(o);
     s.castle(4, 2)->SwitchOwner(s.player(0));
     EXPECT_TRUE(s.match->CheckState());
     s.match->tutorial_step = 50;
@@ -139,7 +141,7 @@ TEST(Match, TheTutorialMapWaitsForItsScript) {
 }
 
 TEST(Match, TheLocalPlayerOutEndsTheMatchForTheFirstSurvivor) {
-    Scenario s(
+    test::RecordedScenario s(
         Picture({"~~~~~~~~", "~.A.B.C~", "~......~", "~~~~~~~~"}, {{0, 0}, {1, 1, "cpu"}, {2, 2, "cpu"}}));
     s.castle(2, 2)->SwitchOwner(s.player(2));
     EXPECT_FALSE(s.match->CheckState());
@@ -148,9 +150,9 @@ TEST(Match, TheLocalPlayerOutEndsTheMatchForTheFirstSurvivor) {
 }
 
 TEST(Match, NobodyLeftCancelsTheMatch) {
-    Scenario s(Picture(kSmall));
+    test::RecordedScenario s(Picture(kSmall));
     s.match->GameOver(nullptr, false);
-    EXPECT_EQ(s.ui.sub_menu, "online");
+    EXPECT_EQ(s.ui.sub_menu_value, "online");
     ASSERT_EQ(s.ui.overlays.size(), 1u);
     EXPECT_EQ(s.ui.overlays[0], "error_match_cancelled|ok");
     EXPECT_EQ(s.shell.menu_reloads, 1);
@@ -159,7 +161,7 @@ TEST(Match, NobodyLeftCancelsTheMatch) {
 TEST(Match, FinishedMenuMapReloadsAfterTenSeconds) {
     ScenarioOptions o = Picture(kSmall);
     o.load_name = "menu-3";
-    Scenario s(o);
+    test::RecordedScenario s(o);
     s.match->GameOver(s.player(0)->team, false);
     s.Step(590);
     EXPECT_EQ(s.shell.menu_reloads, 0);
@@ -169,31 +171,50 @@ TEST(Match, FinishedMenuMapReloadsAfterTenSeconds) {
 }
 
 TEST(Match, PowerBarSplitsSixtyUnitsByStrength) {
-    Scenario s(Picture(kSmall));
+    test::RecordedScenario s(Picture(kSmall));
     s.castle(2, 2)->HealthSet(3);
     s.KnightAdd(1, 3, 1, 2);  // player 1: castle 1 + knight 2
     s.match->PowerBarUpdate();
     EXPECT_EQ(s.player(0)->power, 3);
     EXPECT_EQ(s.player(1)->power, 3);
-    EXPECT_FLOAT_EQ(s.match->hud.Get("Power Bar/Segment 0")->scale.y, 30);
-    EXPECT_FLOAT_EQ(s.match->hud.Get("Power Bar/Segment 1")->scale.y, 30);
-    EXPECT_FLOAT_EQ(s.match->hud.Get("Power Bar/Segment 1")->position.y, -60);
-    EXPECT_EQ(s.match->hud.Get("Power Bar/Edge 1")->sprite.name, "power-edge-1");
+    ASSERT_EQ(s.match->power_bar.size(), 2u);
+    EXPECT_FLOAT_EQ(s.match->power_bar[0].height, 30);
+    EXPECT_FLOAT_EQ(s.match->power_bar[1].height, 30);
+    EXPECT_FLOAT_EQ(s.match->power_bar[1].top, -60);
+    EXPECT_FALSE(s.match->power_bar[1].edge_second);
+    EXPECT_EQ(s.match->power_bar[1].colour, PaletteColour(s.player(1)->colour_id));
+}
+
+// A marker close under one drawn with the first picture takes the second, so their team
+// labels sit side by side; that includes marker 1 under the top marker.
+TEST(Match, PowerBarMarkersCloseUnderEachOtherAlternate) {
+    test::RecordedScenario s(Picture({"~~~~~~~~", "~.B.C.D~", "~~~~~~~~"}, {{0, 0}, {1, 1}, {2, 2}, {3, 3}}));
+    s.match->PowerBarUpdate();
+    const auto& bar = s.match->power_bar;
+    ASSERT_EQ(bar.size(), 4u);
+    EXPECT_FLOAT_EQ(bar[0].height, 0);  // player 0 has nothing: markers 0 and 1 meet
+    struct Case {
+        bool second;
+        float label_x;
+    };
+    const Case want[] = {{false, -0.457f}, {true, -0.163f}, {false, -0.457f}, {false, -0.457f}};
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(bar[i].edge_second, want[i].second) << i;
+        EXPECT_FLOAT_EQ(bar[i].label_x, want[i].label_x) << i;
+    }
 }
 
 TEST(Match, ReadyMarksStopAtFourPlayers) {
-    Scenario s(Picture({"~~~~~~~~", "~......~", "~~~~~~~~"}, {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}}));
+    test::RecordedScenario s(
+        Picture({"~~~~~~~~", "~......~", "~~~~~~~~"}, {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}}));
     s.player(0)->ready = true;
     test::LogCapture log;
     s.match->ReadyUpdate();
-    EXPECT_EQ(s.match->hud.Get("Start Screen/Ready 0")->sprite.name, "ready");
-    EXPECT_EQ(s.match->hud.Get("Start Screen/Ready 1")->sprite.name, "not-ready");
-    EXPECT_EQ(s.match->hud.Get("Start Screen/Start")->colour, (Colour{130, 130, 130, 255}));
     EXPECT_TRUE(log.Has("Twd: Too many players in Match.ReadyUpdate: i = 4"));
 }
 
 TEST(Match, ObjectIdsAreSharedAndNeverReused) {
-    Scenario s(Picture(kSmall));
+    test::RecordedScenario s(Picture(kSmall));
     const int next = s.match->object_count;
     Knight* k = s.match->KnightCreate({1, 1, 0});
     k->Setup(s.player(0), Coord(1, 1), nullptr, false, next + 10);
@@ -204,7 +225,7 @@ TEST(Match, ObjectIdsAreSharedAndNeverReused) {
 }
 
 TEST(Match, UnloadEmptiesEverything) {
-    Scenario s(Picture(kSmall));
+    test::RecordedScenario s(Picture(kSmall));
     s.Step(10);
     s.scene.Layer("land").Set(1, 1, "land", 0);
     s.match->SpeedSet(1.5f, -1);
@@ -222,8 +243,9 @@ TEST(Match, UnloadEmptiesEverything) {
     EXPECT_FLOAT_EQ(m.tutorial_override, -1);
     EXPECT_EQ(s.scene.FindLayer("land")->size(), 0u);
     EXPECT_TRUE(m.Container("Items")->children().empty());
-    EXPECT_EQ(m.hud.Get("Score Button")->text.code, "scores");
-    EXPECT_FALSE(m.hud.TechAvailable("farming-1"));
+    EXPECT_FALSE(m.research.Available("farming-1"));
+    EXPECT_FALSE(m.begun);
+    EXPECT_EQ(s.ui.unloads, 1);
     s.Step(5);  // an empty match runs without a map
 }
 

@@ -8,6 +8,7 @@
 #include "simulation/match_online.h"
 #include "simulation/scenario.h"
 #include "simulation/team.h"
+#include "support/recording_seams.h"
 #include "world/map.h"
 
 namespace twd {
@@ -22,7 +23,7 @@ TEST(Player, LandPointsTurnIntoLandUpToNine) {
         int land, points, land_after, points_after;
     };
     for (Case c : {Case{9, 250, 9, 100}, Case{5, 250, 6, 100}, Case{3, 99, 3, 99}, Case{8, 100, 9, 0}}) {
-        Scenario s(Picture(kSmall));
+        test::RecordedScenario s(Picture(kSmall));
         Player* p = s.player(0);
         s.castle(2, 2)->land_rate = 1e9f;
         p->resources.land = c.land;
@@ -34,7 +35,7 @@ TEST(Player, LandPointsTurnIntoLandUpToNine) {
 }
 
 TEST(Player, VillageCornStopsAt99ButItsPeriodStillResets) {
-    Scenario s(Picture({"~~~~~~", "~.V..~", "~~~~~~"}));
+    test::RecordedScenario s(Picture({"~~~~~~", "~.V..~", "~~~~~~"}));
     Player* p = s.player(0);
     GameTile* v = s.tile(2, 1);
     s.match->VillageOwnerSet(v, p);
@@ -53,7 +54,7 @@ TEST(Player, RankParts) {
         const char* title;
         const char* level;
     };
-    Scenario s(Picture(kSmall));
+    test::RecordedScenario s(Picture(kSmall));
     Player* p = s.player(0);
     for (Case c : {Case{"", "unknown", "-1"}, Case{"grandmaster-1", "grandmaster", "1"},
                    Case{"squire", "squire", "-1"}, Case{"a-b-c", "a", "-1"}}) {
@@ -64,71 +65,71 @@ TEST(Player, RankParts) {
 }
 
 TEST(Player, ResearchPaysOnceAndOverwritesTheFamilyBonus) {
-    Scenario s(Picture(kSmall, {{0, 0, "player", 0, 0, 0, 20}, {1, 1}}));
+    test::RecordedScenario s(Picture(kSmall, {{0, 0, "player", 0, 0, 0, 20}, {1, 1}}));
     Player* p = s.player(0);
     Match& m = *s.match;
     const TechData* c1 = s.data.TechGet("combat-1");
     const TechData* c2 = s.data.TechGet("combat-2");
-    p->TechResearch(m.hud.TechControl("combat-1"));
+    p->TechResearch("combat-1");
     EXPECT_EQ(p->resources.corn, 20 - c1->cost_corn);
     EXPECT_FLOAT_EQ(p->tech_combat, c1->bonus);
     EXPECT_TRUE(s.sound.Played("tech_buy"));
     const int corn = p->resources.corn;
-    p->TechResearch(m.hud.TechControl("combat-1"));  // twice
+    p->TechResearch("combat-1");  // twice
     EXPECT_EQ(p->resources.corn, corn);
-    EXPECT_TRUE(m.hud.TechAvailable("combat-2"));
+    EXPECT_TRUE(m.research.Available("combat-2"));
     p->resources.corn = c2->cost_corn - 1;
-    p->TechResearch(m.hud.TechControl("combat-2"));  // one short
+    p->TechResearch("combat-2");  // one short
     EXPECT_EQ(p->resources.corn, c2->cost_corn - 1);
     EXPECT_FLOAT_EQ(p->tech_combat, c1->bonus);
     p->resources.corn = 99;
-    p->TechResearch(m.hud.TechControl("combat-3"));  // still padlocked
+    p->TechResearch("combat-3");  // still padlocked
     EXPECT_EQ(p->resources.corn, 99);
-    p->TechResearch(m.hud.TechControl("combat-2"));
+    p->TechResearch("combat-2");
     EXPECT_FLOAT_EQ(p->tech_combat, c2->bonus);  // the bonus of level 2, not the sum
     EXPECT_FLOAT_EQ(p->modifier_battle(), 1 + c2->bonus);
 }
 
 TEST(Player, OnlineResearchIsTheRoomsToGrant) {
-    Scenario s(Picture(kSmall, {{0, 0, "player", 0, 0, 0, 20}, {1, 1}}));
+    test::RecordedScenario s(Picture(kSmall, {{0, 0, "player", 0, 0, 0, 20}, {1, 1}}));
     s.match->online = std::make_unique<MatchOnline>();
-    s.player(0)->TechResearch(s.match->hud.TechControl("farming-1"));
+    s.player(0)->TechResearch("farming-1");
     EXPECT_EQ(s.player(0)->resources.corn, 20);
     EXPECT_TRUE(s.player(0)->tech_complete.empty());
 }
 
 TEST(Player, TheResearchTreeOpensInItsOrder) {
-    Scenario s(Picture(kSmall, {{0, 0, "player", 0, 0, 0, 99}, {1, 1}}));
+    test::RecordedScenario s(Picture(kSmall, {{0, 0, "player", 0, 0, 0, 99}, {1, 1}}));
     Player* p = s.player(0);
-    MatchHud& hud = s.match->hud;
+    const Research& research = s.match->research;
     auto buy = [&](const char* _n) {
         p->resources.corn = 99;
-        p->TechResearch(hud.TechControl(_n));
+        p->TechResearch(_n);
     };
     for (const char* n : {"farming-1", "farming-2", "farming-3", "building-1", "building-2"}) buy(n);
-    EXPECT_FALSE(hud.TechAvailable("efficiency-1"));
+    EXPECT_FALSE(research.Available("efficiency-1"));
     buy("building-3");
-    EXPECT_TRUE(hud.TechAvailable("efficiency-1"));
-    EXPECT_FALSE(hud.TechAvailable("tactics-1"));
+    EXPECT_TRUE(research.Available("efficiency-1"));
+    EXPECT_FALSE(research.Available("tactics-1"));
     for (const char* n : {"combat-1", "combat-2", "combat-3"}) buy(n);
-    EXPECT_TRUE(hud.TechAvailable("tactics-1"));
-    EXPECT_FALSE(hud.TechAvailable("spying-1"));
+    EXPECT_TRUE(research.Available("tactics-1"));
+    EXPECT_FALSE(research.Available("spying-1"));
     buy("efficiency-1");
     buy("tactics-1");
-    EXPECT_TRUE(hud.TechAvailable("spying-1"));
+    EXPECT_TRUE(research.Available("spying-1"));
     EXPECT_EQ(p->tech_complete.size(), 11u);
     EXPECT_FLOAT_EQ(p->modifier_farm(),
                     1 + s.data.TechGet("efficiency-1")->bonus + s.data.TechGet("farming-3")->bonus);
 }
 
 TEST(Player, SpyingRevealsEnemyCastles) {
-    struct Draw : MatchDraw {
+    struct Draw : NullDraw {
         std::vector<GameTile*> cleared;
         void FogSet(GameTile* _t, bool _state) override {
             if (!_state) cleared.push_back(_t);
         }
     };
-    Scenario s(Picture(kSmall));
+    test::RecordedScenario s(Picture(kSmall));
     Draw draw;
     s.match->ctx.draw = &draw;
     s.player(0)->TechUnlock("spying-1");
@@ -137,7 +138,7 @@ TEST(Player, SpyingRevealsEnemyCastles) {
 }
 
 TEST(Player, ConstructionJoinsOrMakesItsTeam) {
-    Scenario s(Picture(kSmall, {{0, 3}, {1, 3}, {2, 7}}));
+    test::RecordedScenario s(Picture(kSmall, {{0, 3}, {1, 3}, {2, 7}}));
     ASSERT_EQ(s.match->teams.size(), 2u);
     EXPECT_EQ(s.player(0)->team, s.player(1)->team);
     EXPECT_EQ(s.player(0)->team->players.size(), 2u);
@@ -147,7 +148,7 @@ TEST(Player, ConstructionJoinsOrMakesItsTeam) {
 }
 
 TEST(Player, CastleListsAndTheUpgradableList) {
-    Scenario s(Picture(kSmall));
+    test::RecordedScenario s(Picture(kSmall));
     Player* p = s.player(0);
     Castle* c = s.castle(2, 2);
     EXPECT_EQ(p->castles_upgradable, std::vector<Castle*>{c});
@@ -163,7 +164,7 @@ TEST(Player, CastleListsAndTheUpgradableList) {
 TEST(Player, AliveOnTheTutorialMapNeedsACastle) {
     ScenarioOptions o = Picture({"~~~~~~", "~a..B~", "~~~~~~"});
     o.tutorial_no = 1;
-    Scenario s(o);
+    test::RecordedScenario s(o);
     Knight* k = s.knight(1, 1);
     k->battle = true;
     EXPECT_FALSE(s.player(0)->alive());
