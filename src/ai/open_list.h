@@ -82,7 +82,7 @@ public:
         --live_;
         if (best == head_)
             while (head_ < end && f_[head_] == kGone) ++head_;
-        if (end - head_ > 2 * live_ + 32) Compact();
+        if (end - head_ > 2 * live_ + 8) Compact();
         return node;
     }
 
