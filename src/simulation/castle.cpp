@@ -312,14 +312,18 @@ void Castle::Run(float _gs, int& _knights_count) {
         };
         if (static_cast<int>(knights.size()) < knight_max && below_limit()) {
             if (knight_progress >= knight_rate) {
-                for (GameTile* s : spawns) {
+                GameTile* spawn = nullptr;
+                for (GameTile* s : spawns)
                     if (s->Walkable(player->team->id, false)) {
-                        SpawnKnight(coord.tile, s, -1);
-                        _knights_count = -1;
-                        knight_progress -= knight_rate;
+                        spawn = s;
                         break;
                     }
-                }
+                // Nowhere to put the knight: the progress stays full and the castle does
+                // nothing more this frame (its resource tiles wait too).
+                if (!spawn) return;
+                SpawnKnight(coord.tile, spawn, -1);
+                _knights_count = -1;
+                knight_progress -= knight_rate;
             } else if (player->can_attack) {
                 knight_progress += gs * player->modifier;
             }
