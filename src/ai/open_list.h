@@ -44,7 +44,7 @@ public:
     }
 
     // Removes the entry the rule chooses and returns its node. Not on an empty set.
-    int Take() {
+    [[gnu::always_inline]] int Take() {
         size_t best = head_;
         int bf = f_[best], bh = h_[best];
         const size_t end = f_.size();
