@@ -1,7 +1,9 @@
 // The frame step of a busy match: 40 × 40, four players, about sixty knights walking
 // to the middle of the map and fighting there.
 #include <benchmark/benchmark.h>
+#include <time.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -44,12 +46,21 @@ ScenarioOptions Busy() {
     return o;
 }
 
+// Plays nothing and keeps nothing: the game's own sound seam, not the test double that
+// records every name.
+class SilentSound : public MatchSound {
+public:
+    void Play(const std::string&, Vec3, float) override {}
+};
+
 class Driver {
 public:
     Scenario s;
     Random rng{11};
+    SilentSound silent;
 
-    Driver() : s(Busy()) {
+    explicit Driver(bool _silent = false) : s(Busy()) {
+        if (_silent) s.match->ctx.sound = &silent;
         for (Castle* c : s.match->castles) {
             c->knight_max = 0;                   // the driver keeps the count steady
             c->health_max = c->health = 100000;  // castles are fought over, never taken
@@ -106,6 +117,47 @@ void BM_BusyMatchFrame(benchmark::State& _state) {
     _state.counters["fighting"] = fighting;
 }
 
+double ThreadSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+// 36,000 frames (ten game minutes) of the busy match, each frame timed on this thread's
+// CPU clock. The match plays the same every time, so it is played three times and each
+// frame counts at its cheapest: what is left is the frame's own work, not the machine's
+// other load. Argument: 1 for a sound seam that plays nothing, 0 for the recording one.
+void BM_BusyMatchFrames(benchmark::State& _state) {
+    constexpr int kFrames = 36000, kRepeats = 3;
+    std::vector<double> best(kFrames, 1e9);
+    size_t knights = 0;
+    for (auto _ : _state) {
+        for (int r = 0; r < kRepeats; ++r) {
+            Driver d(_state.range(0) != 0);
+            for (int i = 0; i < 600; ++i) {
+                if (i % 60 == 0) d.Orders();
+                d.s.Step();
+            }
+            for (int f = 0; f < kFrames; ++f) {
+                const double t0 = ThreadSeconds();
+                if (f % 60 == 0) d.Orders();
+                d.s.Step();
+                best[static_cast<size_t>(f)] = std::min(best[static_cast<size_t>(f)], ThreadSeconds() - t0);
+            }
+            knights = d.s.match->knights.size();
+        }
+    }
+    std::vector<double> sorted = best;
+    std::sort(sorted.begin(), sorted.end());
+    _state.counters["median_ms"] = sorted[sorted.size() / 2] * 1e3;
+    _state.counters["p999_ms"] = sorted[sorted.size() * 999 / 1000] * 1e3;
+    _state.counters["worst_ms"] = sorted.back() * 1e3;
+    _state.counters["worst_frame"] =
+        static_cast<double>(std::max_element(best.begin(), best.end()) - best.begin());
+    _state.counters["knights"] = static_cast<double>(knights);
+}
+
 }  // namespace
 
 BENCHMARK(BM_BusyMatchFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BusyMatchFrames)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -25,6 +25,8 @@ std::vector<Node*> Node::neighbours() const {
 uint32_t SearchMarks::Begin(size_t _size) {
     if (mark.size() != _size) {
         mark.assign(_size, 0);
+        cell.assign(_size, 0);
+        g.assign(_size, 0);
         generation = 0;
     }
     // Generations live in the upper 30 bits; on wrap-around the marks are cleared once.
@@ -32,7 +34,7 @@ uint32_t SearchMarks::Begin(size_t _size) {
         std::fill(mark.begin(), mark.end(), 0);
         generation = 1;
     }
-    open_set.clear();
+    open.Reset(_size);
     excluded.clear();
     return generation;
 }
@@ -44,7 +46,17 @@ NodeGrid::NodeGrid(Team* _team, const Map& _map) : width(_map.width), height(_ma
     storage_.reserve(static_cast<size_t>(inner_w) * inner_h);
     for (int x = 1; x <= width - 2; ++x)
         for (int y = 1; y <= height - 2; ++y) storage_.emplace_back(Coord(x, y, &_map), this);
-    for (Node& n : storage_) nodes_[static_cast<size_t>(n.index)] = &n;
+    tiles_.assign(nodes_.size(), nullptr);
+    xs_.resize(nodes_.size());
+    ys_.resize(nodes_.size());
+    for (size_t i = 0; i < nodes_.size(); ++i) {
+        xs_[i] = static_cast<int16_t>(static_cast<int>(i) / height);
+        ys_[i] = static_cast<int16_t>(static_cast<int>(i) % height);
+    }
+    for (Node& n : storage_) {
+        nodes_[static_cast<size_t>(n.index)] = &n;
+        tiles_[static_cast<size_t>(n.index)] = n.tile;
+    }
 }
 
 std::unique_ptr<SearchMarks> NodeGrid::MarksTake() {

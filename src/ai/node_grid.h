@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "ai/node.h"
+#include "ai/open_list.h"
 #include "ai/probe_search.h"
 
 namespace twd {
@@ -13,19 +14,16 @@ class Team;
 
 namespace ai {
 
-struct OpenEntry {
-    int f;
-    int h;
-    int index;
-};
-
 // Per-search bookkeeping over a grid. Each node's mark holds the search's generation
 // with an open (1) or closed (2) flag, so a new search starts clean without clearing.
 struct SearchMarks {
     std::vector<uint32_t> mark;
     uint32_t generation = 0;
-    // The open set in insertion order, f and h beside each entry.
-    std::vector<OpenEntry> open_set;
+    OpenList open;
+    // Per node, valid while it is open or closed in this search: bit 0 its tile is a road.
+    std::vector<uint8_t> cell;
+    // Per node, valid while it is open or closed in this search: its cost from the start.
+    std::vector<int> g;
     // Tiles refused at the first step (a handful at most).
     std::vector<Node*> excluded;
 
@@ -53,6 +51,11 @@ public:
         return nodes_[static_cast<size_t>(_x) * height + _y];
     }
     Node* At(int _index) { return nodes_[static_cast<size_t>(_index)]; }
+    // The tile of the node at the index (null where no node).
+    GameTile* TileAt(int _index) const { return tiles_[static_cast<size_t>(_index)]; }
+    // Column and row of the slot at the index.
+    int XAt(int _index) const { return xs_[static_cast<size_t>(_index)]; }
+    int YAt(int _index) const { return ys_[static_cast<size_t>(_index)]; }
     size_t size() const { return nodes_.size(); }
 
     // Searches that overlap across frames each hold their own marks.
@@ -61,7 +64,9 @@ public:
 
 private:
     std::vector<Node> storage_;
-    std::vector<Node*> nodes_;  // [x * height + y], null where no node
+    std::vector<Node*> nodes_;      // [x * height + y], null where no node
+    std::vector<GameTile*> tiles_;  // the same slots' tiles, so a search need not visit the node
+    std::vector<int16_t> xs_, ys_;
     std::vector<std::unique_ptr<SearchMarks>> pool_;
 };
 

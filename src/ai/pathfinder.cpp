@@ -34,15 +34,6 @@ void Pathfinder::Cancel() {
     routine_ids_.clear();
 }
 
-bool Pathfinder::Enterable(const GameTile* _t, const Knight* _k, int _team, bool _cpu, bool _start_land,
-                           bool _ignore_water, bool _sea_allowed) {
-    if (!_t) return false;
-    if (!_cpu) return _start_land ? _t->Walkable(_team, _ignore_water) : _t->Sailable(_k, _ignore_water);
-    if (_t->land) return _t->Walkable(_team, _ignore_water);
-    if (_sea_allowed) return _t->Sailable(_k, _ignore_water) || _t->Walkable(_team, _ignore_water);
-    return _t->Walkable(_team, _ignore_water);
-}
-
 int Pathfinder::GetDistance(const PathNode* _node_a, const PathNode* _node_b) {
     const int dx = std::abs(_node_a->x - _node_b->x);
     const int dy = std::abs(_node_a->y - _node_b->y);
@@ -69,13 +60,6 @@ struct MarksLease {
 
 enum class Outcome { kDone, kYieldA, kYieldB };
 
-// GetDistance with the road flags already read.
-inline int Distance(const PathNode* _a, bool _a_road, const PathNode* _b, bool _b_road) {
-    const int dx = std::abs(_a->x - _b->x), dy = std::abs(_a->y - _b->y);
-    const int lo = std::min(dx, dy), hi = std::max(dx, dy);
-    return 14 * lo + 10 * (hi - lo) - (_a_road ? 5 : 0) - (_b_road ? 5 : 0);
-}
-
 // The state of one search between frames. The work itself runs in a plain function so
 // its hot values live in registers rather than in the routine's frame.
 struct Search {
@@ -96,47 +80,65 @@ struct Search {
     bool ai_settler = false;
     bool success = false;
     int closed_count = 0;
-    // Where the walk stands: between selections, or at neighbour `next` of `node`.
+    // Where the walk stands: between selections, or at neighbour `next` of `node`
+    // (grid indices).
     bool expanding = false;
-    PathNode* node = nullptr;
-    PathNode* cand[4] = {};
+    int node = -1;
+    int cand[4] = {};
     int cand_count = 0;
     int next = 0;
     bool resumed = false;  // just back from a yield: that check is not repeated
     bool ever_yielded = false;
 
-    bool Passable(GameTile* _t) const {
-        return Pathfinder::Enterable(_t, knight, team_id, cpu, start_land, ignore_water,
-                                     ai_settler || app->gametime > player->cpu_attack_timer);
-    }
-
     // The budget is measured on the frame clock, which stands still while a search runs: a
     // search that is inside its budget now stays inside it until it ends or the frame does.
     Outcome Run(const Clock& _clock) {
-        if (!resumed && !(_clock.frame_clock - start_time > limit)) return Walk<false>(_clock);
-        return Walk<true>(_clock);
+        // The game clock and the attack time hold still within a frame.
+        const bool sea_allowed = ai_settler || app->gametime > player->cpu_attack_timer;
+        if (!resumed && !(_clock.frame_clock - start_time > limit)) return Walk<false>(_clock, sea_allowed);
+        return Walk<true>(_clock, sea_allowed);
     }
 
     // Without the budget (a call that cannot run out of it) there are no checks, and nothing
-    // has yielded before, so a tile's entry rule holds for the whole search.
+    // has yielded before, so tiles hold still for the whole search: each tile is read once,
+    // when the search first looks at it, and its road flag and the node's cost are then kept
+    // in the search's own compact arrays. After a yield the world may have changed, and
+    // other searches of the team may have written the nodes: everything is read afresh.
     template <bool kBudget>
-    Outcome Walk(const Clock& _clock) {
+    Outcome Walk(const Clock& _clock, bool _sea_allowed) {
         // Working copies in locals, written back when the search stops or yields, so the
         // hot loop does not go through the routine's frame.
-        std::vector<ai::OpenEntry>& open = marks->open_set;
-        uint32_t* mark = marks->mark.data();
+        ai::NodeGrid& grid_l = *grid;
+        ai::OpenList& open = marks->open;
+        uint32_t* const mark = marks->mark.data();
+        uint8_t* const cell = marks->cell.data();
+        int* const g = marks->g.data();
         const uint32_t open_bit = gen << 2 | 1u, closed_bit = gen << 2 | 2u, blocked_bit = gen << 2 | 3u;
-        const int w = grid->width, h = grid->height;
-        PathNode* const goal_l = goal;
-        const bool goal_road = goal_l->tile && goal_l->tile->road;
+        const int w = grid_l.width, h = grid_l.height;
+        PathNode* const goal_node = goal;
+        const int goal_l = goal_node->index;
+        const int gx = goal_node->x, gy = goal_node->y;
+        const bool goal_road = goal_node->tile && goal_node->tile->road;
         const Knight* const knight_l = knight;
         const Player* const player_l = player;
+        const int team_l = team_id;
+        const bool cpu_l = cpu, start_land_l = start_land, ignore_water_l = ignore_water;
         const double start_l = start_time, limit_l = limit;
-        PathNode* node_l = node;
-        PathNode* cand_l[4] = {cand[0], cand[1], cand[2], cand[3]};
+        int node_l = node;
+        int cand_l[4] = {cand[0], cand[1], cand[2], cand[3]};
         int cand_count_l = cand_count, next_l = next, closed_l = closed_count;
         bool resumed_l = resumed, expanding_l = expanding;
         const bool yielded_l = kBudget && ever_yielded;
+        auto passable = [&](const GameTile* _t) {
+            return Pathfinder::Enterable(_t, knight_l, team_l, cpu_l, start_land_l, ignore_water_l,
+                                         _sea_allowed);
+        };
+        // GetDistance from the node at `_i` to the goal.
+        auto to_goal = [&](int _i, bool _road) {
+            const int dx = std::abs(grid_l.XAt(_i) - gx), dy = std::abs(grid_l.YAt(_i) - gy);
+            const int lo = std::min(dx, dy), hi = std::max(dx, dy);
+            return 14 * lo + 10 * (hi - lo) - (_road ? 5 : 0) - (goal_road ? 5 : 0);
+        };
         auto stop = [&](Outcome _o) {
             node = node_l;
             for (int i = 0; i < 4; ++i) cand[i] = cand_l[i];
@@ -155,87 +157,84 @@ struct Search {
                     if (!resumed_l && _clock.frame_clock - start_l > limit_l) return stop(Outcome::kYieldA);
                     resumed_l = false;
                 }
-                // The first entry, replaced by any later one with f not above and h strictly below.
-                size_t best = 0;
-                int bf = open[0].f, bh = open[0].h;
-                const size_t n_open = open.size();
-                for (size_t i = 1; i < n_open; ++i) {
-                    const ai::OpenEntry& e = open[i];
-                    if (e.f <= bf && e.h < bh) {
-                        best = i;
-                        bf = e.f;
-                        bh = e.h;
-                    }
-                }
-                node_l = grid->At(open[best].index);
-                open.erase(open.begin() + static_cast<long>(best));
-                mark[node_l->index] = closed_bit;
+                node_l = open.Take();
+                mark[node_l] = closed_bit;
                 ++closed_l;
                 if (node_l == goal_l) {
-                    open.clear();
                     success = true;
                     return stop(Outcome::kDone);
                 }
                 cand_count_l = 0;
-                const int nx = node_l->x, ny = node_l->y, ni0 = node_l->index;
-                if (nx - 1 >= 1) cand_l[cand_count_l++] = grid->At(ni0 - h);
-                if (ny - 1 >= 1) cand_l[cand_count_l++] = grid->At(ni0 - 1);
-                if (ny + 1 < h - 1) cand_l[cand_count_l++] = grid->At(ni0 + 1);
-                if (nx + 1 < w - 1) cand_l[cand_count_l++] = grid->At(ni0 + h);
+                const int nx = grid_l.XAt(node_l), ny = grid_l.YAt(node_l);
+                if (nx - 1 >= 1) cand_l[cand_count_l++] = node_l - h;
+                if (ny - 1 >= 1) cand_l[cand_count_l++] = node_l - 1;
+                if (ny + 1 < h - 1) cand_l[cand_count_l++] = node_l + 1;
+                if (nx + 1 < w - 1) cand_l[cand_count_l++] = node_l + h;
                 next_l = 0;
                 expanding_l = true;
             }
-            const bool node_road = node_l->tile && node_l->tile->road;
-            const int node_g = node_l->g_cost;
+            bool node_road;
+            int node_g;
+            if (yielded_l) {
+                const PathNode* nd = grid_l.At(node_l);
+                node_road = nd->tile && nd->tile->road;
+                node_g = nd->g_cost;
+            } else {
+                node_road = cell[node_l] != 0;
+                node_g = g[node_l];
+            }
             while (next_l < cand_count_l) {
                 if constexpr (kBudget) {
                     if (!resumed_l && _clock.frame_clock - start_l > limit_l) return stop(Outcome::kYieldB);
                     resumed_l = false;
                 }
-                PathNode* n = cand_l[next_l++];
-                const int ni = n->index;
-                GameTile* t = n->tile;
+                const int ni = cand_l[next_l++];
+                const uint32_t m = mark[ni];
+                // Settled this search: only the goal is taken again (and it ends the search).
+                if (m == closed_bit && ni != goal_l) continue;
+                const bool in_open = m == open_bit;
+                // A tile refused before the first yield stays refused until then.
+                if (!yielded_l && m == blocked_bit && ni != goal_l) continue;
+                GameTile* t = nullptr;
+                if (!in_open || yielded_l || closed_l == 1) t = grid_l.TileAt(ni);
                 if (closed_l == 1 && t && t->unit && t->unit != knight_l) {
                     const Knight* u = t->unit;
                     if ((u->player == player_l && knight_l->health + u->health > 4) ||
                         (u->player != player_l && u->player && u->player->team == player_l->team))
-                        marks->excluded.push_back(n);
+                        marks->excluded.push_back(grid_l.At(ni));
                 }
-                if (!marks->excluded.empty() &&
-                    std::find(marks->excluded.begin(), marks->excluded.end(), n) != marks->excluded.end())
+                if (!marks->excluded.empty() && std::find(marks->excluded.begin(), marks->excluded.end(),
+                                                          grid_l.At(ni)) != marks->excluded.end())
                     continue;
-                const uint32_t m = mark[ni];
-                const bool in_open = m == open_bit;
-                if (n != goal_l) {
-                    if (m == closed_bit) continue;
-                    // Tiles cannot change while a search runs without yielding, so until it
-                    // yields an open entry is known to be passable and a refused tile refused.
-                    if (!yielded_l) {
-                        if (m == blocked_bit) continue;
-                        if (!in_open && !Passable(t)) {
-                            mark[ni] = blocked_bit;
-                            continue;
-                        }
-                    } else if (!Passable(t)) {
+                if (ni != goal_l) {
+                    // Until the search yields an open entry is known to be passable.
+                    if (yielded_l ? !passable(t) : !in_open && !passable(t)) {
+                        if (!yielded_l) mark[ni] = blocked_bit;
                         continue;
                     }
                 }
-                const bool n_road = t && t->road;
-                const int cost = node_g + Distance(node_l, node_road, n, n_road);
-                if (cost < n->g_cost || !in_open) {
+                const bool n_road = in_open && !yielded_l ? cell[ni] != 0 : t && t->road;
+                // One straight step: 10, less 5 for each end on a road.
+                const int cost = node_g + 10 - (node_road ? 5 : 0) - (n_road ? 5 : 0);
+                if (in_open && !(cost < (yielded_l ? grid_l.At(ni)->g_cost : g[ni]))) continue;
+                {
+                    PathNode* n = grid_l.At(ni);
+                    const int hc = to_goal(ni, n_road);
                     n->g_cost = cost;
-                    n->h_cost = Distance(n, n_road, goal_l, goal_road);
-                    n->parent = node_l;
+                    n->h_cost = hc;
+                    n->parent = grid_l.At(node_l);
+                    g[ni] = cost;
+                    cell[ni] = n_road ? 1 : 0;
                     if (!in_open) {
-                        open.push_back({n->f_cost(), n->h_cost, ni});
+                        open.Push(ni, cost + hc, hc);
                         mark[ni] = open_bit;
+                        // Its neighbours' tiles are read when it is expanded: fetch them now.
+                        if (ni - h >= 0) __builtin_prefetch(grid_l.TileAt(ni - h));
+                        __builtin_prefetch(grid_l.TileAt(ni - 1));
+                        __builtin_prefetch(grid_l.TileAt(ni + 1));
+                        if (ni + h < w * h) __builtin_prefetch(grid_l.TileAt(ni + h));
                     } else {
-                        for (ai::OpenEntry& e : open)
-                            if (e.index == ni) {
-                                e.f = n->f_cost();
-                                e.h = n->h_cost;
-                                break;
-                            }
+                        open.Update(ni, cost + hc, hc);
                     }
                 }
             }
@@ -319,7 +318,10 @@ void Pathfinder::Start(Coord _start, Coord _finish, std::shared_ptr<KnightAI_Tar
     s.cpu = static_cast<bool>(knight->ai);
     s.ignore_water = _ignore_water;
     s.ai_settler = _ai_settler;
-    s.marks->open_set.push_back({start_node->f_cost(), start_node->h_cost, start_node->index});
+    s.marks->open.Push(start_node->index, start_node->f_cost(), start_node->h_cost);
+    s.marks->g[static_cast<size_t>(start_node->index)] = start_node->g_cost;
+    s.marks->cell[static_cast<size_t>(start_node->index)] =
+        start_node->tile && start_node->tile->road ? 1 : 0;
     s.marks->mark[static_cast<size_t>(start_node->index)] = s.gen << 2 | 1u;
 
     const Outcome o = s.Run(clock);

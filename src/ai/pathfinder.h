@@ -4,13 +4,13 @@
 
 #include "platform/routine.h"
 #include "world/coord.h"
+#include "world/game_tile.h"
 
 namespace twd {
 
 class Knight;
 class Match;
 class KnightAI_Target;
-class GameTile;
 
 namespace ai {
 class Node;
@@ -50,8 +50,15 @@ public:
     // on land and sails otherwise; a computer knight walks on land and at sea sails or, with
     // shallow water allowed, wades, but only once `_sea_allowed` (settling, or past its
     // player's attack time).
+    // Inline: asked for nearly every tile a search looks at.
     static bool Enterable(const GameTile* _t, const Knight* _k, int _team, bool _cpu, bool _start_land,
-                          bool _ignore_water, bool _sea_allowed);
+                          bool _ignore_water, bool _sea_allowed) {
+        if (!_t) return false;
+        if (!_cpu) return _start_land ? _t->Walkable(_team, _ignore_water) : _t->Sailable(_k, _ignore_water);
+        if (_t->land) return _t->Walkable(_team, _ignore_water);
+        if (_sea_allowed) return _t->Sailable(_k, _ignore_water) || _t->Walkable(_team, _ignore_water);
+        return _t->Walkable(_team, _ignore_water);
+    }
     static int GetDistance(const ai::Node* _node_a, const ai::Node* _node_b);
 
 private:

@@ -1,7 +1,6 @@
 #include "ai/probe_search.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstdlib>
 
 #include "ai/node_grid.h"
@@ -11,15 +10,10 @@
 #include "simulation/team.h"
 #include "world/game_tile.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace twd::ai {
 
 namespace {
 constexpr uint8_t kPassable = 1, kRoad = 2;
-constexpr int kGone = INT_MAX;  // a removed open entry: no selection picks it
 }  // namespace
 
 void ProbeSearch::BeginBatch(NodeGrid* _grid, const Knight* _knight, bool _ignore_water, bool _sea_allowed) {
@@ -35,7 +29,6 @@ void ProbeSearch::BeginBatch(NodeGrid* _grid, const Knight* _knight, bool _ignor
         g_.assign(n, 0);
         h_.assign(n, 0);
         parent_.assign(n, -1);
-        slot_.assign(n, 0);
         mark_.assign(n, 0);
         cell_gen_.assign(n, 0);
         cell_.assign(n, 0);
@@ -125,22 +118,6 @@ void ProbeSearch::Flood(int _start, std::vector<uint8_t>& _reach, std::vector<in
     }
 }
 
-void ProbeSearch::Compact() {
-    size_t out = 0;
-    for (size_t i = head_; i < of_.size(); ++i) {
-        if (of_[i] == kGone) continue;
-        of_[out] = of_[i];
-        oh_[out] = oh_[i];
-        oi_[out] = oi_[i];
-        slot_[static_cast<size_t>(oi_[i])] = static_cast<int>(out);
-        ++out;
-    }
-    of_.resize(out);
-    oh_.resize(out);
-    oi_.resize(out);
-    head_ = 0;
-}
-
 int ProbeSearch::Steps(int _start, int _goal) {
     // Generations live in the upper 30 bits; on wrap-around the marks are cleared once.
     if (++gen_ >= (1u << 30)) {
@@ -162,63 +139,21 @@ int ProbeSearch::Steps(int _start, int _goal) {
     int excluded[4];
     const int n_excluded = Excluded(_start, excluded);
 
-    of_.clear();
-    oh_.clear();
-    oi_.clear();
     // The start's own costs play no part: it is the only entry when it is chosen, and every
     // other cost is measured from it.
-    of_.push_back(0);
-    oh_.push_back(0);
-    oi_.push_back(_start);
-    head_ = 0;
-    live_ = 1;
+    open_.Reset(grid_->size());
+    open_.Push(_start, 0, 0);
     g_[static_cast<size_t>(_start)] = 0;
     mark_[static_cast<size_t>(_start)] = open_bit;
     bool success = false;
 
-    while (live_ > 0) {
-        // The first entry, replaced by any later one with f not above and h strictly below:
-        // each replacement is the first later entry that beats the one chosen so far.
-        size_t best = head_;
-        int bf = of_[best], bh = oh_[best];
-        const size_t end = of_.size();
-        size_t i = best + 1;
-        for (;;) {
-#if defined(__SSE2__)
-            const __m128i vf = _mm_set1_epi32(bf), vh = _mm_set1_epi32(bh);
-            bool hit = false;
-            for (; i + 4 <= end; i += 4) {
-                const __m128i f = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&of_[i]));
-                const __m128i h = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&oh_[i]));
-                const __m128i ok = _mm_andnot_si128(_mm_cmpgt_epi32(f, vf), _mm_cmpgt_epi32(vh, h));
-                const int bits = _mm_movemask_ps(_mm_castsi128_ps(ok));
-                if (bits) {
-                    i += static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(bits)));
-                    hit = true;
-                    break;
-                }
-            }
-            if (!hit)
-#endif
-                for (; i < end; ++i)
-                    if (of_[i] <= bf && oh_[i] < bh) break;
-            if (i >= end) break;
-            best = i;
-            bf = of_[i];
-            bh = oh_[i];
-            ++i;
-        }
-        const int node = oi_[best];
-        of_[best] = oh_[best] = kGone;
-        --live_;
-        if (best == head_)
-            while (head_ < of_.size() && of_[head_] == kGone) ++head_;
+    while (!open_.empty()) {
+        const int node = open_.Take();
         mark_[static_cast<size_t>(node)] = closed_bit;
         if (node == _goal) {
             success = true;
             break;
         }
-        if (of_.size() - head_ > 2 * live_ + 32) Compact();
 
         const int nx = x_[static_cast<size_t>(node)], ny = y_[static_cast<size_t>(node)];
         int cand[4];
@@ -251,16 +186,10 @@ int ProbeSearch::Steps(int _start, int _goal) {
                 h_[ni] = hc;
                 parent_[ni] = node;
                 if (!in_open) {
-                    slot_[ni] = static_cast<int>(of_.size());
-                    of_.push_back(cost + hc);
-                    oh_.push_back(hc);
-                    oi_.push_back(n);
-                    ++live_;
+                    open_.Push(n, cost + hc, hc);
                     mark_[ni] = open_bit;
                 } else {
-                    const size_t s = static_cast<size_t>(slot_[ni]);
-                    of_[s] = cost + hc;
-                    oh_[s] = hc;
+                    open_.Update(n, cost + hc, hc);
                 }
             }
         }

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "ai/open_list.h"
+
 namespace twd {
 
 class GameTile;
@@ -42,7 +44,7 @@ private:
     int width_ = 0, height_ = 0;
 
     // Per node.
-    std::vector<int> g_, h_, parent_, slot_;
+    std::vector<int> g_, h_, parent_;
     std::vector<uint32_t> mark_;      // search generation << 2 | open 1, closed 2, refused 3
     std::vector<uint32_t> cell_gen_;  // `cell_` holds this batch's answer when equal to batch_
     std::vector<uint8_t> cell_;       // bit 0 passable, bit 1 road
@@ -50,10 +52,7 @@ private:
     std::vector<int> queue_;          // the flood's
     uint32_t gen_ = 0, batch_ = 0;
 
-    // The open set in insertion order; a removed entry keeps its slot with both keys at the
-    // largest int, which no selection can pick, until the set is compacted.
-    std::vector<int> of_, oh_, oi_;
-    size_t head_ = 0, live_ = 0;
+    OpenList open_;
 
     uint8_t Cell(int _index) {
         const size_t i = static_cast<size_t>(_index);
@@ -62,7 +61,6 @@ private:
     uint8_t CellWork(int _index);
     // The friends beside `_start` a first step refuses (at most four); returns how many.
     int Excluded(int _start, int (&_out)[4]);
-    void Compact();
 };
 
 }  // namespace ai

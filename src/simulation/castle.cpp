@@ -273,10 +273,15 @@ void Castle::Terminate() {
 }
 
 void Castle::Run() {
-    const float gs = app->GameSeconds();
-    const auto& table = app->gamedata().castle;
+    int knights_count = -1;
+    Run(app->GameSeconds(), knights_count);
+}
+
+void Castle::Run(float _gs, int& _knights_count) {
+    const float gs = _gs;
     if (!app->editor && !battle) {
-        if (upgrading && static_cast<size_t>(level) + 1 < table.size()) {
+        if (upgrading && static_cast<size_t>(level) + 1 < app->gamedata().castle.size()) {
+            const auto& table = app->gamedata().castle;
             const float bt = table[static_cast<size_t>(level) + 1].build_time;
             if (upgrade_progress < bt) {
                 if (!progress) UpgradeSet(true, true);
@@ -300,16 +305,25 @@ void Castle::Run() {
             player->land_points += 1;
             land_progress -= land_rate;
         }
-        if (static_cast<int>(knights.size()) < knight_max &&
-            (player->limit_knights == -1 || player->knights_count() < player->limit_knights)) {
+        auto below_limit = [&] {
+            if (player->limit_knights == -1) return true;
+            if (_knights_count < 0) _knights_count = player->knights_count();
+            return _knights_count < player->limit_knights;
+        };
+        if (static_cast<int>(knights.size()) < knight_max && below_limit()) {
             if (knight_progress >= knight_rate) {
-                for (GameTile* s : spawns) {
+                GameTile* spawn = nullptr;
+                for (GameTile* s : spawns)
                     if (s->Walkable(player->team->id, false)) {
-                        SpawnKnight(coord.tile, s, -1);
-                        knight_progress -= knight_rate;
+                        spawn = s;
                         break;
                     }
-                }
+                // Nowhere to put the knight: the progress stays full and the castle does
+                // nothing more this frame (its resource tiles wait too).
+                if (!spawn) return;
+                SpawnKnight(coord.tile, spawn, -1);
+                _knights_count = -1;
+                knight_progress -= knight_rate;
             } else if (player->can_attack) {
                 knight_progress += gs * player->modifier;
             }

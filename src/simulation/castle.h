@@ -49,6 +49,10 @@ public:
     GameTile* FarmCheck();
     void Terminate();
     void Run();
+    // The frame's step for a player running all its castles: `_gs` is the frame's game
+    // seconds, and `_knights_count` the owner's knights_count() shared by those castles
+    // (−1 until someone needs it; a castle that trains a knight sets it back to −1).
+    void Run(float _gs, int& _knights_count);
     CastleExport Export() const;
 
 private:

@@ -134,10 +134,8 @@ void Player::KnightIdleSet(Knight* _knight, bool _idle) {
 
 void Player::Run() {
     const float gs = match->GameSeconds();
-    {
-        std::vector<Knight*> copy = knights;
-        for (Knight* k : copy) k->Run();
-    }
+    run_knights_.assign(knights.begin(), knights.end());
+    for (Knight* k : run_knights_) k->Run();
     if (match->editor) return;
     if (!match->online) {
         if (cpu()) {
@@ -150,10 +148,14 @@ void Player::Run() {
         }
         if (land_points > 100) land_points = 100;
     }
-    {
-        std::vector<Castle*> copy = castles;
-        for (Castle* c : copy) c->Run();
-    }
+    run_castles_.assign(castles.begin(), castles.end());
+    // Every castle adds to each of its resource tiles every frame; ask for all those tiles
+    // at once so their reads overlap instead of waiting one after another.
+    for (const Castle* c : run_castles_)
+        for (const GameTile* t : c->resource_tiles) __builtin_prefetch(t, 1);
+    // Nothing a castle does in its step changes a knight's health except training one.
+    int knights_count = -1;
+    for (Castle* c : run_castles_) c->Run(gs, knights_count);
     const float rate = match->gamedata().village.resource_rate;
     for (GameTile* v : villages) {
         v->village_progress += gs;

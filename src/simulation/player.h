@@ -60,6 +60,12 @@ public:
     void AI();
 
     void KnightIdleSet(Knight* _knight, bool _idle);
+
+private:
+    // What Run walks over, copied each frame (a knight or castle may leave the list while
+    // the walk runs); kept between frames so the copy does not allocate.
+    std::vector<Knight*> run_knights_;
+    std::vector<Castle*> run_castles_;
 };
 
 }  // namespace twd

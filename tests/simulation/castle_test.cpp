@@ -80,6 +80,29 @@ TEST(Castle, BlockedSpawnsKeepFullProgressUntilOneFrees) {
     EXPECT_EQ(s.match->knights[0]->move_target, Coord(4, 2));
 }
 
+TEST(Castle, AFrameWithoutASpawnTileYieldsNoResources) {
+    Scenario s(Picture({
+        "~~~~~~~",
+        "~..T..~",
+        "~.TAT.~",
+        "~..T..~",
+        "~~~~~~~",
+    }));
+    Castle* c = s.castle(3, 2);
+    Player* p = s.player(0);
+    c->knight_progress = c->knight_rate;  // a knight is due, and every spawn tile is forest
+    ASSERT_EQ(c->resource_tiles.size(), 4u);
+    GameTile* forest = c->resource_tiles.front();
+    const float progress = forest->resource_progress;
+    s.StepSeconds(20);  // past every forest's first yield
+    EXPECT_FLOAT_EQ(forest->resource_progress, progress);
+    EXPECT_EQ(p->resources.wood, 0);
+    EXPECT_GT(p->land_points, 0);  // land comes before the knight
+    c->knight_max = 0;             // no knight wanted: the forests grow again
+    s.Step();
+    EXPECT_GT(forest->resource_progress, progress);
+}
+
 TEST(Castle, KnightLimitCountsHealthOfThePlayersKnights) {
     ScenarioOptions o = Picture(kOpen, {{0, 0, "player", 0, 0, 0, 0, -1, 3}, {1, 1}});
     test::RecordedScenario s(o);
