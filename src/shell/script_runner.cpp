@@ -9,6 +9,7 @@
 #include "platform/files.h"
 #include "platform/platform.h"
 #include "shell/app.h"
+#include "shell/ui_input_text.h"
 #include "simulation/castle.h"
 #include "simulation/knight.h"
 #include "simulation/player.h"
@@ -83,8 +84,9 @@ std::string ScriptRunner::Path(const std::string& _file) const {
 }
 
 bool ScriptRunner::Frames(int _frames) {
-    for (int i = 0; i < _frames; ++i)
-        if (!frame_()) return false;
+    // A line that closes the game has done its work; only the lines after it fail.
+    for (int i = 0; i < _frames && !closed_; ++i)
+        if (!frame_()) closed_ = true;
     return true;
 }
 
@@ -139,6 +141,7 @@ bool ScriptRunner::Line(const std::string& _raw, std::string* _why) {
     };
     std::string line = Trim(_raw);
     if (line.empty() || line[0] == '#') return true;
+    if (closed_) return fail("the game has closed");
     size_t space = line.find(' ');
     std::string cmd = line.substr(0, space);
     std::string rest = space == std::string::npos ? "" : Trim(line.substr(space + 1));
@@ -303,6 +306,24 @@ bool ScriptRunner::Line(const std::string& _raw, std::string* _why) {
             if ((n->name == rest || n->tag == rest) && UI::Shown(n)) shown = true;
         if (shown == (cmd == "expect-visible")) return true;
         return fail("\"" + rest + "\" is " + (shown ? "visible" : "not visible"));
+    }
+    if (cmd == "expect-text") {
+        size_t eq = rest.find(" =");
+        if (eq == std::string::npos) return fail("expect-text needs NAME = TEXT");
+        std::string name = Trim(rest.substr(0, eq)), want = rest.substr(eq + 2);
+        if (!want.empty() && want[0] == ' ') want.erase(0, 1);
+        std::vector<Node*> all;
+        Collect(&platform_.scene().root(), all);
+        std::string seen;
+        for (Node* n : all) {
+            if (n->name != name || !UI::Shown(n)) continue;
+            // A text field is read by what it holds; anything else by what it shows.
+            std::string text = n->has_text ? n->text.value : "";
+            if (const UIInputText* f = app_.ui.InputField(n)) text = f->value;
+            if (text == want) return true;
+            seen = text;
+        }
+        return fail("\"" + name + "\" shows \"" + seen + "\"");
     }
     if (cmd == "shot") {
         if (rest.empty()) return fail("shot needs a file");

@@ -58,6 +58,7 @@ private:
     Platform& platform_;
     FrameFn frame_;
     ShotFn shot_;
+    bool closed_ = false;
 };
 
 }  // namespace twd

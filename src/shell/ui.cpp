@@ -831,6 +831,16 @@ void UI::PagesShow() {
 
 void UI::Update() {
     if (!root_) return;
+    // A match that loads shows the loading screen; once it runs, the match view (its start
+    // screen and HUD are the match's own). A menu map's start is MenuReturn.
+    const Match& m = app.match;
+    if (!m.menu_map()) {
+        if (m.loading && !MenuState("Loading")) {
+            MenuTrigger("loading");
+        } else if (!m.loading && m.map && m.map->loaded && MenuState("Loading")) {
+            MenuTrigger("match");
+        }
+    }
     if (app.platform.ScreenWidth() != layout_w_ || app.platform.ScreenHeight() != layout_h_) Layout();
     if (labels_language_ != app.language) LabelsFit();
     // A field loses its focus when its page goes.
