@@ -646,6 +646,7 @@ void UI::MenuTabsSet(const std::string& _menu, const std::string& _tab) {
     }
     Tabs& t = it->second;
     t.current = _tab;
+    if (_menu == "settings") SettingsPanelFit();
     static const char* kButtons[] = {"three-a", "three-b", "three-c"};
     for (size_t i = 0; i < t.names.size() && i < 3; ++i) {
         bool on = t.names[i] == _tab;
@@ -745,6 +746,7 @@ void UI::SettingsAudio(bool _show) {
         second->active = _show;
         if (Node* fps = second->Find("FPS Row")) fps->active = app.platform.device().BatteryLevel() != -1;
     }
+    SettingsPanelFit();
 }
 
 void UI::SettingsRefresh() {
@@ -826,7 +828,31 @@ void UI::PagesShow() {
         const bool paused = state == "Menu - Pause";
         if (Node* back = s->Find("Back")) back->active = !paused;
         if (Node* row = s->Find("Pause Buttons")) row->active = paused;
+        SettingsPanelFit();
     }
+}
+
+void UI::SettingsPanelFit() {
+    Node* s = Page("settings");
+    if (!s) return;
+    // The panel ends below the lowest row its tab shows; the pause menu's buttons follow it.
+    const std::string& tab = tabs_["settings"].current;
+    float bottom = -1.4f;
+    if (tab == "more") {
+        bottom = -4.1f;
+    } else if (tab == "user") {
+        bottom = -3.9f;
+    } else if (!settings_audio) {
+        bottom = 0.0f;
+    } else if (Node* fps = s->FindDeep("FPS Row"); fps && fps->active) {
+        bottom = -2.6f;
+    }
+    const float top = 5.25f;
+    if (Node* panel = s->Find("Panel")) {
+        panel->position.y = (top + bottom) * 0.5f;
+        panel->scale.y = (top - bottom) * 8.0f;
+    }
+    if (Node* row = s->Find("Pause Buttons")) row->position.y = bottom - 0.85f;
 }
 
 void UI::Update() {

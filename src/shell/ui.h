@@ -147,6 +147,7 @@ private:
     void OverlayAnswer(const std::string& _tag, bool _confirm);
     void Escape();
     void PagesShow();
+    void SettingsPanelFit();
     void SubmenuSet(const std::string& _m);
     void LaterNote(const std::string& _code);
     // The page a node belongs to ("" when none).
