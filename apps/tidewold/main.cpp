@@ -9,16 +9,17 @@
 #include "platform/random.h"
 #include "platform/sdl/sdl_platform.h"
 #include "shell/app.h"
+#include "shell/script_runner.h"
 
 namespace {
 
 const char* kUsage =
     "usage: tidewold [--map FILE] [--seed S] [--data-dir D] [--size WxH] [--fullscreen] [--territory]\n"
-    "                [--caption TEXT] [--screenshot FILE --frames N]\n"
+    "                [--caption TEXT] [--screenshot FILE --frames N] [--script FILE]\n"
     "       tidewold --check-png FILE\n";
 
 struct Options {
-    std::string map, screenshot, data_dir, check_png, caption;
+    std::string map, screenshot, data_dir, check_png, caption, script;
     int frames = 1;
     int width = 1280, height = 720;
     bool fullscreen = false;
@@ -50,6 +51,8 @@ bool ParseArgs(int _argc, char** _argv, Options* _o) {
             if (!value(&_o->screenshot)) return false;
         } else if (a == "--data-dir") {
             if (!value(&_o->data_dir)) return false;
+        } else if (a == "--script") {
+            if (!value(&_o->script)) return false;
         } else if (a == "--caption") {
             if (!value(&_o->caption)) return false;
         } else if (a == "--check-png") {
@@ -125,6 +128,37 @@ int main(int argc, char** argv) {
         caption->text.value = o.caption;
         caption->position = {app.cam.position().x, app.cam.position().y, -9.0f};
         caption->colour = twd::Colour{20, 30, 40, 255};
+    }
+
+    if (!o.script.empty()) {
+        auto text = twd::Files::ReadText(o.script);
+        if (!text) {
+            std::fprintf(stderr, "tidewold: cannot read the script %s\n", o.script.c_str());
+            return 1;
+        }
+        // The virtual clock, and pictures only for the script's shots: a long script runs at
+        // headless speed and plays the same on every machine.
+        platform->SetTargetFrameRate(0);
+        platform->fixed_step = 1.0 / 60.0;
+        platform->draw_frames = false;
+        twd::ScriptRunner runner(
+            app, *platform,
+            [&] {
+                if (!platform->BeginFrame()) return false;
+                app.Update();
+                platform->EndFrame();
+                return !app.ui.quit_requested;
+            },
+            [&](const std::string& _path, std::string* _why) {
+                if (platform->Shot(_path)) return true;
+                if (_why) *_why = "the picture could not be written";
+                return false;
+            });
+        runner.frame_seconds = platform->fixed_step;
+        std::string failure;
+        int rc = runner.Run(*text, &failure);
+        if (rc != 0) std::fprintf(stderr, "tidewold: %s: %s\n", o.script.c_str(), failure.c_str());
+        return rc;
     }
 
     // The interface reads this frame's gestures and keys inside the application's update.

@@ -8,7 +8,8 @@
 
 namespace twd {
 
-enum class InputKind { Tap, LongTap, DragStart, Drag, DragEnd, Pinch, TouchUp, Text, Key };
+// SecondaryTap: a right click (desktop).
+enum class InputKind { Tap, LongTap, DragStart, Drag, DragEnd, Pinch, TouchUp, Text, Key, SecondaryTap };
 
 enum class Key { Other, Escape, Back, Enter, Backspace, Delete, Tab, Left, Right, Up, Down, Fullscreen };
 

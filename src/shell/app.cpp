@@ -325,6 +325,7 @@ void App::CamSync() {
     cam.env.screen_width = platform.ScreenWidth();
     cam.env.screen_height = platform.ScreenHeight();
     cam.env.map = match.map && match.map->width > 0 ? match.map.get() : nullptr;
+    cam.env.fill_map = match.menu_map();
     cam.env.zoom_allowed = match.editor || match.runtime > 0;
 }
 

@@ -20,7 +20,9 @@ void Cam::Start() {
 }
 
 void Cam::CheckResolution() {
-    if (env.screen_width != last_width || env.screen_height != last_height) Configure(false);
+    if (env.screen_width != last_width || env.screen_height != last_height || env.map != configured_map_ ||
+        env.fill_map != configured_fill_)
+        Configure(false);
 }
 
 void Cam::Configure(bool _zooming) {
@@ -33,6 +35,14 @@ void Cam::Configure(bool _zooming) {
                            std::to_string(last_height));
     }
     ortho_target = zoom_target * (static_cast<float>(last_height) / 48.0f / (screen_multiplier * 2.0f));
+    configured_map_ = env.map;
+    configured_fill_ = env.fill_map;
+    if (env.fill_map && env.map && env.map->width > 0 && last_width > 0 && last_height > 0) {
+        // Closer in until the map covers the whole screen; half a tile of its frame may show.
+        float aspect = static_cast<float>(last_width) / static_cast<float>(last_height);
+        float fit = std::min(env.map->height * 0.5f, env.map->width * 0.5f / aspect);
+        ortho_target = std::min(ortho_target, fit);
+    }
     if (!_zooming) camera_->half_height = ortho_target;
     if (env.map) LimitSet(*env.map);
     ViewportGet();

@@ -22,6 +22,8 @@ public:
         // Zoom animates only in the editor or once the match has run.
         bool zoom_allowed = true;
         const Map* map = nullptr;
+        // The view stays inside the map (a menu background map fills the screen).
+        bool fill_map = false;
     };
     // What the camera tells the interface; every hook may be empty.
     struct Hooks {
@@ -91,6 +93,9 @@ public:
     float ortho_size() const { return camera_->half_height; }
 
 private:
+    // The picture of the world the last Configure laid out for.
+    const Map* configured_map_ = nullptr;
+    bool configured_fill_ = false;
     int ShortSide() const { return landscape() ? env.screen_height : env.screen_width; }
     Camera* camera_;
     const Clock* clock_;

@@ -63,6 +63,7 @@ void GameText::Setup() {
     setup = true;
     position_silkscreen_y = textmesh->position.y;
     line_spacing_default = textmesh->text.line_spacing;
+    size_default = textmesh->text.size;
     if (!textmesh->text.code.empty()) ReadCode(textmesh->text.code);
     if (list) list->Register(this);
     if (!text_code.empty()) Get("");
@@ -95,7 +96,8 @@ void GameText::Get(const std::string& _new_code) {
     textmesh->has_text = true;
     textmesh->text.code = text_suffix.empty() ? text_code : text_code + ":" + text_suffix;
     textmesh->text.value = text;
-    textmesh->text.size = 1.0f;
+    // The designed size: a label fitted to its button shrinks from it again, not from the last fit.
+    textmesh->text.size = size_default;
 }
 
 std::string GameText::LineWrap(const std::string& _input) const {

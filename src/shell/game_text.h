@@ -29,6 +29,7 @@ public:
     int line_length = 0;
     float line_spacing_default = 0.0f;
     float position_silkscreen_y = 0.0f;
+    float size_default = 1.0f;
     bool setup = false;
 
     void Setup();

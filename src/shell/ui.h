@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -20,7 +21,7 @@ class UIInputText;
 // The interface: the menu pages over the menu map, the pause menu, the confirmation
 // overlay and the text fields; taps the menus do not take go on to the map (`map`).
 // Pages are prefabs (assets/scenes/page-<name>.json) under the screen-space root "Menu";
-// the page shown follows the menu animator's state, which the page's "state" value names.
+// a page shows while the menu animator is in a state its value "state" names.
 class UI {
 public:
     explicit UI(App& _app);
@@ -39,7 +40,7 @@ public:
     UIMap map;
     UISkirmish skirmish;
     UIFiles files;
-    // Camera drag, pinch and wheel on the map.
+    // Camera drag, pinch, the wheel and the map's keys.
     MapControls controls;
 
     // Builds the pages (once, on the first frame) and registers their texts.
@@ -48,6 +49,8 @@ public:
 
     // This frame's gestures and keys.
     void HandleInput(const Input& _input);
+    // A key or typed text; false when the menus did not use it (the map's keys).
+    bool OnKey(const InputEvent& _e);
     // Once per frame after the match step: which page shows, text fields, the map's turn.
     void Update();
 
@@ -64,10 +67,15 @@ public:
     void MenuReturn();
     // The checks before the online page.
     void MenuCheck(const std::string& _menu);
-    // Tab headers of "quests", "settings", "scoreboard", "armoury".
+    // Tab headers of "quests" and "settings" (and of pages that register theirs).
     void MenuTabsSet(const std::string& _menu, const std::string& _tab);
+    // A page's tab header: its buttons "three-a" … (or "two-a" …) and groups "Tab <name>".
+    void TabsRegister(const std::string& _menu, Node* _page, std::vector<std::string> _tabs);
     // The pause menu's "Pause" (true) and "Close" (false).
     void PauseSet(bool _pause);
+    bool pause_open() const { return MenuState("Menu - Pause"); }
+    // Leaves the match for the main menu.
+    void MatchQuit();
 
     void OverlayConfirm(const std::string& _tag_name, const std::string& _text_code,
                         const std::string& _yes_code, const std::string& _no_code, bool _alert = false,
@@ -76,52 +84,83 @@ public:
     bool overlay_active() const;
     // The tag the overlay's buttons carry ("Untagged" when none).
     std::string overlay_tag;
+    // What answering an overlay does for tags whose owners live elsewhere ("save-overwrite",
+    // the editor's "map-reset" …): called with true for "Confirm", false for the other button.
+    std::map<std::string, std::function<void(bool)>> overlay_actions;
+    // Pictures the overlay may show, by number (sprite names).
+    std::vector<std::string> overlay_icons{"icon-0", "icon-1", "icon-land", "icon-corn", "speed-asked"};
 
     void SettingsAudio(bool _show);
+    // The settings page's labels and switches as the settings now are.
+    void SettingsRefresh();
     void InputFocusSet(UIInputText* _field);
     void InputFocusClear();
     UIInputText* input_focus() const { return input_focus_; }
+    UIInputText* InputField(const Node* _node) const;
     void InputTextDetails(const std::string& _type);
 
     // Whether the menu animator is in the state.
     bool MenuState(const std::string& _state) const;
     std::string menu_state() const;
     void MenuTrigger(const std::string& _trigger);
-    // The title over the pages.
+    // The title over the pages ("" hides it).
     void TitleSet(const std::string& _code);
-    // Shows a translated text on a node (it follows language changes).
+    // Shows a translated text on a node (it follows language changes and fits its box).
     void TextSet(Node* _node, const std::string& _code);
-    // Re-fits every button label after a language or screen change.
+    // Fits every label into its button or box (after a language change or a new text).
     void LabelsFit();
+    // Places the nodes anchored to a screen edge for the screen's shape.
+    void Layout();
 
     // The page root by name ("main", "settings", "pause", "overlay", …), or null.
     Node* Page(const std::string& _name) const;
     Node* root() const { return root_; }
+    // Whether a node shows: active up to the root and not kept out of the picture.
+    static bool Shown(const Node* _node);
     void Click();
+    void ErrorSound();
+
+    // Deletes the campaign's progress keys.
+    void QuestsReset();
 
     // The game asked to close (Escape on the main menu, then yes).
     bool quit_requested = false;
-    // The settings panel's tab ("main", "more", "user") and the quests page's.
-    std::string settings_tab = "main";
-    std::string quests_tab = "quests";
     // The settings panel is open (over the main menu or the pause menu).
     bool settings_shown = false;
     bool settings_audio = true;
+    // A "Pause" while online does not stop the match; the save button hides.
+    bool online = false;
+    // Allowed user-name length, from the service's settings when there is one.
+    int username_min = 3, username_max = 16;
 
 private:
+    struct Tabs {
+        Node* page = nullptr;
+        std::vector<std::string> names;
+        std::string current;
+    };
     bool OnInterface(Node* _hit);
     bool OnMenuButton(Node* _hit);
     bool OnOverlay(Node* _hit);
     bool OnSettings(Node* _hit);
-    void OnKey(const InputEvent& _e);
+    bool OnTab(Node* _hit);
+    void OverlayAnswer(const std::string& _tag, bool _confirm);
     void Escape();
     void PagesShow();
+    void SettingsPanelFit();
+    void SubmenuSet(const std::string& _m);
+    void LaterNote(const std::string& _code);
+    // The page a node belongs to ("" when none).
+    std::string PageOf(const Node* _node) const;
 
     Node* root_ = nullptr;
     std::map<std::string, Node*> pages_;
+    std::map<std::string, Tabs> tabs_;
     std::vector<std::unique_ptr<GameText>> texts_;
     std::vector<std::unique_ptr<UIInputText>> fields_;
     UIInputText* input_focus_ = nullptr;
+    int layout_w_ = 0, layout_h_ = 0;
+    std::string labels_language_;
 };
 
 }  // namespace twd

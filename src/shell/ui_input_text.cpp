@@ -53,8 +53,9 @@ std::string UIInputText::Filter(const std::string& _text, const std::string& _ty
     return out;
 }
 
-void UIInputText::Focus() {
+void UIInputText::Focus(double _now) {
     focused = true;
+    focus_time_ = _now;
 }
 
 void UIInputText::Unfocus() {
@@ -82,7 +83,7 @@ std::string UIInputText::Shown(double _now) const {
     } else {
         shown = value;
     }
-    if (focused && static_cast<long>(std::floor(_now / kBlinkSeconds)) % 2 == 0) shown += "|";
+    if (focused && static_cast<long>(std::floor((_now - focus_time_) / kBlinkSeconds)) % 2 == 0) shown += "|";
     return shown;
 }
 

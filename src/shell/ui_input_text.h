@@ -19,7 +19,8 @@ public:
     std::string value;
     bool focused = false;
 
-    void Focus();
+    // Focused at real time `_now`: the cursor shows at once.
+    void Focus(double _now);
     void Unfocus();
     // Appends typed or pasted text, keeping the field's rules.
     void Type(const std::string& _text);

@@ -191,6 +191,36 @@ TEST(SceneTest, PointQueryPicksTheNearestActiveCollider) {
     EXPECT_EQ(s.PointQuery({11.9f, 8.1f}), kid);
 }
 
+TEST(SceneTest, InterfaceAndWorldCollidersAreAskedApart) {
+    Scene s;
+    Node* world = s.root().AddChild("world");
+    world->collider.enabled = true;
+    Node* ui = s.root().AddChild("ui");
+    ui->values["space"] = "screen";
+    Node* button = ui->AddChild("button");
+    button->collider.enabled = true;
+    button->position = {0, 0, -5};
+    Node* hidden = s.root().AddChild("hidden");
+    hidden->values["space"] = "none";
+    Node* unseen = hidden->AddChild("unseen");
+    unseen->collider.enabled = true;
+    unseen->position = {0, 0, -9};
+
+    EXPECT_EQ(s.PointQuery({0.1f, 0.1f}), world) << "the interface is not in the world";
+    EXPECT_EQ(s.PointQueryScreen({0.1f, 0.1f}), button);
+    EXPECT_EQ(s.PointQueryScreen({3, 3}), nullptr);
+    // Interface units: 15 across the screen's height, (0, 0) at its centre.
+    Vec2 c = Scene::ScreenToInterface({960, 540}, 1920, 1080);
+    EXPECT_FLOAT_EQ(c.x, 0);
+    EXPECT_FLOAT_EQ(c.y, 0);
+    Vec2 top_left = Scene::ScreenToInterface({0, 0}, 1920, 1080);
+    EXPECT_FLOAT_EQ(top_left.y, 7.5f);
+    EXPECT_FLOAT_EQ(top_left.x, -7.5f * 1920 / 1080);
+    Vec2 back = Scene::InterfaceToScreen(top_left, 1920, 1080);
+    EXPECT_NEAR(back.x, 0, 1e-3);
+    EXPECT_NEAR(back.y, 0, 1e-3);
+}
+
 TEST(TilemapTest, CellsListsColoursAndTransforms) {
     Tilemap t("land");
     EXPECT_EQ(t.Get(0, 0), nullptr);

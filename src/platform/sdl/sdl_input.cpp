@@ -84,7 +84,16 @@ void SdlInput::Handle(const SDL_Event& _e, float _sx, float _sy, int _pw, int _p
             detector.Move(kMouseId, mouse_, _time);
             break;
         case SDL_MOUSEBUTTONUP:
-            if (_e.button.which == SDL_TOUCH_MOUSEID || _e.button.button != SDL_BUTTON_LEFT) break;
+            if (_e.button.which == SDL_TOUCH_MOUSEID) break;
+            if (_e.button.button == SDL_BUTTON_RIGHT) {
+                InputEvent ev;
+                ev.kind = InputKind::SecondaryTap;
+                ev.mouse = true;
+                ev.position = {_e.button.x * _sx, _e.button.y * _sy};
+                Push(std::move(ev));
+                break;
+            }
+            if (_e.button.button != SDL_BUTTON_LEFT) break;
             mouse_ = {_e.button.x * _sx, _e.button.y * _sy};
             detector.Up(kMouseId, mouse_, _time);
             break;

@@ -114,6 +114,7 @@ bool SdlPlatform::BeginFrame() {
     // A stall (a dragged window, a debugger) must not become one giant step.
     double dt = std::min(Seconds(now - frame_start_), 0.25);
     if (clock_.frame_count == 0) dt = 1.0 / (target_fps_ > 0 ? target_fps_ : 60);
+    if (fixed_step > 0) dt = fixed_step;
     frame_start_ = now;
     clock_.SettleCharges();
     clock_.Tick(dt);
@@ -140,6 +141,7 @@ bool SdlPlatform::BeginFrame() {
 }
 
 void SdlPlatform::EndFrame() {
+    if (!draw_frames) return;
     renderer_->Draw(scene_);
     if (!screenshot_path_.empty()) {
         screenshot_ok_ = SaveScreenshot(screenshot_path_);
@@ -151,6 +153,11 @@ void SdlPlatform::EndFrame() {
         double left = 1.0 / target_fps_ - spent;
         if (left > 0.001) SDL_Delay(static_cast<Uint32>(left * 1000.0));
     }
+}
+
+bool SdlPlatform::Shot(const std::string& _path) {
+    renderer_->Draw(scene_);
+    return SaveScreenshot(_path);
 }
 
 void SdlPlatform::ToggleFullscreen() {

@@ -53,6 +53,13 @@ public:
     bool screenshot_ok() const { return screenshot_ok_; }
     void ToggleFullscreen();
     bool software() const { return software_; }
+    // Draws the scene as it is now into a PNG, without ending the frame.
+    bool Shot(const std::string& _path);
+
+    // Scripted runs: every frame lasts `fixed_step` seconds of the clock (0: real time), and
+    // frames are drawn only while `draw_frames` holds (no waiting for the display either).
+    double fixed_step = 0;
+    bool draw_frames = true;
 
 private:
     SdlPlatform() = default;

@@ -622,6 +622,11 @@ void SdlRenderer::Draw(const Scene& _scene) {
     cam_x_ = cam_y_ = 0;
     CollectNode(const_cast<Scene&>(_scene).root());
     collect_screen_ = false;
+    // Glyphs first met by the interface pass reach the texture before it is drawn.
+    if (ttf_dirty_ && ttf_texture_ >= 0) {
+        SDL_UpdateTexture(textures_[ttf_texture_].texture, nullptr, ttf_atlas_->pixels, ttf_atlas_->pitch);
+        ttf_dirty_ = false;
+    }
     if (!quads_.empty()) Flush();
 }
 

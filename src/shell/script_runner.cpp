@@ -1,0 +1,432 @@
+#include "shell/script_runner.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "platform/files.h"
+#include "platform/platform.h"
+#include "shell/app.h"
+#include "shell/ui_input_text.h"
+#include "simulation/castle.h"
+#include "simulation/knight.h"
+#include "simulation/player.h"
+#include "simulation/team.h"
+#include "world/game_tile.h"
+#include "world/map.h"
+
+namespace twd {
+
+namespace {
+
+std::string Trim(const std::string& _s) {
+    size_t b = _s.find_first_not_of(" \t\r");
+    if (b == std::string::npos) return "";
+    size_t e = _s.find_last_not_of(" \t\r");
+    return _s.substr(b, e - b + 1);
+}
+
+std::vector<std::string> Words(const std::string& _s) {
+    std::vector<std::string> out;
+    std::istringstream in(_s);
+    for (std::string w; in >> w;) out.push_back(w);
+    return out;
+}
+
+bool ReadInt(const std::string& _s, int* _out) {
+    auto r = std::from_chars(_s.data(), _s.data() + _s.size(), *_out);
+    return r.ec == std::errc() && r.ptr == _s.data() + _s.size();
+}
+
+bool ReadFloat(const std::string& _s, float* _out) {
+    auto r = std::from_chars(_s.data(), _s.data() + _s.size(), *_out);
+    return r.ec == std::errc() && r.ptr == _s.data() + _s.size() && std::isfinite(*_out);
+}
+
+void Collect(Node* _n, std::vector<Node*>& _out) {
+    _out.push_back(_n);
+    for (auto& c : _n->children()) Collect(c.get(), _out);
+}
+
+bool InInterface(const Node& _n) {
+    for (const Node* p = &_n; p; p = p->parent()) {
+        auto it = p->values.find("space");
+        if (it != p->values.end() && it->second == "screen") return true;
+    }
+    return false;
+}
+
+nlohmann::json Tile(const Coord& _c) {
+    return Coord::Key(_c.x, _c.y);
+}
+
+}  // namespace
+
+ScriptRunner::ScriptRunner(App& _app, Platform& _platform, FrameFn _frame, ShotFn _shot)
+    : app_(_app), platform_(_platform), frame_(std::move(_frame)), shot_(std::move(_shot)) {}
+
+Key ScriptRunner::KeyFromName(const std::string& _name) {
+    static const std::pair<const char*, Key> kKeys[] = {
+        {"Escape", Key::Escape}, {"AC Back", Key::Back},        {"Return", Key::Enter},
+        {"Enter", Key::Enter},   {"Backspace", Key::Backspace}, {"Delete", Key::Delete},
+        {"Tab", Key::Tab},       {"Left", Key::Left},           {"Right", Key::Right},
+        {"Up", Key::Up},         {"Down", Key::Down},           {"F11", Key::Fullscreen}};
+    for (auto& [name, key] : kKeys)
+        if (_name == name) return key;
+    return Key::Other;
+}
+
+std::string ScriptRunner::Path(const std::string& _file) const {
+    if (out_dir.empty() || _file.empty() || _file[0] == '/') return _file;
+    return out_dir + "/" + _file;
+}
+
+bool ScriptRunner::Frames(int _frames) {
+    // A line that closes the game has done its work; only the lines after it fail.
+    for (int i = 0; i < _frames && !closed_; ++i)
+        if (!frame_()) closed_ = true;
+    return true;
+}
+
+bool ScriptRunner::Tap(Vec2 _screen) {
+    InputEvent e;
+    e.kind = InputKind::Tap;
+    e.mouse = true;
+    e.position = _screen;
+    platform_.input().Push(e);
+    return Frames(1);
+}
+
+Vec2 ScriptRunner::ScreenPoint(const Node& _node) const {
+    Vec3 w = _node.WorldPosition();
+    Vec2 s = _node.WorldScale();
+    Vec2 centre{w.x + _node.collider.offset_x * s.x, w.y + _node.collider.offset_y * s.y};
+    int sw = platform_.ScreenWidth(), sh = platform_.ScreenHeight();
+    if (InInterface(_node)) return Scene::InterfaceToScreen(centre, sw, sh);
+    return platform_.scene().camera.WorldToScreen(centre, sw, sh);
+}
+
+std::vector<Node*> ScriptRunner::Find(const std::string& _name) const {
+    std::vector<Node*> all, out;
+    Collect(&platform_.scene().root(), all);
+    int sw = platform_.ScreenWidth(), sh = platform_.ScreenHeight();
+    for (Node* n : all) {
+        if (!n->collider.enabled || (n->name != _name && n->tag != _name) || !UI::Shown(n)) continue;
+        Vec2 p = ScreenPoint(*n);
+        if (p.x < 0 || p.y < 0 || p.x > sw || p.y > sh) continue;
+        out.push_back(n);
+    }
+    return out;
+}
+
+bool ScriptRunner::PagePredicate(const std::string& _name) const {
+    const UI& ui = app_.ui;
+    if (_name == "main")
+        return ui.submenu.empty() && app_.match.menu_map() && !app_.match.loading &&
+               ui.MenuState("Menu - Main");
+    if (_name == "pause") return ui.submenu.empty() && ui.pause_open();
+    // In a running match with no page over it.
+    if (_name == "match")
+        return ui.submenu.empty() && !app_.match.menu_map() && !app_.match.loading && app_.match.map &&
+               app_.match.map->loaded && !ui.pause_open();
+    return ui.submenu == _name;
+}
+
+bool ScriptRunner::Line(const std::string& _raw, std::string* _why) {
+    auto fail = [&](const std::string& _text) {
+        if (_why) *_why = _text;
+        return false;
+    };
+    std::string line = Trim(_raw);
+    if (line.empty() || line[0] == '#') return true;
+    if (closed_) return fail("the game has closed");
+    size_t space = line.find(' ');
+    std::string cmd = line.substr(0, space);
+    std::string rest = space == std::string::npos ? "" : Trim(line.substr(space + 1));
+    std::vector<std::string> args = Words(rest);
+    auto number = [&](size_t _i, float* _out) { return _i < args.size() && ReadFloat(args[_i], _out); };
+
+    if (cmd == "tap") {
+        if (rest.empty()) return fail("tap needs a name");
+        // A last word that is a number picks the K-th control of that name in scene order.
+        std::string name = rest;
+        int k = 0;
+        if (args.size() > 1 && ReadInt(args.back(), &k)) {
+            name = Trim(rest.substr(0, rest.rfind(' ')));
+            if (k < 1) return fail("the number after the name counts from 1");
+        }
+        auto found = Find(name);
+        if (found.empty()) return fail("no visible control named or tagged \"" + name + "\"");
+        Node* target = nullptr;
+        if (k > 0) {
+            if (k > static_cast<int>(found.size()))
+                return fail("only " + std::to_string(found.size()) + " visible \"" + name + "\"");
+            target = found[k - 1];
+        } else {
+            // The topmost: interface before the world, then the nearest.
+            target = *std::min_element(found.begin(), found.end(), [](Node* _a, Node* _b) {
+                bool ia = InInterface(*_a), ib = InInterface(*_b);
+                if (ia != ib) return ia;
+                return _a->WorldPosition().z < _b->WorldPosition().z;
+            });
+        }
+        return Tap(ScreenPoint(*target)) || fail("the game closed");
+    }
+    if (cmd == "tap-tile") {
+        float x, y;
+        if (!number(0, &x) || !number(1, &y) || args.size() != 2) return fail("tap-tile needs X Y");
+        Vec2 p = platform_.scene().camera.WorldToScreen({std::floor(x) + 0.5f, std::floor(y) + 0.5f},
+                                                        platform_.ScreenWidth(), platform_.ScreenHeight());
+        return Tap(p) || fail("the game closed");
+    }
+    if (cmd == "tap-castle" || cmd == "tap-knight") {
+        int n = 0;
+        if (args.size() != 1 || !ReadInt(args[0], &n) || n < 1) return fail(cmd + " needs a number from 1");
+        Player* p = app_.match.local_player;
+        if (!p) return fail("no player at this device");
+        Coord c;
+        if (cmd == "tap-castle") {
+            if (n > static_cast<int>(p->castles.size())) return fail("the player has no castle " + args[0]);
+            c = p->castles[n - 1]->coord;
+        } else {
+            if (n > static_cast<int>(p->knights.size())) return fail("the player has no knight " + args[0]);
+            c = p->knights[n - 1]->coord;
+        }
+        Vec2 s = platform_.scene().camera.WorldToScreen({c.x + 0.5f, c.y + 0.5f}, platform_.ScreenWidth(),
+                                                        platform_.ScreenHeight());
+        return Tap(s) || fail("the game closed");
+    }
+    if (cmd == "tap-screen") {
+        float x, y;
+        if (args.size() != 2 || !number(0, &x) || !number(1, &y)) return fail("tap-screen needs X Y");
+        return Tap({x, y}) || fail("the game closed");
+    }
+    if (cmd == "right-click") {
+        float x, y;
+        if (args.size() != 2 || !number(0, &x) || !number(1, &y)) return fail("right-click needs X Y");
+        InputEvent e;
+        e.kind = InputKind::SecondaryTap;
+        e.mouse = true;
+        e.position = {x, y};
+        platform_.input().Push(e);
+        return Frames(1) || fail("the game closed");
+    }
+    if (cmd == "drag") {
+        float x1, y1, x2, y2;
+        if (args.size() != 4 || !number(0, &x1) || !number(1, &y1) || !number(2, &x2) || !number(3, &y2))
+            return fail("drag needs X1 Y1 X2 Y2");
+        const int steps = 6;
+        Vec2 last{x1, y1};
+        auto push = [&](InputKind _kind, Vec2 _at) {
+            InputEvent e;
+            e.kind = _kind;
+            e.mouse = true;
+            e.start = {x1, y1};
+            e.position = _at;
+            e.delta = {_at.x - last.x, _at.y - last.y};
+            last = _at;
+            platform_.input().Push(e);
+            return Frames(1);
+        };
+        if (!push(InputKind::DragStart, {x1, y1})) return fail("the game closed");
+        for (int i = 1; i <= steps; ++i) {
+            Vec2 at{x1 + (x2 - x1) * i / steps, y1 + (y2 - y1) * i / steps};
+            if (!push(InputKind::Drag, at)) return fail("the game closed");
+        }
+        if (!push(InputKind::DragEnd, {x2, y2}) || !push(InputKind::TouchUp, {x2, y2}))
+            return fail("the game closed");
+        return true;
+    }
+    if (cmd == "pinch") {
+        if (args.size() != 1 || (args[0] != "in" && args[0] != "out")) return fail("pinch needs in or out");
+        InputEvent e;
+        e.kind = InputKind::Pinch;
+        // Out spreads the fingers (closer in), in brings them together.
+        e.scale_delta = args[0] == "out" ? 1.3f : 1.0f / 1.3f;
+        e.centre = e.position = {platform_.ScreenWidth() * 0.5f, platform_.ScreenHeight() * 0.5f};
+        platform_.input().Push(e);
+        InputEvent up;
+        up.kind = InputKind::TouchUp;
+        platform_.input().Push(up);
+        return Frames(1) || fail("the game closed");
+    }
+    if (cmd == "key") {
+        if (rest.empty()) return fail("key needs a key name");
+        InputEvent e;
+        e.kind = InputKind::Key;
+        std::string name = rest;
+        if (name.rfind("Ctrl+", 0) == 0) {
+            e.control = true;
+            name = name.substr(5);
+        }
+        e.text = name;
+        e.key = KeyFromName(name);
+        platform_.input().Push(e);
+        return Frames(1) || fail("the game closed");
+    }
+    if (cmd == "text") {
+        InputEvent e;
+        e.kind = InputKind::Text;
+        e.text = rest;
+        platform_.input().Push(e);
+        return Frames(1) || fail("the game closed");
+    }
+    if (cmd == "frames" || cmd == "seconds") {
+        float v = 0;
+        if (args.size() != 1 || !number(0, &v) || v < 0) return fail(cmd + " needs a number");
+        int frames =
+            cmd == "frames" ? static_cast<int>(v) : static_cast<int>(std::ceil(v / frame_seconds - 1e-6));
+        return Frames(frames) || fail("the game closed");
+    }
+    if (cmd == "wait-page") {
+        if (args.empty()) return fail("wait-page needs a page");
+        std::string name = rest;
+        float limit = 30;
+        if (args.size() > 1 && ReadFloat(args.back(), &limit)) name = Trim(rest.substr(0, rest.rfind(' ')));
+        int frames = static_cast<int>(std::ceil(limit / frame_seconds));
+        for (int i = 0; i <= frames; ++i) {
+            if (PagePredicate(name)) return true;
+            if (!Frames(1)) return fail("the game closed");
+        }
+        return fail("page \"" + name + "\" not reached in " + args.back() + " s (now \"" + app_.ui.submenu +
+                    "\", menu state \"" + app_.ui.menu_state() + "\")");
+    }
+    if (cmd == "expect-page") {
+        if (PagePredicate(rest)) return true;
+        return fail("page is \"" + app_.ui.submenu + "\" (menu state \"" + app_.ui.menu_state() +
+                    "\"), not \"" + rest + "\"");
+    }
+    if (cmd == "expect-visible" || cmd == "expect-hidden") {
+        std::vector<Node*> all;
+        Collect(&platform_.scene().root(), all);
+        bool shown = false;
+        for (Node* n : all)
+            if ((n->name == rest || n->tag == rest) && UI::Shown(n)) shown = true;
+        if (shown == (cmd == "expect-visible")) return true;
+        return fail("\"" + rest + "\" is " + (shown ? "visible" : "not visible"));
+    }
+    if (cmd == "expect-text") {
+        size_t eq = rest.find(" =");
+        if (eq == std::string::npos) return fail("expect-text needs NAME = TEXT");
+        std::string name = Trim(rest.substr(0, eq)), want = rest.substr(eq + 2);
+        if (!want.empty() && want[0] == ' ') want.erase(0, 1);
+        std::vector<Node*> all;
+        Collect(&platform_.scene().root(), all);
+        std::string seen;
+        for (Node* n : all) {
+            if (n->name != name || !UI::Shown(n)) continue;
+            // A text field is read by what it holds; anything else by what it shows.
+            std::string text = n->has_text ? n->text.value : "";
+            if (const UIInputText* f = app_.ui.InputField(n)) text = f->value;
+            if (text == want) return true;
+            seen = text;
+        }
+        return fail("\"" + name + "\" shows \"" + seen + "\"");
+    }
+    if (cmd == "shot") {
+        if (rest.empty()) return fail("shot needs a file");
+        if (!shot_) return fail("this backend draws no pictures");
+        std::string why;
+        if (!shot_(Path(rest), &why)) return fail("cannot write " + rest + ": " + why);
+        return true;
+    }
+    if (cmd == "dump") {
+        if (rest.empty()) return fail("dump needs a file");
+        std::string why;
+        if (!Files::WriteTextAtomic(Path(rest), Dump(), &why))
+            return fail("cannot write " + rest + ": " + why);
+        return true;
+    }
+    return fail("unknown command \"" + cmd + "\"");
+}
+
+int ScriptRunner::Run(const std::string& _script, std::string* _error) {
+    std::istringstream in(_script);
+    int number = 0;
+    for (std::string line; std::getline(in, line);) {
+        ++number;
+        std::string why;
+        if (!Line(line, &why)) {
+            if (_error) *_error = "line " + std::to_string(number) + ": " + Trim(line) + ": " + why;
+            return kFailed;
+        }
+    }
+    return 0;
+}
+
+std::string ScriptRunner::Dump() const {
+    using nlohmann::json;
+    const Match& m = app_.match;
+    json d;
+    d["submenu"] = app_.ui.submenu;
+    d["menu_state"] = app_.ui.menu_state();
+    d["overlay"] = app_.ui.overlay_active() ? json(app_.ui.overlay_tag) : json(nullptr);
+    // The selection and rally point are the map's; null until it has them.
+    d["focus"] = nullptr;
+    d["rally"] = nullptr;
+    if (const MatchUI* mu = m.ctx.ui) {
+        if (const MapObject* o = mu->focus()) {
+            d["focus"] = {{"kind", o->c ? "castle" : "knight"},
+                          {"id", o->id},
+                          {"owner", o->player ? json(o->player->id) : json(nullptr)},
+                          {"tile", Tile(o->coord)}};
+        }
+        if (RallyPoint r = mu->rally(); r.set()) d["rally"] = Coord::Key(r.x, r.y);
+    }
+    d["paused"] = m.paused;
+    d["speed"] = m.speed;
+    d["gametime"] = m.gametime;
+    d["finished"] = m.finished();
+    d["map"] = m.map_load_name;
+    json winner = nullptr;
+    for (auto& p : m.players)
+        if (p->winner && p->team) winner = p->team->id;
+    d["winner_team"] = m.finished() ? winner : json(nullptr);
+    json player = nullptr;
+    if (const Player* p = m.local_player) {
+        player = {{"id", p->id},
+                  {"land", p->resources.land},
+                  {"wood", p->resources.wood},
+                  {"stone", p->resources.stone},
+                  {"corn", p->resources.corn},
+                  {"land_points", p->land_points},
+                  {"techs", p->tech_complete}};
+        json castles = json::array();
+        for (const Castle* c : p->castles)
+            castles.push_back({{"tile", Tile(c->coord)},
+                               {"level", c->level},
+                               {"knights", c->knights.size()},
+                               {"upgrading", c->upgrading}});
+        json knights = json::array();
+        for (const Knight* k : p->knights)
+            knights.push_back({{"tile", Tile(k->coord)},
+                               {"health", k->health},
+                               {"farming", k->farming},
+                               {"guarding", k->guarding},
+                               {"boat", k->tile() && !k->tile()->land}});
+        player["castles"] = castles;
+        player["knights"] = knights;
+    }
+    d["player"] = player;
+    for (const char* key : {"land", "wood", "stone", "corn", "land_points", "techs", "castles", "knights"})
+        d[key] = player.is_null() ? json(nullptr) : player[key];
+    // Score rows as the score screen shows them: "1: name", "1: knights-trained", …
+    json scores = json::array();
+    Node& root = platform_.scene().root();
+    for (int row = 1; row <= 4; ++row) {
+        std::string prefix = std::to_string(row) + ": ";
+        Node* name = root.FindDeep(prefix + "name");
+        if (!name || !UI::Shown(name)) continue;
+        json r;
+        for (const char* col :
+             {"name", "knights-trained", "castles-built", "knights-defeated", "castles-captured"})
+            if (Node* n = root.FindDeep(prefix + col)) r[col] = n->text.value;
+        scores.push_back(r);
+    }
+    d["scores"] = scores;
+    return d.dump(2) + "\n";
+}
+
+}  // namespace twd

@@ -1,0 +1,347 @@
+#include "shell/ui.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "platform/files.h"
+#include "platform/headless/headless_platform.h"
+#include "shell/app.h"
+#include "shell/game_text.h"
+#include "shell/script_runner.h"
+#include "shell/text_fit.h"
+#include "shell/ui_input_text.h"
+#include "world/map.h"
+#include "world/palette.h"
+
+namespace twd {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The whole game on the headless backend, driven by the script runner's commands.
+struct UIFixture : ::testing::Test {
+    fs::path dir = fs::temp_directory_path() / ("tidewold-ui-" + std::to_string(::getpid()));
+    std::string saved_data_dir;
+    std::unique_ptr<HeadlessPlatform> platform;
+    std::unique_ptr<App> app;
+    std::unique_ptr<ScriptRunner> runner;
+
+    void SetUp() override {
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        saved_data_dir = Files::DataDir();
+        Files::SetDataDir(dir.string());
+        platform = std::make_unique<HeadlessPlatform>(Prefs((dir / "prefs.json").string()));
+        platform->fake_device().screen_width = 1920;
+        platform->fake_device().screen_height = 1080;
+        app = std::make_unique<App>(*platform);
+        std::string error;
+        ASSERT_TRUE(app->Startup(&error)) << error;
+        app->FirstFrame();
+        app->LoadMenuMap();
+        runner = std::make_unique<ScriptRunner>(*app, *platform, [this] {
+            if (!platform->BeginFrame()) return false;
+            app->Update();
+            platform->EndFrame();
+            return !app->ui.quit_requested;
+        });
+        Run("wait-page main");
+    }
+    void TearDown() override {
+        runner.reset();
+        app.reset();
+        Files::SetDataDir(saved_data_dir);
+        fs::remove_all(dir);
+        Palette::SetCurrent(Palette::kMain);
+    }
+    // Each line must pass.
+    void Run(const std::string& _script) {
+        std::string error;
+        ASSERT_EQ(runner->Run(_script, &error), 0) << error;
+    }
+    UI& ui() { return app->ui; }
+    Node* Named(const std::string& _name) { return platform->scene().root().FindDeep(_name); }
+};
+
+TEST_F(UIFixture, BackReturnsToTheMainMenuFromEveryPage) {
+    for (const char* button :
+         {"Button: Settings", "Button Quests", "Button Skirmish", "Button Editor", "Button Armoury"}) {
+        Run(std::string("tap ") + button);
+        EXPECT_FALSE(ui().submenu.empty()) << button;
+        Run("tap Back\nexpect-page main\nexpect-visible Button Skirmish");
+        EXPECT_FALSE(ui().settings_shown) << button;
+    }
+    // Escape is Back.
+    Run("tap Button Quests\nexpect-page quests\nkey Escape\nexpect-page main");
+}
+
+TEST_F(UIFixture, TabsShowOneGroupAtATime) {
+    Run("tap Button: Settings\ntap three-b\nexpect-visible Tab more\nexpect-hidden Tab main\nexpect-hidden "
+        "Tab user");
+    Run("tap three-c\nexpect-visible Tab user\nexpect-hidden Tab more");
+    // Opening the page again starts on its first tab.
+    Run("tap Back\ntap Button: Settings\nexpect-visible Tab main\nexpect-hidden Tab user");
+    Run("tap Back\ntap Button Quests\ntap three-c\nexpect-visible Tab sieges\nexpect-hidden Tab quests");
+}
+
+TEST_F(UIFixture, OnlineWithoutAServiceSaysSoAndReturns) {
+    Run("tap Button Online\nexpect-page connecting\nexpect-visible Confirm\nexpect-hidden Cancel");
+    EXPECT_EQ(ui().overlay_tag, "online-error");
+    // Any button of that overlay leaves the connecting page for the online page.
+    Run("tap Confirm\nexpect-page online\nexpect-hidden Confirm\ntap Back\nexpect-page main");
+}
+
+TEST_F(UIFixture, TheNoInternetOverlayCarriesItsTagAndBothButtons) {
+    platform->fake_device().network_reachable = false;
+    EXPECT_FALSE(app->InternetCheck(true));
+    EXPECT_EQ(ui().overlay_tag, "online-error");
+    Node* overlay = ui().Page("overlay");
+    EXPECT_EQ(overlay->Find("Yes")->tag, "online-error");
+    EXPECT_EQ(overlay->Find("No")->tag, "online-error");
+    EXPECT_EQ(overlay->FindPath("No/Cancel/Label")->text.code, "button_cancel");
+    EXPECT_TRUE(overlay->Find("No")->active);
+}
+
+TEST_F(UIFixture, AnAlertShowsOneCentredButton) {
+    ui().OverlayConfirm("", "error", "button_ok", "button_cancel", true);
+    Node* overlay = ui().Page("overlay");
+    EXPECT_EQ(overlay->Find("Yes")->position.x, 0.0f);
+    EXPECT_FALSE(UI::Shown(overlay->Find("No")));
+    EXPECT_EQ(ui().overlay_tag, "Untagged");
+    ui().OverlayConfirm("quest-reset", "confirm_quest_reset", "yes", "no", false);
+    EXPECT_LT(overlay->Find("Yes")->position.x, 0.0f);
+    EXPECT_TRUE(UI::Shown(overlay->Find("No")));
+    // An icon number outside the list shows none.
+    ui().OverlayConfirm("x", "error", "yes", "no", false, 99);
+    EXPECT_FALSE(overlay->Find("Icon")->active);
+}
+
+TEST_F(UIFixture, TheOverlayTakesEveryTapWhileItShows) {
+    ui().OverlayConfirm("quest-reset", "confirm_quest_reset", "yes", "no");
+    // The main menu's buttons are still drawn under it, but a tap lands on the shade.
+    Vec2 under = runner->ScreenPoint(*Named("Button Skirmish"));
+    Run("tap-screen " + std::to_string(under.x) + " " + std::to_string(under.y));
+    EXPECT_EQ(ui().submenu, "");
+    EXPECT_TRUE(ui().overlay_active());
+}
+
+TEST_F(UIFixture, ResettingTheCampaignAsksFirst) {
+    Prefs& prefs = platform->prefs();
+    prefs.SetInt("quests_completed", 4);
+    prefs.SetInt("Quest-03", 1);
+    Run("tap Button: Settings\ntap three-b\ntap menu-reset-quests\ntap Cancel");
+    EXPECT_EQ(prefs.GetInt("quests_completed"), 4);
+    Run("tap menu-reset-quests\ntap Confirm");
+    EXPECT_FALSE(prefs.HasKey("quests_completed"));
+    EXPECT_FALSE(prefs.HasKey("Quest-03"));
+}
+
+TEST_F(UIFixture, EscapeOnTheMainMenuAsksBeforeClosing) {
+    Run("key Escape\nexpect-visible Confirm\nkey Escape\nexpect-hidden Confirm\nexpect-page main");
+    EXPECT_FALSE(ui().quit_requested);
+    Run("key Escape");
+    std::string error;
+    EXPECT_EQ(runner->Run("tap Confirm\nframes 1", &error), ScriptRunner::kFailed);
+    EXPECT_TRUE(ui().quit_requested);
+}
+
+TEST_F(UIFixture, SettingsSwitchesFollowTheSettings) {
+    Run("tap Button: Settings\ntap Toggle (Music)");
+    EXPECT_FALSE(app->sound.music_enabled);
+    EXPECT_EQ(Named("Toggle (Music)")->Find("Graphic")->sprite.name, "toggle-off");
+    Run("tap colour_right\ntap colour_right");
+    EXPECT_EQ(Palette::CurrentNo(), 2);
+    EXPECT_EQ(Named("Swatch 1")->colour, Palette::Get(2)[1]);
+    Run("tap Language-de");
+    EXPECT_EQ(app->language, "German");
+    EXPECT_EQ(Named("Music Label")->text.value, app->texts.Translation("setting_music", nullptr, ""));
+    // The frame-rate row shows only on a device that reports a battery.
+    EXPECT_FALSE(UI::Shown(Named("FPS Row")));
+}
+
+TEST_F(UIFixture, BackWhileAMapLoadsStopsItAndBringsTheMenuMapBack) {
+    app->MatchLoadFile("menu-01", false, false);  // any prepared map will do to start a load
+    app->match.map_load_name = "skirmish-test";
+    ui().MenuSet("loading");
+    ASSERT_TRUE(app->match.loading || ui().MenuState("Loading"));
+    ui().MenuSet("main", true);
+    EXPECT_EQ(ui().submenu, "");
+    Run("wait-page main");
+    EXPECT_TRUE(app->match.menu_map());
+}
+
+TEST_F(UIFixture, LeavingAMatchFromTheCampaignReturnsToItsTab) {
+    ui().MenuSet("quests");
+    app->match.map_load_name = "raid-02";
+    ui().MenuSet("main-reload");
+    Run("wait-page quests");
+    EXPECT_TRUE(UI::Shown(Named("Tab raids")));
+    EXPECT_TRUE(ui().return_menu.empty());
+}
+
+// A match this device plays, from a generated document.
+struct MatchFixture : UIFixture {
+    void SetUp() override {
+        UIFixture::SetUp();
+        std::string error;
+        ASSERT_TRUE(app->MatchLoadPath(
+            std::string(TIDEWOLD_FIXTURES) + "/../../apps/tidewold/smoke/small.map", &error))
+            << error;
+        Run("wait-page match");
+    }
+};
+
+TEST_F(MatchFixture, PauseSavePageAndBackReturnsToThePauseMenu) {
+    Run("key Escape\nwait-page pause 1\nexpect-visible menu-save\nexpect-visible Close");
+    EXPECT_TRUE(app->match.paused);
+    Run("tap menu-save\nexpect-page save\nexpect-hidden Music Label\ntap Back\nexpect-page pause");
+    EXPECT_TRUE(ui().settings_shown);
+    EXPECT_TRUE(UI::Shown(Named("Pause Buttons")));
+    Run("tap Close\nexpect-page match");
+    EXPECT_FALSE(app->match.paused);
+    // Space pauses and resumes; Escape on the pause menu resumes too.
+    Run("key Space\nexpect-page pause\nkey Space\nexpect-page match\nkey Escape\nkey Escape\nexpect-page "
+        "match");
+}
+
+TEST_F(MatchFixture, QuittingAMatchAsksAndGoesBackToTheMenuMap) {
+    Run("key Escape\ntap menu-exit\nexpect-visible Confirm\ntap Cancel\nexpect-page pause");
+    EXPECT_TRUE(UI::Shown(Named("Pause Buttons"))) << "the pause menu is back as it was";
+    Run("tap menu-exit\ntap Confirm\nwait-page main");
+    EXPECT_TRUE(app->match.menu_map());
+}
+
+TEST(UIInputText, KeepsTheFieldsRules) {
+    struct Case {
+        const char* type;
+        int maxlength;
+        const char* typed;
+        const char* kept;
+    } cases[] = {
+        {"text", 0, "Hello there", "Hello there"},
+        {"text", 4, "Hello", "Hell"},
+        {"username", 0, "Ana Maria_1-é!", "AnaMaria_1-"},
+        {"username", 5, "a b c d e f g", "abcde"},
+        {"number", 0, "12a3", "123"},
+        {"text", 3, "日本語です", "日本語"},
+        {"text", 0, "line\nbreak\ttab", "linebreaktab"},
+    };
+    for (auto& c : cases) EXPECT_EQ(UIInputText::Filter(c.typed, c.type, c.maxlength), c.kept) << c.typed;
+}
+
+TEST(UIInputText, PasswordDotsAndABlinkingCursor) {
+    Node n("Password");
+    n.values["type"] = "password";
+    n.values["maxlength"] = "6";
+    UIInputText f(&n);
+    f.Type("sécret!!");
+    EXPECT_EQ(f.value, "sécret");
+    f.Focus(10.0);
+    EXPECT_EQ(f.Shown(10.0), "●●●●●●|");
+    EXPECT_EQ(f.Shown(10.0 + UIInputText::kBlinkSeconds + 0.01), "●●●●●●");
+    EXPECT_EQ(f.Shown(10.0 + 2 * UIInputText::kBlinkSeconds + 0.01), "●●●●●●|");
+    f.Backspace();
+    f.Backspace();
+    EXPECT_EQ(f.value, "sécr");
+    f.Unfocus();
+    EXPECT_EQ(f.Shown(10.0), "●●●●");
+}
+
+TEST_F(UIFixture, AFocusedFieldTakesTheKeys) {
+    Run("tap Button: Settings\ntap three-c\ntap input-text");
+    UIInputText* f = ui().input_focus();
+    ASSERT_NE(f, nullptr);
+    EXPECT_TRUE(platform->input().text_input);
+    EXPECT_EQ(f->type, "username");
+    platform->fake_device().clipboard = "Bo b";
+    Run("text Ann a\nkey Backspace\nkey Ctrl+V\nkey Tab\nkey Return");
+    EXPECT_EQ(f->value, "AnnBob");
+    EXPECT_EQ(ui().submenu, "settings") << "keys in a field do not reach the menus";
+    Run("key Escape");
+    EXPECT_EQ(f->value, "");
+    EXPECT_EQ(ui().submenu, "settings") << "Escape clears the field and stays";
+    // The paste button appends the clipboard to the focused field.
+    Run("tap paste");
+    EXPECT_EQ(f->value, "Bob");
+    // Leaving the page ends the typing.
+    Run("tap Back");
+    EXPECT_EQ(ui().input_focus(), nullptr);
+    EXPECT_FALSE(platform->input().text_input);
+}
+
+TEST_F(UIFixture, ScriptsFailWithTheLineAndWhy) {
+    std::string error;
+    EXPECT_EQ(runner->Run("# a comment\n\nfly away", &error), ScriptRunner::kFailed);
+    EXPECT_EQ(error.rfind("line 3:", 0), 0u) << error;
+    EXPECT_NE(error.find("unknown command"), std::string::npos) << error;
+    EXPECT_EQ(runner->Run("tap Button Nowhere", &error), ScriptRunner::kFailed);
+    EXPECT_EQ(runner->Run("tap Back", &error), ScriptRunner::kFailed) << "Back is not on the main menu";
+    EXPECT_EQ(runner->Run("wait-page settings 0.2", &error), ScriptRunner::kFailed);
+    EXPECT_EQ(runner->Run("tap-knight 1", &error), ScriptRunner::kFailed) << "nobody plays a menu map";
+    EXPECT_EQ(runner->Run("shot a.png", &error), ScriptRunner::kFailed) << "headless draws nothing";
+    // A last word that is a number picks among controls of that name.
+    Run("tap Button: Settings\ntap btn-menu 1");
+    EXPECT_EQ(runner->Run("tap Language-en 2", &error), ScriptRunner::kFailed);
+}
+
+TEST_F(UIFixture, WideAndNarrowScreensKeepTheBackButtonOnScreen) {
+    Run("tap Button: Settings");
+    for (auto [w, h] : {std::pair{800, 480}, {1024, 768}, {2340, 1080}, {3840, 2160}}) {
+        platform->fake_device().screen_width = w;
+        platform->fake_device().screen_height = h;
+        Run("frames 1");
+        for (const char* name : {"Back", "three-a", "three-c", "Language-en", "Language-es"}) {
+            Vec2 p = runner->ScreenPoint(*Named(name));
+            EXPECT_TRUE(p.x > 0 && p.x < w && p.y > 0 && p.y < h) << name << " at " << w << "x" << h;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace twd
+
+namespace twd {
+namespace {
+
+// Every label on a button, and every boxed text, fits in all eight languages.
+TEST_F(UIFixture, EveryLabelFitsItsButtonInEveryLanguage) {
+    const TextMeasure& m = TextMeasure::Shared();
+    auto check = [&](const std::string& _language, const std::string& _what) {
+        std::vector<Node*> stack{ui().root()};
+        int checked = 0;
+        while (!stack.empty()) {
+            Node* n = stack.back();
+            stack.pop_back();
+            for (auto& c : n->children()) stack.push_back(c.get());
+            float w = 0, h = 0;
+            if (!n->has_text || n->text.value.empty() || !TextFitBox(*n, &w, &h)) continue;
+            bool japanese = n->text.font == GameText::kFontJapanese;
+            Vec2 s = m.Size(n->text.value, n->text.size, japanese, n->text.line_spacing);
+            EXPECT_LE(s.x, w + 1e-3f) << n->name << " \"" << n->text.value << "\" in " << _language << _what;
+            EXPECT_LE(s.y, h + 1e-3f) << n->name << " \"" << n->text.value << "\" in " << _language << _what;
+            // Readable: a line at least a third of a unit tall (10 pixels on an 800 × 480 screen).
+            EXPECT_GE(m.LineHeight(japanese) * n->text.size / 16.0f, 0.33f)
+                << n->name << " \"" << n->text.value << "\" shrank too far in " << _language;
+            ++checked;
+        }
+        EXPECT_GT(checked, 40) << _language;
+    };
+    for (auto& [language, code] : app->texts.languages) {
+        app->LanguageSet(language);
+        Run("frames 1");
+        check(language, "");
+        for (const char* text : {"confirm_quit", "confirm_quest_reset", "confirm_exit_game",
+                                 "error_online_none", "error_internet", "error_service_issue"}) {
+            ui().OverlayConfirm("x", text, "yes", "button_cancel");
+            check(language, std::string(" (overlay ") + text + ")");
+            ui().OverlayConfirm("x", text, "button_back", "no");
+            check(language, std::string(" (overlay ") + text + ")");
+        }
+        ui().OverlayConfirmHide();
+    }
+}
+
+}  // namespace
+}  // namespace twd
