@@ -223,7 +223,10 @@ Coord KnightAI_Target::coord() const {
 
 // ---- The brain
 
-KnightAI::KnightAI(Knight* _knight) : app(_knight ? _knight->app : nullptr), knight(_knight) {
+KnightAI::KnightAI(Knight* _knight) : app(_knight ? _knight->app : nullptr), knight(_knight) {}
+
+void KnightAI::Start() {
+    started = true;
     if (!app) return;
     Trace([&] { return std::string(Seconds(app->gametime) + " Started."); });
     if (knight->health <= 2) settling = SettleCheck();

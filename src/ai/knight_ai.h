@@ -110,6 +110,8 @@ public:
     bool search_stronghold = true;
     bool search_village = true;
     bool enabled = false;
+    // Whether Start has run.
+    bool started = false;
 
     // Developer switches, set by the shell from the application's own.
     static inline bool debug_ai = false;
@@ -120,6 +122,9 @@ public:
     KnightAI(const KnightAI&) = delete;
     KnightAI& operator=(const KnightAI&) = delete;
 
+    // The brain's first look, on its knight's first frame rather than at its creation: a loaded
+    // knight only gets its saved health after it is set up, and a settler is chosen by health.
+    void Start();
     void Think();
     void ThinkReset();
     bool SettleCheck();

@@ -177,6 +177,7 @@ bool Knight::settle_check() const {
 
 void Knight::Run() {
     if (app->paused || health_total() <= 0) return;
+    if (ai && !ai->started) ai->Start();
     const float gs = app->GameSeconds();
     app->ctx.draw->VisibilityUpdate(this, true);
     GameTile* t = coord.tile;
