@@ -32,6 +32,9 @@ struct App::Adapters {
         std::string LoadoutGet(const std::string& _slot) override {
             return app.platform.prefs().GetString("loadout-" + _slot, "classic");
         }
+        bool LoadoutSpriteExists(const std::string& _slot_type, const std::string& _name) override {
+            return app.LoadoutSpriteExists(_slot_type, _name);
+        }
     };
     struct SoundOut : MatchSound {
         App& app;
@@ -157,7 +160,6 @@ void App::FirstFrame() {
     cam.env.device_model = platform.device().Model();
     cam.Start();
     cam.Configure(false);
-    if (sound.music_enabled) sound.MusicStart();
 }
 
 int App::refresh_rate() const {
@@ -264,7 +266,7 @@ void App::BatteryUpdate() {
 }
 
 void App::MenuAnimations() {
-    if (!match.menu_map()) return;
+    if (!match.menu_map() || match.loading) return;
     double now = platform.clock().real_time;
     // The title logo breathes: normal speed for 5.5 s, then faster for 2-4 s, and again.
     if (now >= logo_next_) {
@@ -327,7 +329,18 @@ void App::Update() {
     routines.Tick();
     if (loading_page_) loading_page_->active = match.loading;
     // The main menu stands over the menu map once it runs.
-    if (main_page_) main_page_->active = match.menu_map() && !match.loading;
+    const bool menu_shown = match.menu_map() && !match.loading;
+    if (main_page_) main_page_->active = menu_shown;
+    if (menu_shown && !menu_shown_) {
+        icons_next_ = platform.clock().real_time + 3.4;
+        icon_no_ = 0;
+    }
+    menu_shown_ = menu_shown;
+    // The music waits for the first map, so that the menu map opens with its own track.
+    if (!music_begun_ && !match.loading && match.map && match.map->loaded) {
+        music_begun_ = true;
+        if (sound.music_enabled) sound.MusicStart();
+    }
     CamSync();
     cam.Update();
     sound.Update(static_cast<float>(platform.clock().frame_time));

@@ -5,6 +5,7 @@
 
 #include "persistence/document.h"
 #include "platform/files.h"
+#include "platform/headless/art_index.h"
 #include "platform/log.h"
 #include "platform/platform.h"
 #include "platform/random.h"
@@ -40,6 +41,22 @@ std::string_view WithoutBom(std::string_view _text) {
 }
 
 }  // namespace
+
+bool App::LoadoutSpriteExists(const std::string& _slot_type, const std::string& _name) const {
+    // A slot type's sprites are on its sheet: "castle" → sheets/castles.
+    const std::string sheet = _slot_type + "s";
+    auto it = art_names_.find(sheet);
+    if (it == art_names_.end()) {
+        std::optional<std::set<std::string>> names;
+        if (auto text = Files::ReadText(Files::GeneratedDir() + "/sheets/" + sheet + ".json"))
+            if (auto index = SheetIndex::Parse(*text)) {
+                names.emplace();
+                for (const auto& [name, info] : index->sprites) names->insert(name);
+            }
+        it = art_names_.emplace(sheet, std::move(names)).first;
+    }
+    return !it->second || it->second->count(_name) > 0;
+}
 
 bool App::Save(const std::string& _name, bool _confirm, bool _menu_reload) {
     if (!cam_seam_) cam_seam_ = std::make_unique<AppCamSeam>(cam);

@@ -420,6 +420,8 @@ void Match::Reset(bool _online_reset) {
 
 void Match::MatchUnload(bool _online_reset) {
     ctx.ui->territory_shown = false;
+    // The next match starts with the view off, and its first press shows it.
+    hud.Get("Territory Button")->sprite.name = "territory_show";
     hud.Get("Tutorial")->active = false;
     ctx.ui->rally_x = ctx.ui->rally_y = -1;
     for (const char* r : {"wood", "stone", "land", "corn"})
