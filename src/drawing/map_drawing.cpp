@@ -73,7 +73,6 @@ void MapDrawing::Attach(Match* _match) {
     // The overlays cover castles too: only knights fade by themselves.
     s.Layer(layers::kFog).z = -2.0f;
     s.Layer(layers::kHidden).z = -2.1f;
-    s.Layer(layers::kBorder).z = -2.2f;
 }
 
 bool MapDrawing::Editor() const {
@@ -256,8 +255,8 @@ void MapDrawing::BorderDraw() {
     if (!match_ || !match_->ctx.scene || !match_->map) return;
     const int w = match_->map->width, h = match_->map->height;
     if (w < 2 || h < 2) return;
-    Tilemap& border = *layers_.border;
-    border.ClearAll();
+    // The frame is part of the feature layer, so the fog covers it like any feature.
+    Tilemap& border = *layers_.features;
     constexpr int kCorner = 0, kStraight = 1;
     for (int x = 1; x < w - 1; ++x) {
         draw::Paint(border, x, h - 1, draw::lists::kEdge, {kStraight, 90});

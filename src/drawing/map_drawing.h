@@ -53,7 +53,7 @@ public:
 
     // The appearance of a feature; its piece is put in place when the animation ends.
     void MapFeatureAni(Coord _coord, const std::string& _feature, int _feature_no);
-    // The map's frame on its own layer, where no feature can overwrite it.
+    // The map's frame, on the feature layer.
     void BorderDraw() override;
     // The territory view switch: toggles, or with `_redraw` refreshes a visible view.
     void Territory(bool _redraw);

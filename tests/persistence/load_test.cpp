@@ -387,7 +387,7 @@ TEST(Load, FinishDrawsTheBorderAndRestoresClocksAndTechs) {
     EXPECT_TRUE(m.map->TileGet(2, 2)->road);
     EXPECT_TRUE(m.ctx.scene->FindLayer(layers::kFog)->visible);
 
-    Tilemap& f = h->scene.Layer(layers::kBorder);
+    Tilemap& f = h->scene.Layer(layers::kFeatures);
     struct Cell {
         int x, y, piece, turns_ccw;
     };
