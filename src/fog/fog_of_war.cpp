@@ -227,11 +227,10 @@ void FogOfWar::VisibilityUpdate(MapObject* _o, bool _animate) {
     const float duration = fading_in ? _o->alpha_in_duration : _o->alpha_out_duration;
     const float t = !_animate || duration <= 0 ? 1.0f : std::clamp(_o->alpha_progress / duration, 0.0f, 1.0f);
     const float body = _o->alpha_origin + (_o->alpha_target - _o->alpha_origin) * t;
-    // Markings ignore the stealth veil so a knight in long grass stays readable.
-    auto opaque = [](float _a) { return std::fabs(_a - 0.8f) < 0.01f ? 1.0f : _a; };
-    const float marks =
-        _animate ? opaque(_o->alpha_origin) + (opaque(_o->alpha_target) - opaque(_o->alpha_origin)) * t
-                 : 1.0f;
+    // Markings fade towards full where the body only takes on the stealth veil, so a knight in
+    // long grass stays readable; they start from wherever the body starts.
+    const float marks_target = std::fabs(_o->alpha_target - 0.8f) < 0.01f ? 1.0f : _o->alpha_target;
+    const float marks = _animate ? _o->alpha_origin + (marks_target - _o->alpha_origin) * t : 1.0f;
     const Colour white = MyExtensions::Alpha(Colour{}, body * 255.0f);
     _o->sprite_renderer->colour = white;
     if (Knight* k = _o->k) {

@@ -229,6 +229,27 @@ TEST(Visibility, LongGrassHidesFromTheEnemyAndVeilsTheOwnSide) {
     EXPECT_EQ(enemy->alpha_target, 1.0f);
 }
 
+TEST(Visibility, MarkingsOfAVeiledKnightFadeOutFromTheVeil) {
+    FogWorld w({
+        ".....",
+        ".LL..",
+        ".....",
+    });
+    Knight* mine = w.s->KnightAdd(0, 1, 1);
+    w.s->Step(60);
+    ASSERT_EQ(mine->sprite_renderer->colour.a, 204);
+    ASSERT_EQ(mine->icon_flag->colour.a, 255);
+    w.draw.fog.SetVisibility(mine, "hidden");
+    w.draw.fog.VisibilityUpdate(mine, true);
+    const float t = mine->alpha_progress / mine->alpha_out_duration;
+    ASSERT_GT(t, 0.0f);
+    ASSERT_LT(t, 1.0f);
+    // Body and markings both leave from the veil's 0.8, not the markings from 1.
+    const int want = static_cast<int>((0.8f - 0.8f * t) * 255.0f);
+    EXPECT_NEAR(mine->sprite_renderer->colour.a, want, 1);
+    EXPECT_NEAR(mine->icon_flag->colour.a, want, 1);
+}
+
 TEST(Visibility, CamVisibleAsksScreenFogAndDiscovery) {
     FogWorld w(kField);
     w.s->KnightAdd(0, 2, 3);
