@@ -4,15 +4,16 @@
 #include <cmath>
 #include <numeric>
 
-#include "drawing/layer_set.h"
 #include "drawing/piece.h"
 #include "platform/clock.h"
 #include "platform/log.h"
 #include "platform/random.h"
 #include "platform/routine.h"
+#include "simulation/cam_visible.h"
 #include "simulation/castle.h"
 #include "simulation/match.h"
 #include "simulation/player.h"
+#include "world/layer_set.h"
 #include "world/layers.h"
 #include "world/map.h"
 #include "world/palette.h"
@@ -51,11 +52,10 @@ Routine FeatureAppear(Match* _match, Map* _map, Coord _at, std::string _list, in
 
 }  // namespace
 
-MapDrawing::MapDrawing(Match* _match) : fog(_match), match_(_match) {}
+MapDrawing::MapDrawing(Match* _match) : match_(_match) {}
 
 void MapDrawing::Attach(Match* _match) {
     match_ = _match;
-    fog.Attach(_match);
     if (!match_ || !match_->ctx.scene) return;
     Scene& s = *match_->ctx.scene;
     layers_.Find(s);
@@ -240,7 +240,7 @@ void MapDrawing::MapFeatureAni(Coord _coord, const std::string& _feature, int _f
 void MapDrawing::HarvestEffects(GameTile* _t) {
     if (!_t || !match_ || !match_->ctx.scene) return;
     const Vec3 at{_t->coord.x + 0.5f, _t->coord.y + 0.5f, -1.0f};
-    if (!fog.CamVisible(at, true, false)) return;
+    if (!CamVisible(*match_, at, true, false)) return;
     Node* pop = match_->Container("Other")->AddChild("Resource Pop");
     pop->position = at;
     pop->sprite.name = _t->feature == "wood"    ? "resource-0"

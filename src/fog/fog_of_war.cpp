@@ -5,17 +5,18 @@
 #include <cstdlib>
 #include <vector>
 
-#include "drawing/layer_set.h"
-#include "drawing/piece.h"
 #include "fog/fog_pieces.h"
 #include "platform/clock.h"
+#include "simulation/cam_visible.h"
 #include "simulation/castle.h"
 #include "simulation/knight.h"
 #include "simulation/match.h"
 #include "simulation/player.h"
 #include "simulation/team.h"
+#include "world/layer_set.h"
 #include "world/layers.h"
 #include "world/map.h"
+#include "world/tile_piece.h"
 
 namespace twd {
 
@@ -244,15 +245,7 @@ void FogOfWar::VisibilityUpdate(MapObject* _o, bool _animate) {
 }
 
 bool FogOfWar::CamVisible(Vec3 _pos, bool _check_fog, bool _check_discovered) const {
-    if (!match_ || !match_->ctx.cam || !match_->ctx.cam->OnScreen(_pos.x, _pos.y)) return false;
-    if (!_check_fog && !_check_discovered) return true;
-    const GameTile* t = match_->map ? match_->map->TileGet(static_cast<int>(std::floor(_pos.x)),
-                                                           static_cast<int>(std::floor(_pos.y)))
-                                    : nullptr;
-    if (!t) return false;
-    if (_check_fog && _check_discovered) return t->discovered;
-    if (_check_fog) return !t->fog || !FogOn();
-    return t->discovered || !FogOn();
+    return match_ && twd::CamVisible(*match_, _pos, _check_fog, _check_discovered);
 }
 
 }  // namespace twd

@@ -5,11 +5,11 @@
 #include <filesystem>
 
 #include "ai/knight_ai.h"
-#include "drawing/map_drawing.h"
 #include "platform/files.h"
 #include "platform/log.h"
 #include "platform/platform.h"
 #include "platform/random.h"
+#include "shell/match_drawing.h"
 #include "simulation/player.h"
 #include "world/map.h"
 #include "world/palette.h"
@@ -60,7 +60,7 @@ struct App::Adapters {
     Shell shell;
     SoundOut sound;
     CamOut cam;
-    MapDrawing draw;
+    MatchDrawing draw;
     explicit Adapters(App& _app) : shell(_app), sound(_app), cam(_app) {}
 };
 

@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "drawing/map_drawing.h"
 #include "drawing/piece.h"
+#include "shell/match_drawing.h"
 #include "simulation/castle.h"
 #include "simulation/knight.h"
 #include "simulation/player.h"
@@ -19,7 +19,7 @@ namespace {
 // players 0 (the viewer) and 2 on team 0, player 1 on team 1. Units are added afterwards.
 struct FogWorld {
     std::unique_ptr<Scenario> s;
-    MapDrawing draw;
+    MatchDrawing draw;
 
     explicit FogWorld(std::vector<std::string> _picture, bool _fog = true) {
         ScenarioOptions o;
