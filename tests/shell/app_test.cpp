@@ -211,7 +211,7 @@ TEST_F(AppFixture, AnOfflineMatchAutosavesIntoTheDataFolder) {
 TEST_F(AppFixture, AGeneratedMapSeatsThisDeviceAtTheFirstCastle) {
     Start();
     auto doc = std::make_unique<Map>();
-    doc->Generate(30, 30, 4, true);
+    MapGenerator(*doc).Generate(30, 30, 4);
     fs::path file = dir / "generated.map";
     std::ofstream(file) << Document::Write(static_cast<const MapExport&>(*doc));
     std::string why;
