@@ -120,8 +120,7 @@ bool App::Startup(std::string* _error) {
     std::error_code ec;
     for (auto& e : std::filesystem::directory_iterator(Files::AssetPath("maps"), ec)) {
         auto name = e.path().stem().string();
-        if (e.path().extension() == ".map" && name.find("menu") != std::string::npos)
-            menu_maps.push_back(name);
+        if (e.path().extension() == ".map" && Match::MenuMapName(name)) menu_maps.push_back(name);
     }
     std::sort(menu_maps.begin(), menu_maps.end());
     return true;

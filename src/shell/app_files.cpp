@@ -85,6 +85,7 @@ bool App::MatchLoadFile(const std::string& _load_name, bool _user_data, bool _ed
     match.loading = true;
     match.editor = _editor;
     match.map_load_name = _load_name;
+    match.menu_loaded = Match::MenuMapName(_load_name);
     std::string path =
         _user_data ? Files::DataPath(_load_name + ".map") : Files::AssetPath("maps/" + _load_name + ".map");
     auto map = std::make_unique<Map>();
@@ -101,7 +102,7 @@ bool App::MatchLoadFile(const std::string& _load_name, bool _user_data, bool _ed
         match.loading = false;
         Log("Match.LoadMapFile: Load map is null.");
         // A broken menu map must not send us round in circles.
-        if (_load_name.find("menu") == std::string::npos) LoadMenuMap();
+        if (!match.menu_loaded) LoadMenuMap();
         return false;
     }
     match.map = std::move(map);
@@ -127,6 +128,7 @@ bool App::MatchLoadPath(const std::string& _path, std::string* _error) {
     match.MatchUnload(true);
     match.loading = true;
     match.map_load_name = std::filesystem::path(_path).stem().string();
+    match.menu_loaded = Match::MenuMapName(match.map_load_name);
     // A generated document names no players: seat one per castle, as a skirmish would.
     std::optional<SkirmishSetup> skirmish;
     if (map->obj_players.empty() && map->data_players.empty()) {

@@ -298,6 +298,7 @@ TEST_F(AppFixture, AnUnreadableMapFallsBackToTheMenu) {
     std::ofstream(dir / "map-01.map") << "{ not json";
     EXPECT_FALSE(app->MatchLoadFile("map-01", true, false));
     EXPECT_NE(app->match.map_load_name.find("menu"), std::string::npos);
+    EXPECT_TRUE(app->match.menu_map());
 }
 
 TEST_F(AppFixture, InternetCheckAsksThePlayerOnlyWhenOffline) {
