@@ -39,6 +39,20 @@ Knight::~Knight() {
     if (pathfinder) pathfinder->Cancel();
 }
 
+const char* DirectionName(Direction _direction) {
+    switch (_direction) {
+        case Direction::Up:
+            return "up";
+        case Direction::Right:
+            return "right";
+        case Direction::Left:
+            return "left";
+        case Direction::Down:
+            break;
+    }
+    return "down";
+}
+
 bool Knight::path_empty() const {
     return pathfinder->path.empty();
 }
@@ -63,7 +77,7 @@ void Knight::Setup(Player* _player, Coord _move_target, Castle* _owner, bool _ro
     icon_flag = node->Find("Banner");
     player = _player;
     road_builder = _road;
-    if (coord.tile && !coord.tile->land) direction = "left";
+    if (coord.tile && !coord.tile->land) direction = Direction::Left;
     move_target = coord;
     z = -0.6f;
     settle_wood_cost = app->gamedata().knight.settle_wood_cost;
@@ -237,8 +251,8 @@ void Knight::Run() {
         }
     }
     t = coord.tile;
-    if (!moving && t->land) direction = "down";
-    if (battle && !t->land) direction = "down";
+    if (!moving && t->land) direction = Direction::Down;
+    if (battle && !t->land) direction = Direction::Down;
     if (!t->land || moving || battle || farming || guarding || terminating || !pathfinder->path.empty()) {
         idle_timer = 0;
         player->KnightIdleSet(this, false);
@@ -338,9 +352,9 @@ void Knight::Move() {
         if (here->unit == this) here->unit = nullptr;
         if (player == app->local_player) app->ctx.draw->KnightFogUpdate(this, T);
         if (first->x != coord.x)
-            direction = first->x < coord.x ? "left" : "right";
+            direction = first->x < coord.x ? Direction::Left : Direction::Right;
         else
-            direction = first->y < coord.y ? "down" : "up";
+            direction = first->y < coord.y ? Direction::Down : Direction::Up;
         tile_last = here;
         coord = T->coord;
         coord.tile = T;
@@ -393,7 +407,8 @@ void Knight::SpriteUpdate() {
     if (!graphic) return;
     if (coord.tile && coord.tile->land) {
         if (mast) mast->active = false;
-        const std::string list_name = skin + "-" + (moving ? "walk" : "idle") + "-" + direction;
+        const std::string list_name =
+            skin + "-" + (moving ? "walk" : "idle") + "-" + DirectionName(direction);
         const std::vector<std::string>* list = nullptr;
         if (sprites) {
             auto it = sprites->find(list_name);
@@ -413,12 +428,12 @@ void Knight::SpriteUpdate() {
     if (mast) mast->active = true;
     int frame = 0;
     bool mirror = false;
-    if (direction == "right")
+    if (direction == Direction::Right)
         frame = 1;
-    else if (direction == "left") {
+    else if (direction == Direction::Left) {
         frame = 2;
         mirror = true;
-    } else if (direction == "down")
+    } else if (direction == Direction::Down)
         frame = 3;
     if (mast) mast->mirror_x = mirror;
     if (sprites) {
@@ -445,7 +460,7 @@ void Knight::SailUpdate() {
     sail_ani_time += app->FrameTime();
     if (sail_ani_time < sail_ani_gap) return;
     sail_ani_time -= sail_ani_gap;
-    const bool vertical = direction == "up" || direction == "down";
+    const bool vertical = direction == Direction::Up || direction == Direction::Down;
     const std::vector<std::string>* list = nullptr;
     if (sprites) {
         auto it = sprites->find(vertical ? "sail-vertical" : "sail-horizontal");
@@ -454,7 +469,7 @@ void Knight::SailUpdate() {
     const int last = list ? static_cast<int>(list->size()) - 1 : 0;
     if (direction != sail_direction) {
         sail_direction = direction;
-        sail->position = {0, vertical ? 0.0f : 0.02f, direction == "up" ? 0.1f : -0.1f};
+        sail->position = {0, vertical ? 0.0f : 0.02f, direction == Direction::Up ? 0.1f : -0.1f};
     } else if (moving) {
         sail_ani_frame = std::min(sail_ani_frame + 1, std::max(0, last));
     } else if (battle || pathfinder->path.empty()) {
