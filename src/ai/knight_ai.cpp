@@ -263,7 +263,7 @@ void KnightAI::Think() {
             ThinkReset();
         } else if (farming) {
             GameTile* f = farm_location;
-            if (f && f->feature != "farm" && f->farmable() && f->claim_castle &&
+            if (f && f->feature.kind() != Feature::kFarm && f->farmable() && f->claim_castle &&
                 f->claim_castle->player == &p) {
                 if (here == f)
                     k.FarmStart();
@@ -316,8 +316,8 @@ void KnightAI::Think() {
                 // Nothing to capture: the next cycle must not read its goal as a village.
                 if (list.empty()) think_village = false;
                 CycleStart(std::move(list));
-            } else if (search_stronghold && (!here || here->feature != "stronghold") && k.health <= 2 &&
-                       !app->strongholds.empty()) {
+            } else if (search_stronghold && (!here || here->feature.kind() != Feature::kStronghold) &&
+                       k.health <= 2 && !app->strongholds.empty()) {
                 search_stronghold = false;
                 Trace([&] { return std::string(Clock() + " • Looking for stronghold"); });
                 for (GameTile* s : app->strongholds) {
@@ -328,7 +328,8 @@ void KnightAI::Think() {
                 }
                 CycleStart(std::move(list));
             } else if (p.can_attack) {
-                const bool weak = k.idle_timer <= 20 && (!here || here->feature != "stronghold") &&
+                const bool weak = k.idle_timer <= 20 &&
+                                  (!here || here->feature.kind() != Feature::kStronghold) &&
                                   k.health < p.cpu_attack_hitpoints;
                 if (weak || think_merge) {
                     think_merge = true;

@@ -44,7 +44,7 @@ void Player::AI() {
         for (GameTile* t : copy) {
             auto it = std::find(claim_sea.begin(), claim_sea.end(), t);
             if (it != claim_sea.end()) claim_sea.erase(it);
-            if (t->land || t->feature == "rock") continue;
+            if (t->land || t->feature.kind() == Feature::kRock) continue;
             if (t->LandSet(true)) {
                 resources.land -= 1;
                 break;

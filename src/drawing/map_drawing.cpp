@@ -185,7 +185,7 @@ void MapDrawing::ItemShow(GameTile* _t, bool _animate) {
     const bool chest = pickup && pickup->name == "Chest";
     if (chest) pickup->animator.SetTrigger("out");
     if (!_t->feature.empty()) {
-        if (_t->feature == "village" && !_t->village_flag)
+        if (_t->feature.kind() == Feature::kVillage && !_t->village_flag)
             _t->village_flag = s.Instantiate(*s.GetPrefab("village-flag"), match_->Container("Items"),
                                              {x + 0.5f, y + 0.5f, -0.55f});
         if (_animate) {
@@ -243,9 +243,9 @@ void MapDrawing::HarvestEffects(GameTile* _t) {
     if (!CamVisible(*match_, at, true, false)) return;
     Node* pop = match_->Container("Other")->AddChild("Resource Pop");
     pop->position = at;
-    pop->sprite.name = _t->feature == "wood"    ? "resource-0"
-                       : _t->feature == "stone" ? "resource-1"
-                                                : "resource-2";
+    pop->sprite.name = _t->feature.kind() == Feature::kWood    ? "resource-0"
+                       : _t->feature.kind() == Feature::kStone ? "resource-1"
+                                                               : "resource-2";
     pop->TweenTo(TweenTarget::Position, {at.x, at.y + 0.6f, at.z}, 0.6f);
     match_->SoundPlay("harvest", at);
     match_->ctx.scene->Destroy(pop, kHarvestStay);

@@ -73,7 +73,7 @@ void FogOfWar::FogCheck(GameTile* _t) {
     const Team* team = Viewer();
     if (!team) return;
     bool view = false;
-    if (_t->feature == "village")
+    if (_t->feature.kind() == Feature::kVillage)
         for (Player* p : team->players)
             if (std::find(p->villages.begin(), p->villages.end(), _t) != p->villages.end()) view = true;
     if (!view && _t->claim_castle && OfTeam(_t->claim_castle, team)) view = true;
@@ -191,7 +191,7 @@ void FogOfWar::CastleFogUpdate(Castle* _c) {
 void FogOfWar::VisibilityCheck(MapObject* _o) {
     if (!_o || !match_) return;
     const GameTile* t = _o->coord.tile;
-    const bool long_grass = t && t->feature == "long-grass";
+    const bool long_grass = t && t->feature.kind() == Feature::kLongGrass;
     const Team* team = Viewer();
     const bool fights_viewer = _o->battle && OfTeam(_o->battle_other, team);
     if (team && !OfTeam(_o, team)) {

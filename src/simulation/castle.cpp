@@ -75,9 +75,10 @@ bool Castle::Claim(GameTile* _tile) {
     }
     _tile->claim_castle = this;
     claim_tiles.push_back(_tile);
-    if (_tile->feature == "wood" || _tile->feature == "stone" || _tile->feature == "farm")
+    if (_tile->feature.kind() == Feature::kWood || _tile->feature.kind() == Feature::kStone ||
+        _tile->feature.kind() == Feature::kFarm)
         ResourceAttach(_tile);
-    if (player->cpu() && !_tile->land && !_tile->deep && _tile->feature != "rock")
+    if (player->cpu() && !_tile->land && !_tile->deep && _tile->feature.kind() != Feature::kRock)
         player->claim_sea.push_back(_tile);
     app->map->settle_targets.erase(_tile->coord.text());
     if (!app->map->settle_targets.empty()) {

@@ -130,9 +130,9 @@ bool Knight::SetTarget(Coord _target) {
 void Knight::TileSet(GameTile* _tile) {
     if (!_tile) return;
     _tile->unit = this;
-    if (_tile->land && _tile->feature == "stronghold") {
+    if (_tile->land && _tile->feature.kind() == Feature::kStronghold) {
         if (health < 4) health_bonus = true;
-    } else if (tile_last && tile_last->feature == "stronghold") {
+    } else if (tile_last && tile_last->feature.kind() == Feature::kStronghold) {
         health_bonus = false;
         if (health <= 0) health = 1;
     }
@@ -185,7 +185,7 @@ void Knight::Destroyed() {
 
 bool Knight::settle_check() const {
     const GameTile* t = coord.tile;
-    return player->can_build && t && t->land && !t->claim_castle && t->feature != "village" &&
+    return player->can_build && t && t->land && !t->claim_castle && t->feature.kind() != Feature::kVillage &&
            player->resources.wood >= settle_wood_cost;
 }
 
@@ -196,7 +196,7 @@ void Knight::Run() {
     app->ctx.draw->VisibilityUpdate(this, true);
     GameTile* t = coord.tile;
     if (!t) return;
-    if (t->feature == "village" && !battle &&
+    if (t->feature.kind() == Feature::kVillage && !battle &&
         std::find(player->villages.begin(), player->villages.end(), t) == player->villages.end()) {
         for (auto& p : app->players) EraseFirst(p->villages, t);
         player->villages.push_back(t);
@@ -215,7 +215,7 @@ void Knight::Run() {
         else if (t->land) {
             if (t->road)
                 speed *= 1.35f;
-            else if (t->feature == "grass" || t->feature == "long-grass")
+            else if (t->feature.kind() == Feature::kGrass || t->feature.kind() == Feature::kLongGrass)
                 speed *= 0.6f;
         }
         float step = app->DeltaModify(speed);
@@ -260,7 +260,7 @@ void Knight::Run() {
         idle_timer += gs;
         player->KnightIdleSet(this, true);
         const MatchUI& ui = *app->ctx.ui;
-        if (!app->online && idle_timer > 0.1f && t->feature == "farm" && t->claim_castle &&
+        if (!app->online && idle_timer > 0.1f && t->feature.kind() == Feature::kFarm && t->claim_castle &&
             Enemy(t->claim_castle->player, player)) {
             FarmStart();
         } else if (player == app->local_player && idle_timer >= 5.0f && ui.rally_x >= 0) {
@@ -340,7 +340,8 @@ void Knight::Move() {
             }
         } else if (T->castle && Enemy(T->castle->player, player) && !T->castle->battle) {
             BattleStart(T->castle);
-        } else if (ai && T->feature == "farm" && T->claim_castle && Enemy(T->claim_castle->player, player) &&
+        } else if (ai && T->feature.kind() == Feature::kFarm && T->claim_castle &&
+                   Enemy(T->claim_castle->player, player) &&
                    (health == 1 || health < player->cpu_attack_hitpoints) && Random::Shared().Below(2) == 0) {
             FarmStart();
         }
@@ -385,8 +386,9 @@ void Knight::Move() {
 }
 
 void Knight::RoadBuild(GameTile* _t) {
-    if (!_t->land || !road_builder || steps < 1 || (ai && ai->farming) || _t->road || _t->feature == "farm" ||
-        _t->feature == "village" || (_t->unit && _t->unit->farming))
+    if (!_t->land || !road_builder || steps < 1 || (ai && ai->farming) || _t->road ||
+        _t->feature.kind() == Feature::kFarm || _t->feature.kind() == Feature::kVillage ||
+        (_t->unit && _t->unit->farming))
         return;
     road_builder = false;
     const int half = steps / 2;

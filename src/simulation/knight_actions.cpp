@@ -192,7 +192,7 @@ void Knight::FarmStop(bool _cancelled) {
     GameTile* t = coord.tile;
     // Only a farm that was actually started can be refunded.
     if (!app->online && _cancelled && was_farming && t && t->claim_castle &&
-        t->claim_castle->player == player && t->feature != "farm")
+        t->claim_castle->player == player && t->feature.kind() != Feature::kFarm)
         player->resources.wood += app->gamedata().farm.cost_wood;
     if (progress) {
         app->ctx.scene->Destroy(progress, 0);
@@ -217,7 +217,7 @@ void Knight::FarmProgress(float _gs) {
         Castle* c = t->claim_castle;
         const bool cancelled = c->farms >= c->farms_max;
         FarmStop(cancelled);
-        if (c->farms < c->farms_max || t->feature == "farm") t->FarmSwitch();
+        if (c->farms < c->farms_max || t->feature.kind() == Feature::kFarm) t->FarmSwitch();
     }
 }
 

@@ -34,13 +34,13 @@ void KnightAI_SettleTarget::ScoreCheck() {
 void KnightAI_SettleTarget::ScoreGameTile(const GameTile* _tile) {
     if (!_tile || !gamedata_) return;
     const AIData& ai = gamedata_->ai;
-    if (_tile->feature == "wood") {
+    if (_tile->feature.kind() == Feature::kWood) {
         score += wood ? ai.settle_wood / 2 : ai.settle_wood;
         wood = true;
-    } else if (_tile->feature == "stone") {
+    } else if (_tile->feature.kind() == Feature::kStone) {
         score += stone ? ai.settle_stone / 2 : ai.settle_stone;
         stone = true;
-    } else if (_tile->feature == "farm") {
+    } else if (_tile->feature.kind() == Feature::kFarm) {
         score += ai.settle_farm;
     }
 }
@@ -48,7 +48,8 @@ void KnightAI_SettleTarget::ScoreGameTile(const GameTile* _tile) {
 bool KnightAI_SettleTarget::buildable() const {
     const GameTile* t = coord.tile;
     if (!t || !map_) return false;
-    const bool plain = t->feature.empty() || t->feature == "grass" || t->feature == "long-grass";
+    const bool plain = t->feature.empty() || t->feature.kind() == Feature::kGrass ||
+                       t->feature.kind() == Feature::kLongGrass;
     return plain && !t->deep && !t->claim_castle && coord.x > 0 && coord.x < map_->width - 1 && coord.y > 0 &&
            coord.y < map_->height - 1;
 }
