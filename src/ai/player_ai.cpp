@@ -57,9 +57,9 @@ void Player::AI() {
             const TechData* t = *it;
             if (resources.corn < t->cost_corn) continue;
             resources.corn -= t->cost_corn;
-            const std::string name = t->name;
+            const std::string tech = t->name;
             unknown_tech.erase(it);
-            TechUnlock(name);
+            TechUnlock(tech);
             tech_checked = static_cast<float>(now);
             break;
         }

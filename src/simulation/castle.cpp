@@ -227,9 +227,9 @@ Knight* Castle::SpawnKnight(GameTile* _spawn_start, GameTile* _spawn_target, int
     Vec3 at{static_cast<float>(_spawn_start->coord.x), static_cast<float>(_spawn_start->coord.y), -3.0f};
     if (app->OnScreen(at)) app->SoundPlay("train", at);
     player->stat_knights_trained += 1;
-    Knight* k = app->KnightCreate(at);
-    k->Setup(player, _spawn_target->coord, this, true, _id);
-    return k;
+    Knight* knight = app->KnightCreate(at);
+    knight->Setup(player, _spawn_target->coord, this, true, _id);
+    return knight;
 }
 
 void Castle::SwitchOwner(Player* _new_owner) {

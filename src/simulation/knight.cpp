@@ -158,7 +158,7 @@ void Knight::Terminate(float _delay) {
 }
 
 void Knight::Destroyed() {
-    for (Castle* c : owners) EraseFirst(c->knights, this);
+    for (Castle* o : owners) EraseFirst(o->knights, this);
     owners.clear();
     EraseFirst(app->knights, this);
     if (player) {
@@ -176,8 +176,8 @@ void Knight::Destroyed() {
         if (o->ai && o->ai->merge_partner == this) o->ai->merge_partner = nullptr;
         if (o->merge_path_target_ == this) o->merge_path_target_ = nullptr;
     }
-    for (Castle* c : app->castles)
-        if (c->battle_other == this) c->battle_other = nullptr;
+    for (Castle* castle : app->castles)
+        if (castle->battle_other == this) castle->battle_other = nullptr;
     if (app->sound_walk_holder == this) app->sound_walk_holder = nullptr;
     if (app->sound_sail_holder == this) app->sound_sail_holder = nullptr;
     if (app->ctx.ui->focus == this) app->ctx.ui->FocusClear();
@@ -240,10 +240,10 @@ void Knight::Run() {
     }
     t = coord.tile;
     if (!moving && !battle && !farming) {
-        Castle* c = t->castle;
+        Castle* castle = t->castle;
         Knight* u = t->unit;
-        if (!app->online && c && Enemy(c->player, player) && !c->battle) {
-            BattleStart(c);
+        if (!app->online && castle && Enemy(castle->player, player) && !castle->battle) {
+            BattleStart(castle);
         } else if (!app->online && u && u != this && Enemy(u->player, player) && !u->battle) {
             BattleStart(u);
         } else if (player->team->grid && !pathfinder->path.empty()) {
@@ -393,9 +393,9 @@ void Knight::RoadBuild(GameTile* _t) {
     road_builder = false;
     const int half = steps / 2;
     // A first step finishes the road outright; 1 keeps the stored progress finite.
-    float c = half == 0 ? 1.0f : 1.0f / static_cast<float>(half);
-    if (c < 0.33f) c = 0.34f;
-    _t->road_progress += c;
+    float step = half == 0 ? 1.0f : 1.0f / static_cast<float>(half);
+    if (step < 0.33f) step = 0.34f;
+    _t->road_progress += step;
     if (_t->road_progress >= 1.0f) {
         if (app->OnScreen(_t->coord.WorldPos())) app->SoundPlay("road", _t->coord.WorldPos());
         _t->road = true;
@@ -491,7 +491,7 @@ KnightExport Knight::Export() const {
     e.target_y = move_target.y;
     e.health = health;
     e.player_id = player ? player->id : 0;
-    for (const Castle* c : owners) e.castles.push_back(c->id);
+    for (const Castle* o : owners) e.castles.push_back(o->id);
     e.stat_wins = stat_wins;
     e.road = road_builder;
     e.health_bonus = health_bonus;

@@ -74,17 +74,17 @@ void Player::PowerCalculate() {
 
 void Player::TechResearch(Node* _control) {
     if (!_control || _control->name.size() < 5) return;
-    std::string name = _control->name.substr(5);
+    std::string tech = _control->name.substr(5);
     if (Node* padlock = _control->Find("padlock"); padlock && padlock->active) return;
-    if (std::find(tech_complete.begin(), tech_complete.end(), name) != tech_complete.end()) return;
+    if (std::find(tech_complete.begin(), tech_complete.end(), tech) != tech_complete.end()) return;
     if (match->online) {
-        match->online->TechResearch(name);
+        match->online->TechResearch(tech);
         return;
     }
-    const TechData* t = match->gamedata().TechGet(name);
+    const TechData* t = match->gamedata().TechGet(tech);
     if (!t || resources.corn < t->cost_corn) return;
     resources.corn -= t->cost_corn;
-    TechUnlock(name);
+    TechUnlock(tech);
     if (local()) match->ctx.sound->Play("tech_buy", {});
 }
 
