@@ -5,7 +5,7 @@
 #include <ctime>
 #include <vector>
 
-#include "../apps/tidewold-cli/skirmish_runner.h"
+#include "persistence/skirmish_runner.h"
 
 namespace {
 
@@ -25,8 +25,8 @@ double CpuSeconds() {
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
-twd::cli::SkirmishSpec HardFour(uint64_t _seed, float _minutes) {
-    twd::cli::SkirmishSpec spec;
+twd::SkirmishSpec HardFour(uint64_t _seed, float _minutes) {
+    twd::SkirmishSpec spec;
     spec.size = 40;
     spec.difficulties = {"Hard", "Hard", "Hard", "Hard"};
     spec.seed = _seed;
@@ -46,7 +46,7 @@ void BM_HardFourPlayers40x40(benchmark::State& _state) {
             std::vector<double> frames;
             double best_cpu = 1e9, seconds = 0;
             for (int r = 0; r < kRepeats; ++r) {
-                twd::cli::Skirmish s(HardFour(seed, 30), Data());
+                twd::Skirmish s(HardFour(seed, 30), Data());
                 const double start = CpuSeconds();
                 size_t f = 0;
                 while (!s.over()) {

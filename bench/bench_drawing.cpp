@@ -3,8 +3,8 @@
 #include <memory>
 #include <set>
 
-#include "drawing/map_drawing.h"
 #include "generation/generator.h"
+#include "shell/match_drawing.h"
 #include "simulation/castle.h"
 #include "simulation/knight.h"
 #include "simulation/player.h"
@@ -36,7 +36,7 @@ std::vector<std::string> Picture40() {
 
 struct Drawn {
     std::unique_ptr<Scenario> s;
-    MapDrawing draw;
+    MatchDrawing draw;
     explicit Drawn(std::vector<std::string> _picture) {
         ScenarioOptions o;
         o.picture = std::move(_picture);

@@ -17,7 +17,7 @@
 #include <tuple>
 #include <vector>
 
-#include "../apps/tidewold-cli/skirmish_runner.h"
+#include "persistence/skirmish_runner.h"
 #include "ai/node_grid.h"
 #include "ai/pathfinder.h"
 #include "platform/random.h"

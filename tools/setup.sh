@@ -2,7 +2,7 @@
 # Installs what is missing when we are root; otherwise prints the one line to run and stops.
 TIDEWOLD_PACKAGES="cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
 zlib1g-dev nlohmann-json3-dev libpugixml-dev libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev libfontconfig-dev \
-libcurl4-openssl-dev libsqlite3-dev libssl-dev fonts-dotgothic16 xvfb xauth clang-14 libclang-rt-14-dev locales"
+libcurl4-openssl-dev libsqlite3-dev libssl-dev fonts-dotgothic16 xvfb xauth clang-14 libclang-rt-14-dev clang-format locales"
 
 tidewold_setup() {
   local missing=()

@@ -8,6 +8,7 @@
 
 #include "cam_view.h"
 #include "cli_commands.h"
+#include "generation/generator.h"
 #include "persistence/document.h"
 #include "persistence/headless_match.h"
 #include "persistence/match_writer.h"
@@ -240,7 +241,7 @@ int Generate(const std::vector<std::string>& _args) {
     }
     if (width < 0 || height < 0 || players < 0) return Fail("generate needs --width, --height and --players");
     Map map;
-    map.Generate(width, height, players, true);
+    MapGenerator(map).Generate(width, height, players);
     const std::string text = Document::Write(static_cast<const MapExport&>(map));
     if (out.empty()) {
         std::printf("%s\n", text.c_str());
@@ -354,7 +355,7 @@ int Simulate(const std::vector<std::string>& _args) {
         if (seats.size() < 2) return Fail(file + ": a simulation needs at least two players");
     } else {
         map = std::make_unique<Map>();
-        map->Generate(gen_w, gen_h, gen_n, false);
+        MapGenerator(*map).Generate(gen_w, gen_h, gen_n);
         load_name = "gen-" + std::to_string(gen_w) + "-" + std::to_string(gen_h);
         setup.generated = true;
         for (int i = 0; i < gen_n; ++i) seats.push_back({i, i});

@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "cli_commands.h"
+#include "persistence/skirmish_runner.h"
 #include "platform/files.h"
 #include "platform/log.h"
 #include "platform/random.h"
-#include "skirmish_runner.h"
 
 namespace twd::cli {
 

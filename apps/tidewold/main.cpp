@@ -16,10 +16,12 @@ namespace {
 const char* kUsage =
     "usage: tidewold [--map FILE] [--seed S] [--data-dir D] [--size WxH] [--fullscreen] [--territory]\n"
     "                [--caption TEXT] [--screenshot FILE --frames N] [--script FILE]\n"
-    "       tidewold --check-png FILE\n";
+    "       tidewold --check-png FILE\n"
+    "       tidewold --help\n";
 
 struct Options {
     std::string map, screenshot, data_dir, check_png, caption, script;
+    bool help = false;
     int frames = 1;
     int width = 1280, height = 720;
     bool fullscreen = false;
@@ -45,7 +47,9 @@ bool ParseArgs(int _argc, char** _argv, Options* _o) {
             return true;
         };
         std::string v;
-        if (a == "--map") {
+        if (a == "--help" || a == "-h") {
+            _o->help = true;
+        } else if (a == "--map") {
             if (!value(&_o->map)) return false;
         } else if (a == "--screenshot") {
             if (!value(&_o->screenshot)) return false;
@@ -83,6 +87,10 @@ int main(int argc, char** argv) {
     if (!ParseArgs(argc, argv, &o)) {
         std::fputs(kUsage, stderr);
         return 2;
+    }
+    if (o.help) {
+        std::fputs(kUsage, stdout);
+        return 0;
     }
     if (!o.check_png.empty()) {
         std::string why;

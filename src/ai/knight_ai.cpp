@@ -151,63 +151,6 @@ std::vector<size_t> DistanceOrder(const std::vector<float>& _d) {
 
 }  // namespace ai
 
-// ---- Castle sites
-
-KnightAI_SettleTarget::KnightAI_SettleTarget(Coord _coord, Map* _map, const GameData* _gamedata)
-    : coord(_coord), map_(_map), gamedata_(_gamedata) {
-    if (map_ && !coord.tile) coord.tile = map_->TileGet(coord);
-    ScoreCheck();
-}
-
-void KnightAI_SettleTarget::ScoreCheck() {
-    score = 0;
-    wood = stone = false;
-    const GameTile* site = coord.tile;
-    if (!site) return;
-    for (const GameTile* t : site->claim_region()) {
-        if (!t || t->claim_castle) continue;
-        const int dx = t->coord.x - coord.x, dy = t->coord.y - coord.y;
-        // A tip two tiles away is only claimed through the tile between.
-        if (dy == 2 && (!site->top_mid || site->top_mid->claim_castle)) continue;
-        if (dy == -2 && (!site->bottom_mid || site->bottom_mid->claim_castle)) continue;
-        if (dx == -2 && (!site->left || site->left->claim_castle)) continue;
-        if (dx == 2 && (!site->right || site->right->claim_castle)) continue;
-        ScoreGameTile(t);
-    }
-}
-
-void KnightAI_SettleTarget::ScoreGameTile(const GameTile* _tile) {
-    if (!_tile || !gamedata_) return;
-    const AIData& ai = gamedata_->ai;
-    if (_tile->feature == "wood") {
-        score += wood ? ai.settle_wood / 2 : ai.settle_wood;
-        wood = true;
-    } else if (_tile->feature == "stone") {
-        score += stone ? ai.settle_stone / 2 : ai.settle_stone;
-        stone = true;
-    } else if (_tile->feature == "farm") {
-        score += ai.settle_farm;
-    }
-}
-
-bool KnightAI_SettleTarget::buildable() const {
-    const GameTile* t = coord.tile;
-    if (!t || !map_) return false;
-    const bool plain = t->feature.empty() || t->feature == "grass" || t->feature == "long-grass";
-    return plain && !t->deep && !t->claim_castle && coord.x > 0 && coord.x < map_->width - 1 && coord.y > 0 &&
-           coord.y < map_->height - 1;
-}
-
-void KnightAI_SettleTarget::Fill(Map& _map, const GameData& _gamedata) {
-    for (int x = 1; x <= _map.width - 1; ++x)
-        for (int y = 1; y <= _map.height - 1; ++y) {
-            GameTile* t = _map.TileGet(x, y);
-            if (!t) continue;
-            auto site = std::make_shared<KnightAI_SettleTarget>(t->coord, &_map, &_gamedata);
-            if (site->buildable()) _map.settle_targets[t->coord.text()] = std::move(site);
-        }
-}
-
 // ---- Candidates
 
 KnightAI_Target::KnightAI_Target(MapObject* _mapobj, std::shared_ptr<KnightAI_SettleTarget> _settletarget,
@@ -223,7 +166,10 @@ Coord KnightAI_Target::coord() const {
 
 // ---- The brain
 
-KnightAI::KnightAI(Knight* _knight) : app(_knight ? _knight->app : nullptr), knight(_knight) {
+KnightAI::KnightAI(Knight* _knight) : app(_knight ? _knight->app : nullptr), knight(_knight) {}
+
+void KnightAI::Start() {
+    started = true;
     if (!app) return;
     Trace([&] { return std::string(Seconds(app->gametime) + " Started."); });
     if (knight->health <= 2) settling = SettleCheck();
@@ -317,7 +263,7 @@ void KnightAI::Think() {
             ThinkReset();
         } else if (farming) {
             GameTile* f = farm_location;
-            if (f && f->feature != "farm" && f->farmable() && f->claim_castle &&
+            if (f && f->feature.kind() != Feature::kFarm && f->farmable() && f->claim_castle &&
                 f->claim_castle->player == &p) {
                 if (here == f)
                     k.FarmStart();
@@ -370,8 +316,8 @@ void KnightAI::Think() {
                 // Nothing to capture: the next cycle must not read its goal as a village.
                 if (list.empty()) think_village = false;
                 CycleStart(std::move(list));
-            } else if (search_stronghold && (!here || here->feature != "stronghold") && k.health <= 2 &&
-                       !app->strongholds.empty()) {
+            } else if (search_stronghold && (!here || here->feature.kind() != Feature::kStronghold) &&
+                       k.health <= 2 && !app->strongholds.empty()) {
                 search_stronghold = false;
                 Trace([&] { return std::string(Clock() + " • Looking for stronghold"); });
                 for (GameTile* s : app->strongholds) {
@@ -382,7 +328,8 @@ void KnightAI::Think() {
                 }
                 CycleStart(std::move(list));
             } else if (p.can_attack) {
-                const bool weak = k.idle_timer <= 20 && (!here || here->feature != "stronghold") &&
+                const bool weak = k.idle_timer <= 20 &&
+                                  (!here || here->feature.kind() != Feature::kStronghold) &&
                                   k.health < p.cpu_attack_hitpoints;
                 if (weak || think_merge) {
                     think_merge = true;

@@ -7,6 +7,7 @@
 
 #include "platform/routine.h"
 #include "world/coord.h"
+#include "world/settle_target.h"
 
 namespace twd {
 
@@ -31,30 +32,6 @@ class Node;
 // passes as stated.
 std::vector<size_t> DistanceOrder(const std::vector<float>& _d);
 }  // namespace ai
-
-// A candidate castle site. Every buildable one lives in the map's `settle_targets`.
-class KnightAI_SettleTarget {
-public:
-    Coord coord;
-    int score = 0;
-    // A wood or stone tile has already been counted: later ones are worth half.
-    bool wood = false;
-    bool stone = false;
-
-    // Scores at once. The balance table gives the worth of wood, stone and farms.
-    KnightAI_SettleTarget(Coord _coord, Map* _map, const GameData* _gamedata);
-
-    void ScoreCheck();
-    void ScoreGameTile(const GameTile* _tile);
-    bool buildable() const;
-
-    // Every buildable site of the map, keyed by tile key (the loader's last step).
-    static void Fill(Map& _map, const GameData& _gamedata);
-
-private:
-    Map* map_ = nullptr;
-    const GameData* gamedata_ = nullptr;
-};
 
 // One candidate of a targeting cycle: exactly one of the three references is set.
 class KnightAI_Target {
@@ -110,6 +87,8 @@ public:
     bool search_stronghold = true;
     bool search_village = true;
     bool enabled = false;
+    // Whether Start has run.
+    bool started = false;
 
     // Developer switches, set by the shell from the application's own.
     static inline bool debug_ai = false;
@@ -120,6 +99,9 @@ public:
     KnightAI(const KnightAI&) = delete;
     KnightAI& operator=(const KnightAI&) = delete;
 
+    // The brain's first look, on its knight's first frame rather than at its creation: a loaded
+    // knight only gets its saved health after it is set up, and a settler is chosen by health.
+    void Start();
     void Think();
     void ThinkReset();
     bool SettleCheck();

@@ -44,7 +44,7 @@ void Player::AI() {
         for (GameTile* t : copy) {
             auto it = std::find(claim_sea.begin(), claim_sea.end(), t);
             if (it != claim_sea.end()) claim_sea.erase(it);
-            if (t->land || t->feature == "rock") continue;
+            if (t->land || t->feature.kind() == Feature::kRock) continue;
             if (t->LandSet(true)) {
                 resources.land -= 1;
                 break;
@@ -57,9 +57,9 @@ void Player::AI() {
             const TechData* t = *it;
             if (resources.corn < t->cost_corn) continue;
             resources.corn -= t->cost_corn;
-            const std::string name = t->name;
+            const std::string tech = t->name;
             unknown_tech.erase(it);
-            TechUnlock(name);
+            TechUnlock(tech);
             tech_checked = static_cast<float>(now);
             break;
         }

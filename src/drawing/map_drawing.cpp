@@ -4,15 +4,16 @@
 #include <cmath>
 #include <numeric>
 
-#include "drawing/layer_set.h"
 #include "drawing/piece.h"
 #include "platform/clock.h"
 #include "platform/log.h"
 #include "platform/random.h"
 #include "platform/routine.h"
+#include "simulation/cam_visible.h"
 #include "simulation/castle.h"
 #include "simulation/match.h"
 #include "simulation/player.h"
+#include "world/layer_set.h"
 #include "world/layers.h"
 #include "world/map.h"
 #include "world/palette.h"
@@ -51,11 +52,10 @@ Routine FeatureAppear(Match* _match, Map* _map, Coord _at, std::string _list, in
 
 }  // namespace
 
-MapDrawing::MapDrawing(Match* _match) : fog(_match), match_(_match) {}
+MapDrawing::MapDrawing(Match* _match) : match_(_match) {}
 
 void MapDrawing::Attach(Match* _match) {
     match_ = _match;
-    fog.Attach(_match);
     if (!match_ || !match_->ctx.scene) return;
     Scene& s = *match_->ctx.scene;
     layers_.Find(s);
@@ -73,7 +73,6 @@ void MapDrawing::Attach(Match* _match) {
     // The overlays cover castles too: only knights fade by themselves.
     s.Layer(layers::kFog).z = -2.0f;
     s.Layer(layers::kHidden).z = -2.1f;
-    s.Layer(layers::kBorder).z = -2.2f;
 }
 
 bool MapDrawing::Editor() const {
@@ -186,7 +185,7 @@ void MapDrawing::ItemShow(GameTile* _t, bool _animate) {
     const bool chest = pickup && pickup->name == "Chest";
     if (chest) pickup->animator.SetTrigger("out");
     if (!_t->feature.empty()) {
-        if (_t->feature == "village" && !_t->village_flag)
+        if (_t->feature.kind() == Feature::kVillage && !_t->village_flag)
             _t->village_flag = s.Instantiate(*s.GetPrefab("village-flag"), match_->Container("Items"),
                                              {x + 0.5f, y + 0.5f, -0.55f});
         if (_animate) {
@@ -241,12 +240,12 @@ void MapDrawing::MapFeatureAni(Coord _coord, const std::string& _feature, int _f
 void MapDrawing::HarvestEffects(GameTile* _t) {
     if (!_t || !match_ || !match_->ctx.scene) return;
     const Vec3 at{_t->coord.x + 0.5f, _t->coord.y + 0.5f, -1.0f};
-    if (!fog.CamVisible(at, true, false)) return;
+    if (!CamVisible(*match_, at, true, false)) return;
     Node* pop = match_->Container("Other")->AddChild("Resource Pop");
     pop->position = at;
-    pop->sprite.name = _t->feature == "wood"    ? "resource-0"
-                       : _t->feature == "stone" ? "resource-1"
-                                                : "resource-2";
+    pop->sprite.name = _t->feature.kind() == Feature::kWood    ? "resource-0"
+                       : _t->feature.kind() == Feature::kStone ? "resource-1"
+                                                               : "resource-2";
     pop->TweenTo(TweenTarget::Position, {at.x, at.y + 0.6f, at.z}, 0.6f);
     match_->SoundPlay("harvest", at);
     match_->ctx.scene->Destroy(pop, kHarvestStay);
@@ -256,8 +255,8 @@ void MapDrawing::BorderDraw() {
     if (!match_ || !match_->ctx.scene || !match_->map) return;
     const int w = match_->map->width, h = match_->map->height;
     if (w < 2 || h < 2) return;
-    Tilemap& border = *layers_.border;
-    border.ClearAll();
+    // The frame is part of the feature layer, so the fog covers it like any feature.
+    Tilemap& border = *layers_.features;
     constexpr int kCorner = 0, kStraight = 1;
     for (int x = 1; x < w - 1; ++x) {
         draw::Paint(border, x, h - 1, draw::lists::kEdge, {kStraight, 90});

@@ -2,10 +2,9 @@
 #include <string>
 #include <vector>
 
-#include "drawing/layer_set.h"
-#include "fog/fog_of_war.h"
 #include "simulation/match_context.h"
 #include "world/coord.h"
+#include "world/layer_set.h"
 
 namespace twd {
 
@@ -14,8 +13,9 @@ class Player;
 class Routine;
 
 // The match's drawing: ground, tide and deep-water pieces, roads, features and their
-// appearance, harvest pop-ups, the map's frame, territory outlines, and (through FogOfWar)
-// fog and the visibility of map objects. Paints the scene's tile-map layers.
+// appearance, harvest pop-ups, the map's frame and territory outlines. Paints the scene's
+// tile-map layers; the fog and the visibility of map objects are FogOfWar's (the shell's
+// MatchDrawing joins the two).
 // The match needs it in its context when it is made, and it needs the match: make it first,
 // hand it to the context, then Attach the match.
 class MapDrawing : public MatchDraw {
@@ -23,8 +23,6 @@ public:
     // Seconds a feature takes to appear, and a harvest pop-up stays.
     static constexpr float kFeatureAppear = 0.3f;
     static constexpr float kHarvestStay = 2.0f;
-
-    FogOfWar fog;
 
     explicit MapDrawing(Match* _match = nullptr);
     // Binds to the match and gives every layer its place in the draw order.
@@ -35,14 +33,6 @@ public:
     void ItemShow(GameTile* _tile, bool _animate) override;
     void ItemHide(GameTile* _tile, bool _full) override;
     int FeatureArtCount(const std::string& _feature) const override;
-    void FogPaint(GameTile* _tile) override { fog.FogPaint(_tile); }
-    void FogCheck(GameTile* _tile) override { fog.FogCheck(_tile); }
-    void FogSet(GameTile* _tile, bool _state) override { fog.FogSet(_tile, _state); }
-    void FogUpdate(GameTile* _tile) override { fog.FogUpdate(_tile); }
-    void KnightFogUpdate(Knight* _k, GameTile* _ahead) override { fog.KnightFogUpdate(_k, _ahead); }
-    void CastleFogUpdate(Castle* _c) override { fog.CastleFogUpdate(_c); }
-    void VisibilityCheck(MapObject* _o) override { fog.VisibilityCheck(_o); }
-    void VisibilityUpdate(MapObject* _o, bool _animate) override { fog.VisibilityUpdate(_o, _animate); }
     void HarvestEffects(GameTile* _tile) override;
     bool territory_shown() const override { return territory_shown_; }
     void TerritoryRedraw() override { Territory(true); }
@@ -53,7 +43,7 @@ public:
 
     // The appearance of a feature; its piece is put in place when the animation ends.
     void MapFeatureAni(Coord _coord, const std::string& _feature, int _feature_no);
-    // The map's frame on its own layer, where no feature can overwrite it.
+    // The map's frame, on the feature layer.
     void BorderDraw() override;
     // The territory view switch: toggles, or with `_redraw` refreshes a visible view.
     void Territory(bool _redraw);

@@ -5,17 +5,18 @@
 #include <cstdlib>
 #include <vector>
 
-#include "drawing/layer_set.h"
-#include "drawing/piece.h"
 #include "fog/fog_pieces.h"
 #include "platform/clock.h"
+#include "simulation/cam_visible.h"
 #include "simulation/castle.h"
 #include "simulation/knight.h"
 #include "simulation/match.h"
 #include "simulation/player.h"
 #include "simulation/team.h"
+#include "world/layer_set.h"
 #include "world/layers.h"
 #include "world/map.h"
+#include "world/tile_piece.h"
 
 namespace twd {
 
@@ -72,7 +73,7 @@ void FogOfWar::FogCheck(GameTile* _t) {
     const Team* team = Viewer();
     if (!team) return;
     bool view = false;
-    if (_t->feature == "village")
+    if (_t->feature.kind() == Feature::kVillage)
         for (Player* p : team->players)
             if (std::find(p->villages.begin(), p->villages.end(), _t) != p->villages.end()) view = true;
     if (!view && _t->claim_castle && OfTeam(_t->claim_castle, team)) view = true;
@@ -190,7 +191,7 @@ void FogOfWar::CastleFogUpdate(Castle* _c) {
 void FogOfWar::VisibilityCheck(MapObject* _o) {
     if (!_o || !match_) return;
     const GameTile* t = _o->coord.tile;
-    const bool long_grass = t && t->feature == "long-grass";
+    const bool long_grass = t && t->feature.kind() == Feature::kLongGrass;
     const Team* team = Viewer();
     const bool fights_viewer = _o->battle && OfTeam(_o->battle_other, team);
     if (team && !OfTeam(_o, team)) {
@@ -227,11 +228,10 @@ void FogOfWar::VisibilityUpdate(MapObject* _o, bool _animate) {
     const float duration = fading_in ? _o->alpha_in_duration : _o->alpha_out_duration;
     const float t = !_animate || duration <= 0 ? 1.0f : std::clamp(_o->alpha_progress / duration, 0.0f, 1.0f);
     const float body = _o->alpha_origin + (_o->alpha_target - _o->alpha_origin) * t;
-    // Markings ignore the stealth veil so a knight in long grass stays readable.
-    auto opaque = [](float _a) { return std::fabs(_a - 0.8f) < 0.01f ? 1.0f : _a; };
-    const float marks =
-        _animate ? opaque(_o->alpha_origin) + (opaque(_o->alpha_target) - opaque(_o->alpha_origin)) * t
-                 : 1.0f;
+    // Markings fade towards full where the body only takes on the stealth veil, so a knight in
+    // long grass stays readable; they start from wherever the body starts.
+    const float marks_target = std::fabs(_o->alpha_target - 0.8f) < 0.01f ? 1.0f : _o->alpha_target;
+    const float marks = _animate ? _o->alpha_origin + (marks_target - _o->alpha_origin) * t : 1.0f;
     const Colour white = MyExtensions::Alpha(Colour{}, body * 255.0f);
     _o->sprite_renderer->colour = white;
     if (Knight* k = _o->k) {
@@ -245,15 +245,7 @@ void FogOfWar::VisibilityUpdate(MapObject* _o, bool _animate) {
 }
 
 bool FogOfWar::CamVisible(Vec3 _pos, bool _check_fog, bool _check_discovered) const {
-    if (!match_ || !match_->ctx.cam || !match_->ctx.cam->OnScreen(_pos.x, _pos.y)) return false;
-    if (!_check_fog && !_check_discovered) return true;
-    const GameTile* t = match_->map ? match_->map->TileGet(static_cast<int>(std::floor(_pos.x)),
-                                                           static_cast<int>(std::floor(_pos.y)))
-                                    : nullptr;
-    if (!t) return false;
-    if (_check_fog && _check_discovered) return t->discovered;
-    if (_check_fog) return !t->fog || !FogOn();
-    return t->discovered || !FogOn();
+    return match_ && twd::CamVisible(*match_, _pos, _check_fog, _check_discovered);
 }
 
 }  // namespace twd

@@ -1,8 +1,8 @@
 #pragma once
 #include <string>
 
-#include "drawing/layer_set.h"
 #include "platform/scene.h"
+#include "world/layer_set.h"
 
 namespace twd {
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "drawing/piece.h"
+#include "world/tile_piece.h"
 
 namespace twd::fog {
 

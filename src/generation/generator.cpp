@@ -464,23 +464,4 @@ void MapGenerator::Treasure() {
     });
 }
 
-// ---- Map entry points
-
-// `_no_tiles` only decides whether coordinates look their tiles up; the generator works on
-// plain coordinates, so the lists are the same either way.
-void Map::Generate(int _width, int _height, int _players, bool /*_no_tiles*/) {
-    MapGenerator(*this).Generate(_width, _height, _players);
-}
-
-std::vector<std::string> Map::GenerateIsland(int _max_width, int _max_height, Coord _origin) const {
-    // The island reads the record only for its size; a scratch copy keeps this map untouched.
-    MapExport scratch;
-    scratch.width = width;
-    scratch.height = height;
-    MapGenerator gen(scratch);
-    std::vector<std::string> keys;
-    for (Coord c : gen.GenerateIsland(_max_width, _max_height, _origin)) keys.push_back(c.text());
-    return keys;
-}
-
 }  // namespace twd

@@ -11,8 +11,7 @@ namespace twd {
 
 // The skirmish archipelago: writes the persistent lists of a map record (land, deep,
 // items, roads, castles, knights) so the ordinary loader builds the match from them.
-// `Map::Generate` and `Map::GenerateIsland` run it on the shared generator; tests and
-// benchmarks may hand it their own.
+// It runs on the shared generator unless it is handed another (tests and benchmarks).
 class MapGenerator {
 public:
     // The four spawn corners draw each coordinate from [lo, lo_high) or [hi, hi_high).

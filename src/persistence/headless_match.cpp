@@ -45,6 +45,7 @@ bool HeadlessMatch::Load(std::unique_ptr<Map> _map, const std::string& _load_nam
     match->MatchUnload(true);
     match->map = std::move(_map);
     match->map_load_name = _load_name;
+    match->menu_loaded = Match::MenuMapName(_load_name);
     match->loading = true;
     outcome = LoadOutcome{};
     if (!_options.cam) _options.cam = view;

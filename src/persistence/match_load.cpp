@@ -284,7 +284,7 @@ Routine MatchLoader::Load(Match& _m, LoadOptions _options, LoadOutcome* _outcome
                     if (!t->land) n->active = false;
                 }
             }
-            if (t->land || t->feature == "rock" || editor) {
+            if (t->land || t->feature.kind() == Feature::kRock || editor) {
                 _m.ItemShow(t, false);
                 if (editor && !t->land && item->code != "r") _m.ItemHide(t, false);
             }

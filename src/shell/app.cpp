@@ -5,11 +5,11 @@
 #include <filesystem>
 
 #include "ai/knight_ai.h"
-#include "drawing/map_drawing.h"
 #include "platform/files.h"
 #include "platform/log.h"
 #include "platform/platform.h"
 #include "platform/random.h"
+#include "shell/match_drawing.h"
 #include "simulation/player.h"
 #include "world/map.h"
 #include "world/palette.h"
@@ -35,7 +35,9 @@ struct App::Adapters {
         std::string LoadoutGet(const std::string& _slot) override {
             return app.platform.prefs().GetString("loadout-" + _slot, "classic");
         }
-        bool LoadoutSpriteExists(const std::string&, const std::string&) override { return true; }
+        bool LoadoutSpriteExists(const std::string& _slot_type, const std::string& _name) override {
+            return app.LoadoutSpriteExists(_slot_type, _name);
+        }
         bool debug_speed() const override { return app.debug_speed; }
     };
     struct SoundOut : MatchSound {
@@ -64,7 +66,7 @@ struct App::Adapters {
     NullSaveMenus save_menus;
     SoundOut sound;
     CamOut cam;
-    MapDrawing draw;
+    MatchDrawing draw;
     explicit Adapters(App& _app) : shell(_app), sound(_app), cam(_app) {}
 };
 
@@ -127,8 +129,7 @@ bool App::Startup(std::string* _error) {
     std::error_code ec;
     for (auto& e : std::filesystem::directory_iterator(Files::AssetPath("maps"), ec)) {
         auto name = e.path().stem().string();
-        if (e.path().extension() == ".map" && name.find("menu") != std::string::npos)
-            menu_maps.push_back(name);
+        if (e.path().extension() == ".map" && Match::MenuMapName(name)) menu_maps.push_back(name);
     }
     std::sort(menu_maps.begin(), menu_maps.end());
     return true;
@@ -165,7 +166,6 @@ void App::FirstFrame() {
     cam.env.device_model = platform.device().Model();
     cam.Start();
     cam.Configure(false);
-    if (sound.music_enabled) sound.MusicStart();
 }
 
 int App::refresh_rate() const {
@@ -273,7 +273,7 @@ void App::BatteryUpdate() {
 }
 
 void App::MenuAnimations() {
-    if (!match.menu_map()) return;
+    if (!match.menu_map() || match.loading) return;
     double now = platform.clock().real_time;
     // The title logo breathes: normal speed for 5.5 s, then faster for 2-4 s, and again.
     if (now >= logo_next_) {
@@ -337,6 +337,18 @@ void App::Update() {
     routines.Tick();
     if (loading_page_) loading_page_->active = match.loading;
     ui.Update();
+    // The menu icons' first turn counts from the moment the main menu shows.
+    const bool menu_shown = match.menu_map() && !match.loading;
+    if (menu_shown && !menu_shown_) {
+        icons_next_ = platform.clock().real_time + 3.4;
+        icon_no_ = 0;
+    }
+    menu_shown_ = menu_shown;
+    // The music waits for the first map, so that the menu map opens with its own track.
+    if (!music_begun_ && !match.loading && match.map && match.map->loaded) {
+        music_begun_ = true;
+        if (sound.music_enabled) sound.MusicStart();
+    }
     CamSync();
     cam.Update();
     hud_view.Update(match, {&cam, adapters_->draw.territory_shown(), platform.clock().real_time});

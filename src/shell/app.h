@@ -1,6 +1,8 @@
 #pragma once
+#include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -82,6 +84,9 @@ public:
     void MatchLoad(std::optional<SkirmishSetup> _skirmish = std::nullopt);
     // The last load's result (a failed one has already fallen back to a menu map).
     LoadOutcome load_outcome;
+    // Whether the art has a sprite of that name for a loadout slot type ("castle"), by the
+    // generated sheets' indexes. Without an index nothing is known missing: every name exists.
+    bool LoadoutSpriteExists(const std::string& _slot_type, const std::string& _name) const;
     // Writes the running match as the user document `_name` (the autosave, the save menu).
     bool Save(const std::string& _name, bool _confirm, bool _menu_reload);
     // The menus saving asks; do-nothing ones until the interface provides its own.
@@ -144,6 +149,13 @@ private:
     double logo_next_ = 5.5;
     double icons_next_ = 3.4;
     int icon_no_ = 0;
+    // Sprite names of each generated sheet ("castles" …), read on first use; empty when the
+    // sheet has no index.
+    mutable std::map<std::string, std::optional<std::set<std::string>>> art_names_;
+    // The main menu stood over its map last frame.
+    bool menu_shown_ = false;
+    // The first map has begun, and with it the music.
+    bool music_begun_ = false;
 };
 
 }  // namespace twd

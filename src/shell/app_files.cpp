@@ -5,6 +5,7 @@
 
 #include "persistence/document.h"
 #include "platform/files.h"
+#include "platform/headless/art_index.h"
 #include "platform/log.h"
 #include "platform/platform.h"
 #include "platform/random.h"
@@ -41,6 +42,22 @@ std::string_view WithoutBom(std::string_view _text) {
 
 }  // namespace
 
+bool App::LoadoutSpriteExists(const std::string& _slot_type, const std::string& _name) const {
+    // A slot type's sprites are on its sheet: "castle" → sheets/castles.
+    const std::string sheet = _slot_type + "s";
+    auto it = art_names_.find(sheet);
+    if (it == art_names_.end()) {
+        std::optional<std::set<std::string>> names;
+        if (auto text = Files::ReadText(Files::GeneratedDir() + "/sheets/" + sheet + ".json"))
+            if (auto index = SheetIndex::Parse(*text)) {
+                names.emplace();
+                for (const auto& [name, info] : index->sprites) names->insert(name);
+            }
+        it = art_names_.emplace(sheet, std::move(names)).first;
+    }
+    return !it->second || it->second->count(_name) > 0;
+}
+
 bool App::Save(const std::string& _name, bool _confirm, bool _menu_reload) {
     if (!cam_seam_) cam_seam_ = std::make_unique<AppCamSeam>(cam);
     return AppSave(match, cam_seam_.get(), *save_menus, _name, _confirm, _menu_reload);
@@ -68,6 +85,7 @@ bool App::MatchLoadFile(const std::string& _load_name, bool _user_data, bool _ed
     match.loading = true;
     match.editor = _editor;
     match.map_load_name = _load_name;
+    match.menu_loaded = Match::MenuMapName(_load_name);
     std::string path =
         _user_data ? Files::DataPath(_load_name + ".map") : Files::AssetPath("maps/" + _load_name + ".map");
     auto map = std::make_unique<Map>();
@@ -84,7 +102,7 @@ bool App::MatchLoadFile(const std::string& _load_name, bool _user_data, bool _ed
         match.loading = false;
         Log("Match.LoadMapFile: Load map is null.");
         // A broken menu map must not send us round in circles.
-        if (_load_name.find("menu") == std::string::npos) LoadMenuMap();
+        if (!match.menu_loaded) LoadMenuMap();
         return false;
     }
     match.map = std::move(map);
@@ -110,6 +128,7 @@ bool App::MatchLoadPath(const std::string& _path, std::string* _error) {
     match.MatchUnload(true);
     match.loading = true;
     match.map_load_name = std::filesystem::path(_path).stem().string();
+    match.menu_loaded = Match::MenuMapName(match.map_load_name);
     // A generated document names no players: seat one per castle, as a skirmish would.
     std::optional<SkirmishSetup> skirmish;
     if (map->obj_players.empty() && map->data_players.empty()) {

@@ -75,9 +75,10 @@ bool Castle::Claim(GameTile* _tile) {
     }
     _tile->claim_castle = this;
     claim_tiles.push_back(_tile);
-    if (_tile->feature == "wood" || _tile->feature == "stone" || _tile->feature == "farm")
+    if (_tile->feature.kind() == Feature::kWood || _tile->feature.kind() == Feature::kStone ||
+        _tile->feature.kind() == Feature::kFarm)
         ResourceAttach(_tile);
-    if (player->cpu() && !_tile->land && !_tile->deep && _tile->feature != "rock")
+    if (player->cpu() && !_tile->land && !_tile->deep && _tile->feature.kind() != Feature::kRock)
         player->claim_sea.push_back(_tile);
     app->map->settle_targets.erase(_tile->coord.text());
     if (!app->map->settle_targets.empty()) {
@@ -226,9 +227,9 @@ Knight* Castle::SpawnKnight(GameTile* _spawn_start, GameTile* _spawn_target, int
     Vec3 at{static_cast<float>(_spawn_start->coord.x), static_cast<float>(_spawn_start->coord.y), -3.0f};
     if (app->OnScreen(at)) app->SoundPlay("train", at);
     player->stat_knights_trained += 1;
-    Knight* k = app->KnightCreate(at);
-    k->Setup(player, _spawn_target->coord, this, true, _id);
-    return k;
+    Knight* knight = app->KnightCreate(at);
+    knight->Setup(player, _spawn_target->coord, this, true, _id);
+    return knight;
 }
 
 void Castle::SwitchOwner(Player* _new_owner) {

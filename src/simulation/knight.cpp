@@ -39,6 +39,20 @@ Knight::~Knight() {
     if (pathfinder) pathfinder->Cancel();
 }
 
+const char* DirectionName(Direction _direction) {
+    switch (_direction) {
+        case Direction::Up:
+            return "up";
+        case Direction::Right:
+            return "right";
+        case Direction::Left:
+            return "left";
+        case Direction::Down:
+            break;
+    }
+    return "down";
+}
+
 bool Knight::path_empty() const {
     return pathfinder->path.empty();
 }
@@ -63,7 +77,7 @@ void Knight::Setup(Player* _player, Coord _move_target, Castle* _owner, bool _ro
     icon_flag = node->Find("Banner");
     player = _player;
     road_builder = _road;
-    if (coord.tile && !coord.tile->land) direction = "left";
+    if (coord.tile && !coord.tile->land) direction = Direction::Left;
     move_target = coord;
     z = -0.6f;
     settle_wood_cost = app->gamedata().knight.settle_wood_cost;
@@ -116,9 +130,9 @@ bool Knight::SetTarget(Coord _target) {
 void Knight::TileSet(GameTile* _tile) {
     if (!_tile) return;
     _tile->unit = this;
-    if (_tile->land && _tile->feature == "stronghold") {
+    if (_tile->land && _tile->feature.kind() == Feature::kStronghold) {
         if (health < 4) health_bonus = true;
-    } else if (tile_last && tile_last->feature == "stronghold") {
+    } else if (tile_last && tile_last->feature.kind() == Feature::kStronghold) {
         health_bonus = false;
         if (health <= 0) health = 1;
     }
@@ -144,7 +158,7 @@ void Knight::Terminate(float _delay) {
 }
 
 void Knight::Destroyed() {
-    for (Castle* c : owners) EraseFirst(c->knights, this);
+    for (Castle* o : owners) EraseFirst(o->knights, this);
     owners.clear();
     EraseFirst(app->knights, this);
     if (player) {
@@ -162,8 +176,8 @@ void Knight::Destroyed() {
         if (o->ai && o->ai->merge_partner == this) o->ai->merge_partner = nullptr;
         if (o->merge_path_target_ == this) o->merge_path_target_ = nullptr;
     }
-    for (Castle* c : app->castles)
-        if (c->battle_other == this) c->battle_other = nullptr;
+    for (Castle* castle : app->castles)
+        if (castle->battle_other == this) castle->battle_other = nullptr;
     if (app->sound_walk_holder == this) app->sound_walk_holder = nullptr;
     if (app->sound_sail_holder == this) app->sound_sail_holder = nullptr;
     if (app->ctx.ui->focus() == this) app->ctx.ui->FocusClear();
@@ -171,17 +185,18 @@ void Knight::Destroyed() {
 
 bool Knight::settle_check() const {
     const GameTile* t = coord.tile;
-    return player->can_build && t && t->land && !t->claim_castle && t->feature != "village" &&
+    return player->can_build && t && t->land && !t->claim_castle && t->feature.kind() != Feature::kVillage &&
            player->resources.wood >= settle_wood_cost;
 }
 
 void Knight::Run() {
     if (app->paused || health_total() <= 0) return;
+    if (ai && !ai->started) ai->Start();
     const float gs = app->GameSeconds();
     app->ctx.draw->VisibilityUpdate(this, true);
     GameTile* t = coord.tile;
     if (!t) return;
-    if (t->feature == "village" && !battle &&
+    if (t->feature.kind() == Feature::kVillage && !battle &&
         std::find(player->villages.begin(), player->villages.end(), t) == player->villages.end()) {
         for (auto& p : app->players) EraseFirst(p->villages, t);
         player->villages.push_back(t);
@@ -200,7 +215,7 @@ void Knight::Run() {
         else if (t->land) {
             if (t->road)
                 speed *= 1.35f;
-            else if (t->feature == "grass" || t->feature == "long-grass")
+            else if (t->feature.kind() == Feature::kGrass || t->feature.kind() == Feature::kLongGrass)
                 speed *= 0.6f;
         }
         float step = app->DeltaModify(speed);
@@ -225,10 +240,10 @@ void Knight::Run() {
     }
     t = coord.tile;
     if (!moving && !battle && !farming) {
-        Castle* c = t->castle;
+        Castle* castle = t->castle;
         Knight* u = t->unit;
-        if (!app->online && c && Enemy(c->player, player) && !c->battle) {
-            BattleStart(c);
+        if (!app->online && castle && Enemy(castle->player, player) && !castle->battle) {
+            BattleStart(castle);
         } else if (!app->online && u && u != this && Enemy(u->player, player) && !u->battle) {
             BattleStart(u);
         } else if (player->team->grid && !pathfinder->path.empty()) {
@@ -236,8 +251,8 @@ void Knight::Run() {
         }
     }
     t = coord.tile;
-    if (!moving && t->land) direction = "down";
-    if (battle && !t->land) direction = "down";
+    if (!moving && t->land) direction = Direction::Down;
+    if (battle && !t->land) direction = Direction::Down;
     if (!t->land || moving || battle || farming || guarding || terminating || !pathfinder->path.empty()) {
         idle_timer = 0;
         player->KnightIdleSet(this, false);
@@ -245,7 +260,7 @@ void Knight::Run() {
         idle_timer += gs;
         player->KnightIdleSet(this, true);
         const RallyPoint rally = app->ctx.ui->rally();
-        if (!app->online && idle_timer > 0.1f && t->feature == "farm" && t->claim_castle &&
+        if (!app->online && idle_timer > 0.1f && t->feature.kind() == Feature::kFarm && t->claim_castle &&
             Enemy(t->claim_castle->player, player)) {
             FarmStart();
         } else if (player == app->local_player && idle_timer >= 5.0f && rally.set()) {
@@ -325,7 +340,8 @@ void Knight::Move() {
             }
         } else if (T->castle && Enemy(T->castle->player, player) && !T->castle->battle) {
             BattleStart(T->castle);
-        } else if (ai && T->feature == "farm" && T->claim_castle && Enemy(T->claim_castle->player, player) &&
+        } else if (ai && T->feature.kind() == Feature::kFarm && T->claim_castle &&
+                   Enemy(T->claim_castle->player, player) &&
                    (health == 1 || health < player->cpu_attack_hitpoints) && Random::Shared().Below(2) == 0) {
             FarmStart();
         }
@@ -337,9 +353,9 @@ void Knight::Move() {
         if (here->unit == this) here->unit = nullptr;
         if (player == app->local_player) app->ctx.draw->KnightFogUpdate(this, T);
         if (first->x != coord.x)
-            direction = first->x < coord.x ? "left" : "right";
+            direction = first->x < coord.x ? Direction::Left : Direction::Right;
         else
-            direction = first->y < coord.y ? "down" : "up";
+            direction = first->y < coord.y ? Direction::Down : Direction::Up;
         tile_last = here;
         coord = T->coord;
         coord.tile = T;
@@ -370,15 +386,16 @@ void Knight::Move() {
 }
 
 void Knight::RoadBuild(GameTile* _t) {
-    if (!_t->land || !road_builder || steps < 1 || (ai && ai->farming) || _t->road || _t->feature == "farm" ||
-        _t->feature == "village" || (_t->unit && _t->unit->farming))
+    if (!_t->land || !road_builder || steps < 1 || (ai && ai->farming) || _t->road ||
+        _t->feature.kind() == Feature::kFarm || _t->feature.kind() == Feature::kVillage ||
+        (_t->unit && _t->unit->farming))
         return;
     road_builder = false;
     const int half = steps / 2;
     // A first step finishes the road outright; 1 keeps the stored progress finite.
-    float c = half == 0 ? 1.0f : 1.0f / static_cast<float>(half);
-    if (c < 0.33f) c = 0.34f;
-    _t->road_progress += c;
+    float step = half == 0 ? 1.0f : 1.0f / static_cast<float>(half);
+    if (step < 0.33f) step = 0.34f;
+    _t->road_progress += step;
     if (_t->road_progress >= 1.0f) {
         if (app->OnScreen(_t->coord.WorldPos())) app->SoundPlay("road", _t->coord.WorldPos());
         _t->road = true;
@@ -392,7 +409,8 @@ void Knight::SpriteUpdate() {
     if (!graphic) return;
     if (coord.tile && coord.tile->land) {
         if (mast) mast->active = false;
-        const std::string list_name = skin + "-" + (moving ? "walk" : "idle") + "-" + direction;
+        const std::string list_name =
+            skin + "-" + (moving ? "walk" : "idle") + "-" + DirectionName(direction);
         const std::vector<std::string>* list = nullptr;
         if (sprites) {
             auto it = sprites->find(list_name);
@@ -412,12 +430,12 @@ void Knight::SpriteUpdate() {
     if (mast) mast->active = true;
     int frame = 0;
     bool mirror = false;
-    if (direction == "right")
+    if (direction == Direction::Right)
         frame = 1;
-    else if (direction == "left") {
+    else if (direction == Direction::Left) {
         frame = 2;
         mirror = true;
-    } else if (direction == "down")
+    } else if (direction == Direction::Down)
         frame = 3;
     if (mast) mast->mirror_x = mirror;
     if (sprites) {
@@ -444,7 +462,7 @@ void Knight::SailUpdate() {
     sail_ani_time += app->FrameTime();
     if (sail_ani_time < sail_ani_gap) return;
     sail_ani_time -= sail_ani_gap;
-    const bool vertical = direction == "up" || direction == "down";
+    const bool vertical = direction == Direction::Up || direction == Direction::Down;
     const std::vector<std::string>* list = nullptr;
     if (sprites) {
         auto it = sprites->find(vertical ? "sail-vertical" : "sail-horizontal");
@@ -453,7 +471,7 @@ void Knight::SailUpdate() {
     const int last = list ? static_cast<int>(list->size()) - 1 : 0;
     if (direction != sail_direction) {
         sail_direction = direction;
-        sail->position = {0, vertical ? 0.0f : 0.02f, direction == "up" ? 0.1f : -0.1f};
+        sail->position = {0, vertical ? 0.0f : 0.02f, direction == Direction::Up ? 0.1f : -0.1f};
     } else if (moving) {
         sail_ani_frame = std::min(sail_ani_frame + 1, std::max(0, last));
     } else if (battle || pathfinder->path.empty()) {
@@ -473,7 +491,7 @@ KnightExport Knight::Export() const {
     e.target_y = move_target.y;
     e.health = health;
     e.player_id = player ? player->id : 0;
-    for (const Castle* c : owners) e.castles.push_back(c->id);
+    for (const Castle* o : owners) e.castles.push_back(o->id);
     e.stat_wins = stat_wins;
     e.road = road_builder;
     e.health_bonus = health_bonus;

@@ -1,6 +1,8 @@
 #pragma once
+#include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,10 @@ class GameTile;
 class KnightAI;
 class Pathfinder;
 
+// Where a knight faces; its sprite lists are named by it ("gold-walk-left").
+enum class Direction : uint8_t { Up, Right, Left, Down };
+const char* DirectionName(Direction _direction);
+
 class Knight : public MapObject {
 public:
     std::unique_ptr<Pathfinder> pathfinder;
@@ -21,7 +27,7 @@ public:
     std::vector<Castle*> owners;
     Coord move_target;
     Vec3 move_vector;
-    std::string direction = "down";
+    Direction direction = Direction::Down;
     int steps = 0;
     GameTile* tile_last = nullptr;
     bool road_builder = false;
@@ -47,7 +53,8 @@ public:
     float sail_ani_time = 0;
     int sail_ani_frame = 0;
     float sail_ani_gap = 0.064f;
-    std::string sail_direction;
+    // The direction the sail was last set for; none before the first.
+    std::optional<Direction> sail_direction;
     int battle_ani_count = -1;
     float battle_ani_next = 0, battle_ani_time = 0;
     Node* graphic = nullptr;

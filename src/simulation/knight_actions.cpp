@@ -136,8 +136,8 @@ void Knight::BattleStop() {
                 move_vector = {static_cast<float>(coord.x), static_cast<float>(coord.y), z};
                 moving = true;
                 if (!app->online) o->Terminate(0);
-            } else if (Castle* c = other->c) {
-                c->SwitchOwner(player);
+            } else if (Castle* castle = other->c) {
+                castle->SwitchOwner(player);
             }
             TileSet(coord.tile);
         } else {
@@ -146,8 +146,8 @@ void Knight::BattleStop() {
                 o->move_vector = {static_cast<float>(o->coord.x), static_cast<float>(o->coord.y), o->z};
                 o->TileSet(o->coord.tile);
                 o->moving = true;
-            } else if (Castle* c = other->c) {
-                if (c->upgrading && c->progress) c->progress->active = true;
+            } else if (Castle* castle = other->c) {
+                if (castle->upgrading && castle->progress) castle->progress->active = true;
             }
             other->DrawHealth(false, other->k && other->k->farming);
             if (!app->online) Terminate(0);
@@ -188,7 +188,7 @@ void Knight::FarmStop(bool _cancelled) {
     GameTile* t = coord.tile;
     // Only a farm that was actually started can be refunded.
     if (!app->online && _cancelled && was_farming && t && t->claim_castle &&
-        t->claim_castle->player == player && t->feature != "farm")
+        t->claim_castle->player == player && t->feature.kind() != Feature::kFarm)
         player->resources.wood += app->gamedata().farm.cost_wood;
     if (progress) {
         app->ctx.scene->Destroy(progress, 0);
@@ -210,10 +210,10 @@ void Knight::FarmProgress(float _gs) {
             progress_bar->scale.x = std::nearbyint(time > 0 ? farm_progress / time * 22.0f : 22.0f);
     }
     if (!app->online && farm_progress >= time) {
-        Castle* c = t->claim_castle;
-        const bool cancelled = c->farms >= c->farms_max;
+        Castle* castle = t->claim_castle;
+        const bool cancelled = castle->farms >= castle->farms_max;
         FarmStop(cancelled);
-        if (c->farms < c->farms_max || t->feature == "farm") t->FarmSwitch();
+        if (castle->farms < castle->farms_max || t->feature.kind() == Feature::kFarm) t->FarmSwitch();
     }
 }
 
@@ -252,8 +252,8 @@ void Knight::GuardSet(bool _guarding) {
 
 void Knight::OwnerFirstDrop() {
     if (owners.empty()) return;
-    Castle* c = owners.front();
-    EraseFirst(c->knights, this);
+    Castle* first = owners.front();
+    EraseFirst(first->knights, this);
     owners.erase(owners.begin());
 }
 
@@ -271,11 +271,11 @@ bool Knight::Settle() {
     }
     player->stat_castles_built += 1;
     player->resources.wood -= settle_wood_cost;
-    Castle* c = app->CastleCreate(coord.WorldPos());
-    c->Setup(player, coord, 0, 0, false, -1);
-    c->knight_progress = 25;
+    Castle* castle = app->CastleCreate(coord.WorldPos());
+    castle->Setup(player, coord, 0, 0, false, -1);
+    castle->knight_progress = 25;
     if (health == 1) {
-        if (app->ctx.ui->focus() == this) app->ctx.ui->FocusSet(c);
+        if (app->ctx.ui->focus() == this) app->ctx.ui->FocusSet(castle);
         Terminate(0);
     } else {
         HealthSet(health - 1);
@@ -287,9 +287,9 @@ bool Knight::Settle() {
 void Knight::Merge(Knight* _target) {
     if (!_target) return;
     if (coord.tile && !coord.tile->fog && OnScreen()) app->SoundPlay("merge", position(), app->speed);
-    for (Castle* c : owners) {
-        _target->owners.push_back(c);
-        c->knights.push_back(_target);
+    for (Castle* o : owners) {
+        _target->owners.push_back(o);
+        o->knights.push_back(_target);
     }
     if (app->online) return;
     if (!ai) {

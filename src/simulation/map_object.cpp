@@ -97,8 +97,8 @@ void MapObject::DrawHealth(bool, bool _hide) {
         {0.5f, 0, 0, 0}, {0.375f, 0.625f, 0, 0}, {0.25f, 0.5f, 0.75f, 0}, {0.125f, 0.375f, 0.625f, 0.875f}};
     const int row = n < 1 ? 0 : (n > 4 ? 3 : n - 1);
     int bonus_pip = -1;
-    if (k && coord.tile && coord.tile->unit == k && coord.tile->feature == "stronghold" && health >= 0 &&
-        health <= 3)
+    if (k && coord.tile && coord.tile->unit == k && coord.tile->feature.kind() == Feature::kStronghold &&
+        health >= 0 && health <= 3)
         bonus_pip = health + 1;
     for (int i = 1; i <= 4; ++i) {
         Node* pip = Pip(i);

@@ -413,9 +413,9 @@ void Match::MatchUnload(bool _online_reset) {
     collectables.clear();
     objects_.clear();
     for (const char* c : {"Items", "Units", "Other"}) Container(c)->ClearChildren();
-    std::vector<std::string> names{layers::kClaims,    layers::kClaimsAll, layers::kDeep,   layers::kFeatures,
-                                   layers::kFog,       layers::kLand,      layers::kRoads,  layers::kTide,
-                                   layers::kTideRocks, layers::kHidden,    layers::kBorder, layers::kSea};
+    std::vector<std::string> names{layers::kClaims,    layers::kClaimsAll, layers::kDeep,  layers::kFeatures,
+                                   layers::kFog,       layers::kLand,      layers::kRoads, layers::kTide,
+                                   layers::kTideRocks, layers::kHidden,    layers::kSea};
     for (int i = 0; i < layers::kDeepAnimated; ++i)
         names.push_back(layers::kDeepAnimatedPrefix + std::to_string(i));
     for (const std::string& n : names)

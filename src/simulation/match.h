@@ -55,6 +55,8 @@ public:
     std::unique_ptr<Map> map;
     std::unique_ptr<MatchOnline> online;
     std::string map_load_name;
+    // The map was loaded as a menu background map (set with `map_load_name`, by MenuMapName).
+    bool menu_loaded = false;
     std::vector<std::unique_ptr<Team>> teams;
     std::vector<std::unique_ptr<Player>> players;
     std::vector<Castle*> castles;
@@ -114,7 +116,9 @@ public:
     Match& operator=(const Match&) = delete;
 
     bool finished() const { return finish_time > -1; }
-    bool menu_map() const { return map_load_name.find("menu") != std::string::npos; }
+    bool menu_map() const { return menu_loaded; }
+    // Whether a map of that name is loaded as a menu background map: its name says "menu".
+    static bool MenuMapName(const std::string& _name) { return _name.find("menu") != std::string::npos; }
     bool quest_map() const;
     bool raid() const;
     int tutorial_no() const;

@@ -73,17 +73,17 @@ void Player::PowerCalculate() {
 }
 
 void Player::TechResearch(const std::string& _name) {
-    const std::string& name = _name;
-    if (!match->research.Available(name)) return;
-    if (std::find(tech_complete.begin(), tech_complete.end(), name) != tech_complete.end()) return;
+    const std::string& tech = _name;
+    if (!match->research.Available(tech)) return;
+    if (std::find(tech_complete.begin(), tech_complete.end(), tech) != tech_complete.end()) return;
     if (match->online) {
-        match->online->TechResearch(name);
+        match->online->TechResearch(tech);
         return;
     }
-    const TechData* t = match->gamedata().TechGet(name);
+    const TechData* t = match->gamedata().TechGet(tech);
     if (!t || resources.corn < t->cost_corn) return;
     resources.corn -= t->cost_corn;
-    TechUnlock(name);
+    TechUnlock(tech);
     if (local()) match->SoundPlay("tech_buy", {});
 }
 

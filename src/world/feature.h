@@ -41,7 +41,9 @@ public:
     // Nothing, grass, long grass, a farm, a stronghold or a village: a knight may stand here.
     bool walkable() const { return kind_ <= kVillage; }
 
-    friend bool operator==(const Feature& _a, std::string_view _b) { return std::string_view(_a.name_) == _b; }
+    friend bool operator==(const Feature& _a, std::string_view _b) {
+        return std::string_view(_a.name_) == _b;
+    }
     friend bool operator==(const Feature& _a, const char* _b) { return std::string_view(_a.name_) == _b; }
     friend bool operator==(const Feature& _a, const std::string& _b) { return _a.name_ == _b; }
     friend bool operator==(const Feature& _a, const Feature& _b) { return _a.name_ == _b.name_; }

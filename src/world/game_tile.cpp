@@ -79,7 +79,7 @@ bool GameTile::edge() const {
 
 bool GameTile::farmable() const {
     if (map && map->tech_disabled) return false;
-    return land && !road && (feature.empty() || feature == "farm") && !castle && claim_castle;
+    return land && !road && (feature.empty() || feature.kind() == Feature::kFarm) && !castle && claim_castle;
 }
 
 std::vector<GameTile*> GameTile::claim_region() const {
@@ -116,7 +116,7 @@ bool GameTile::Sailable(const Knight* _k, bool _ignore_water) const {
 }
 
 bool GameTile::LandSet(bool _land_state) {
-    if (edge() || feature == "rock" || deep || castle) return false;
+    if (edge() || feature.kind() == Feature::kRock || deep || castle) return false;
     WorldHooks& hooks = HooksOf(map);
     land = _land_state;
     hooks.UpdateSprite(this);
@@ -139,33 +139,35 @@ bool GameTile::LandSet(bool _land_state) {
 
 void GameTile::FeatureSet(const std::string& _feature, int _feature_number) {
     WorldHooks& hooks = HooksOf(map);
-    const std::string old = feature;
-    if (old == "village" && _feature != "village") hooks.VillageFlagDestroy(this);
+    const Feature::Kind old = feature.kind(), now = Feature::KindOf(_feature);
+    if (old == Feature::kVillage && now != Feature::kVillage) hooks.VillageFlagDestroy(this);
     if (claim_castle) {
-        if (old == "farm" && _feature != "farm") hooks.CastleFarmLeft(claim_castle, this);
-        if (old != "farm" && _feature == "farm") hooks.CastleFarmJoined(claim_castle, this);
+        if (old == Feature::kFarm && now != Feature::kFarm) hooks.CastleFarmLeft(claim_castle, this);
+        if (old != Feature::kFarm && now == Feature::kFarm) hooks.CastleFarmJoined(claim_castle, this);
     }
     Scene* scene = map ? map->scene : nullptr;
-    if (old == "rock" && _feature != "rock" && scene)
+    if (old == Feature::kRock && now != Feature::kRock && scene)
         if (Tilemap* rocks = scene->FindLayer(layers::kTideRocks)) rocks->Clear(coord.x, coord.y);
     feature = _feature;
-    if (feature == "stronghold") hooks.StrongholdAdded(this);
-    if (feature == "village") hooks.VillageAdded(this);
+    if (feature.kind() == Feature::kStronghold) hooks.StrongholdAdded(this);
+    if (feature.kind() == Feature::kVillage) hooks.VillageAdded(this);
     if (_feature_number != -1) {
         feature_no = _feature_number;
     } else if (feature.empty()) {
         feature_no = -1;
     } else {
-        int count = feature == "grass" || feature == "long-grass" ? 2 : hooks.FeatureArtCount(feature);
+        int count = feature.kind() == Feature::kGrass || feature.kind() == Feature::kLongGrass
+                        ? 2
+                        : hooks.FeatureArtCount(feature);
         feature_no = Random::Shared().Below(count);
     }
-    if (feature == "rock" && scene)
+    if (feature.kind() == Feature::kRock && scene)
         scene->Layer(layers::kTideRocks).Set(coord.x, coord.y, "tide", feature_no + 5);
 }
 
 void GameTile::FarmSwitch() {
     WorldHooks& hooks = HooksOf(map);
-    if (feature == "farm") {
+    if (feature.kind() == Feature::kFarm) {
         FeatureSet("", -1);
         hooks.ItemHide(this, true);
     } else {

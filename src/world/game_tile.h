@@ -86,7 +86,6 @@ public:
     void FarmSwitch();
     void VillageSwitch(Player* _player);
     void DeepRemove();
-
 };
 
 }  // namespace twd

@@ -16,6 +16,5 @@ inline constexpr const char* kClaims = "claims";
 inline constexpr const char* kClaimsAll = "claims-all";
 inline constexpr const char* kFog = "fog";
 inline constexpr const char* kHidden = "hidden";
-inline constexpr const char* kBorder = "border";
 
 }  // namespace twd::layers

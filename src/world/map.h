@@ -80,12 +80,6 @@ public:
     std::vector<std::string> FindNeighbours(Coord _pos, bool _diagonals,
                                             const std::vector<std::string>* _from_list = nullptr) const;
 
-    // The island generator (defined in src/generation): appends a random archipelago to the
-    // persistent lists of an empty record; creates no tiles.
-    void Generate(int _width, int _height, int _players, bool _no_tiles);
-    // One island grown around `_origin`, `_origin` first; changes no list.
-    std::vector<std::string> GenerateIsland(int _max_width, int _max_height, Coord _origin) const;
-
     // Tiles in the fixed walk order: x from 0 to width-1, for each x y from 0 to height-1.
     std::vector<GameTile*> TilesInOrder() const;
 

@@ -13,8 +13,8 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "../../apps/tidewold-cli/skirmish_runner.h"
 #include "ai/knight_ai.h"
+#include "persistence/skirmish_runner.h"
 #include "simulation/castle.h"
 #include "simulation/knight.h"
 #include "simulation/player.h"
@@ -46,14 +46,14 @@ TEST_P(GoldenMatch, ReplaysAsRecorded) {
     ASSERT_TRUE(HeadlessMatch::PackageData(data, &error)) << error;
     int k = 0;
     for (const auto& m : doc["matches"]) {
-        cli::SkirmishSpec spec;
+        SkirmishSpec spec;
         spec.size = m["size"].get<int>();
         spec.seed = m["seed"].get<uint64_t>();
         spec.cap_seconds = g.cap_minutes * 60;
         for (int i = 0; i < g.players; ++i)
             spec.difficulties.push_back(g.difficulties[static_cast<size_t>(i + k) % g.difficulties.size()]);
         ASSERT_EQ(nlohmann::json(spec.difficulties), m["difficulties"]) << "seat rotation, match " << k;
-        const cli::SkirmishResult r = cli::RunSkirmish(spec, data);
+        const SkirmishResult r = RunSkirmish(spec, data);
         EXPECT_TRUE(r.error.empty()) << r.error;
         const int want_team = m["winner_team"].is_null() ? -1 : m["winner_team"].get<int>();
         EXPECT_EQ(r.winner_team, want_team) << "seed " << spec.seed;
@@ -138,12 +138,12 @@ TEST(BrainShortcuts, ChangeNothingThatHappens) {
     ASSERT_TRUE(HeadlessMatch::PackageData(data, &error)) << error;
     auto play = [&](bool _trace, int _size, uint64_t _seed) {
         KnightAI::debug_ai = _trace;
-        cli::SkirmishSpec spec;
+        SkirmishSpec spec;
         spec.size = _size;
         spec.seed = _seed;
         spec.difficulties = {"Easy", "Medium", "Hard", "Insane"};
         spec.cap_seconds = 8 * 60;
-        cli::Skirmish s(spec, data);
+        Skirmish s(spec, data);
         std::vector<std::string> seen;
         for (long frame = 1; !s.over(); ++frame) {
             s.Step();

@@ -18,9 +18,21 @@ using namespace twd;
 
 namespace {
 
+// The map drawing alone: no fog over it.
+struct PlainDrawing : MapDrawing {
+    void FogPaint(GameTile*) override {}
+    void FogCheck(GameTile*) override {}
+    void FogSet(GameTile*, bool) override {}
+    void FogUpdate(GameTile*) override {}
+    void KnightFogUpdate(Knight*, GameTile*) override {}
+    void CastleFogUpdate(Castle*) override {}
+    void VisibilityCheck(MapObject*) override {}
+    void VisibilityUpdate(MapObject*, bool) override {}
+};
+
 struct Drawn {
     std::unique_ptr<test::RecordedScenario> s;
-    MapDrawing draw;
+    PlainDrawing draw;
     explicit Drawn(std::vector<std::string> _picture) {
         ScenarioOptions o;
         o.picture = std::move(_picture);
@@ -170,7 +182,7 @@ TEST(Items, ShowHideAndAppearance) {
 }
 
 TEST(Items, FeatureArtCounts) {
-    MapDrawing draw;
+    PlainDrawing draw;
     struct Case {
         const char* feature;
         int count;
@@ -209,12 +221,15 @@ TEST(Border, CornersAndSidesTurnOutwards) {
     } cases[] = {{0, 0, 0, 0},  {0, 2, 0, 90},  {3, 2, 0, 180}, {3, 0, 0, 270},
                  {1, 2, 1, 90}, {2, 0, 1, 270}, {0, 1, 1, 0},   {3, 1, 1, 180}};
     for (const Case& c : cases) {
-        const TileCell* cell = d.cell(layers::kBorder, c.x, c.y);
+        const TileCell* cell = d.cell(layers::kFeatures, c.x, c.y);
         ASSERT_NE(cell, nullptr);
         EXPECT_EQ(cell->piece, c.piece);
         EXPECT_EQ(cell->rotation, draw::QuarterTurnsCcw(c.turn)) << c.x << ":" << c.y;
     }
-    EXPECT_EQ(d.cell(layers::kBorder, 1, 1), nullptr);
+    EXPECT_EQ(d.cell(layers::kFeatures, 1, 1), nullptr);
+    // Like every feature it lies under the fog overlays (smaller z draws on top).
+    EXPECT_GT(d.layer(layers::kFeatures).z, d.layer(layers::kHidden).z);
+    EXPECT_GT(d.layer(layers::kFeatures).z, d.layer(layers::kFog).z);
 }
 
 TEST(Territory, OnePlayerJoinsAFocusedCastleStandsAlone) {

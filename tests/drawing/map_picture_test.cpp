@@ -6,9 +6,9 @@
 #include <map>
 #include <memory>
 
-#include "drawing/map_drawing.h"
 #include "generation/generator.h"
 #include "sheet.h"
+#include "shell/match_drawing.h"
 #include "simulation/scenario.h"
 #include "world/map.h"
 
@@ -65,7 +65,7 @@ TEST(MapPicture, EveryCellNamesAPieceOfTheSheet) {
         o.fog = fog;
         o.begin = false;
         Scenario s(o);
-        MapDrawing draw(s.match.get());
+        MatchDrawing draw(s.match.get());
         draw.Attach(s.match.get());
         s.match->ctx.draw = &draw;
         // As the loader does: fog state from scratch, pieces, items, the frame, the view.

@@ -11,8 +11,8 @@
 #include <memory>
 #include <sstream>
 
-#include "drawing/map_drawing.h"
 #include "sheet.h"
+#include "shell/match_drawing.h"
 #include "simulation/castle.h"
 #include "simulation/scenario.h"
 #include "world/layers.h"
@@ -92,7 +92,7 @@ std::string Out(const std::string& _name) {
 // A match on a map of `_w` × `_h` tiles drawn by the real drawing code.
 struct Drawn {
     std::unique_ptr<Scenario> s;
-    MapDrawing draw;
+    MatchDrawing draw;
     explicit Drawn(std::vector<std::string> _picture) {
         ScenarioOptions o;
         o.picture = std::move(_picture);

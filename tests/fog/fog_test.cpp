@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "drawing/map_drawing.h"
 #include "drawing/piece.h"
+#include "shell/match_drawing.h"
 #include "simulation/castle.h"
 #include "simulation/knight.h"
 #include "simulation/player.h"
@@ -20,7 +20,7 @@ namespace {
 // players 0 (the viewer) and 2 on team 0, player 1 on team 1. Units are added afterwards.
 struct FogWorld {
     std::unique_ptr<test::RecordedScenario> s;
-    MapDrawing draw;
+    MatchDrawing draw;
 
     explicit FogWorld(std::vector<std::string> _picture, bool _fog = true) {
         ScenarioOptions o;
@@ -228,6 +228,27 @@ TEST(Visibility, LongGrassHidesFromTheEnemyAndVeilsTheOwnSide) {
     w.draw.VisibilityCheck(enemy);
     EXPECT_EQ(mine->alpha_target, 1.0f);
     EXPECT_EQ(enemy->alpha_target, 1.0f);
+}
+
+TEST(Visibility, MarkingsOfAVeiledKnightFadeOutFromTheVeil) {
+    FogWorld w({
+        ".....",
+        ".LL..",
+        ".....",
+    });
+    Knight* mine = w.s->KnightAdd(0, 1, 1);
+    w.s->Step(60);
+    ASSERT_EQ(mine->sprite_renderer->colour.a, 204);
+    ASSERT_EQ(mine->icon_flag->colour.a, 255);
+    w.draw.fog.SetVisibility(mine, "hidden");
+    w.draw.fog.VisibilityUpdate(mine, true);
+    const float t = mine->alpha_progress / mine->alpha_out_duration;
+    ASSERT_GT(t, 0.0f);
+    ASSERT_LT(t, 1.0f);
+    // Body and markings both leave from the veil's 0.8, not the markings from 1.
+    const int want = static_cast<int>((0.8f - 0.8f * t) * 255.0f);
+    EXPECT_NEAR(mine->sprite_renderer->colour.a, want, 1);
+    EXPECT_NEAR(mine->icon_flag->colour.a, want, 1);
 }
 
 TEST(Visibility, CamVisibleAsksScreenFogAndDiscovery) {

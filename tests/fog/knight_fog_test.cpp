@@ -4,7 +4,7 @@
 #include <set>
 #include <utility>
 
-#include "drawing/map_drawing.h"
+#include "shell/match_drawing.h"
 #include "simulation/castle.h"
 #include "simulation/knight.h"
 #include "simulation/scenario.h"
@@ -18,7 +18,7 @@ using Cells = std::set<std::pair<int, int>>;
 
 struct Lists {
     std::unique_ptr<Scenario> s;
-    MapDrawing draw;
+    MatchDrawing draw;
     Knight* k = nullptr;
     Lists() {
         ScenarioOptions o;
@@ -120,7 +120,7 @@ TEST(CastleFog, ChecksTheTerritoryAndRedrawsOutToFourSteps) {
     o.picture = std::vector<std::string>(21, std::string(21, '.'));
     o.fog = true;
     Scenario s(o);
-    MapDrawing draw;
+    MatchDrawing draw;
     draw.Attach(s.match.get());
     s.match->ctx.draw = &draw;
     for (GameTile* t : s.match->map->TilesInOrder()) {

@@ -197,17 +197,17 @@ bool SameRecord(const MapExport& _a, const MapExport& _b) {
            _a.obj_players.empty() && _b.obj_players.empty();
 }
 
-TEST(MapGenerator, SameSeedGivesTheSameRecordWhateverTheTileSwitch) {
+TEST(MapGenerator, SameSeedOfTheSharedGeneratorGivesTheSameRecord) {
     Map first, second, other;
     Random::Shared().Seed(4242);
-    first.Generate(40, 40, 4, false);
+    MapGenerator(first).Generate(40, 40, 4);
     Random::Shared().Seed(4242);
-    second.Generate(40, 40, 4, true);
+    MapGenerator(second).Generate(40, 40, 4);
     EXPECT_TRUE(SameRecord(first, second));
     EXPECT_TRUE(first.tiles.empty()) << "the generator creates no tiles";
 
     Random::Shared().Seed(4243);
-    other.Generate(40, 40, 4, false);
+    MapGenerator(other).Generate(40, 40, 4);
     EXPECT_NE(first.data_land, other.data_land);
 }
 
@@ -281,17 +281,15 @@ TEST(MapGenerator, NeighboursAgreeWithTheMapsNeighbourList) {
     }
 }
 
-TEST(MapGenerator, IslandOfTheMapMatchesTheGeneratorsAndLeavesTheListsAlone) {
+TEST(MapGenerator, IslandOnTheSharedGeneratorMatchesAGivenOneAndLeavesTheListsAlone) {
     Map map;
     map.width = map.height = 30;
     Random::Shared().Seed(77);
-    std::vector<std::string> keys = map.GenerateIsland(6, 6, {8, 8});
+    std::vector<Coord> island = MapGenerator(map).GenerateIsland(6, 6, {8, 8});
     MapExport record;
     record.width = record.height = 30;
     Random rng(77);
-    std::vector<std::string> expected;
-    for (Coord t : MapGenerator(record, rng).GenerateIsland(6, 6, {8, 8})) expected.push_back(t.text());
-    EXPECT_EQ(keys, expected);
+    EXPECT_EQ(island, MapGenerator(record, rng).GenerateIsland(6, 6, {8, 8}));
     EXPECT_TRUE(map.data_land.empty() && map.data_deep.empty() && map.data_items.empty());
 }
 

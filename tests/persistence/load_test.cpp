@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <functional>
 
-#include "drawing/map_drawing.h"
+#include "generation/generator.h"
 #include "load_support.h"
 #include "persistence/match_load.h"
+#include "shell/match_drawing.h"
 #include "simulation/castle.h"
 #include "simulation/knight.h"
 #include "simulation/player.h"
@@ -212,7 +213,7 @@ TEST(Load, BrokenMenuMapDoesNotReloadItself) {
 TEST(Load, LoadingBarBeginsTheMatchOnce) {
     auto h = NewMatch();
     auto map = std::make_unique<Map>();
-    map->Generate(20, 20, 2, false);
+    MapGenerator(*map).Generate(20, 20, 2);
     ASSERT_TRUE(h->Load(std::move(map), "gen-20-20", LoadOptions{}));
     h->Step(300);
     EXPECT_EQ(h->ui.layouts, std::vector<std::string>{"match"});
@@ -236,7 +237,7 @@ TEST(Load, SlicesFollowTheMatchClock) {
     Match& m = *h->match;
     auto generated = [] {
         auto map = std::make_unique<Map>();
-        map->Generate(20, 20, 2, false);
+        MapGenerator(*map).Generate(20, 20, 2);
         return map;
     };
     m.map = generated();
@@ -375,7 +376,7 @@ TEST(Load, FinishDrawsTheBorderAndRestoresClocksAndTechs) {
         "tutorial_step": 7, "data_land": ["2:2"], "data_roads": ["2:2", "9:9"],
         "data_players_tech": ["0:farming-1,,combat-1", "4:farming-2"],
         "obj_players": [{"id": 0}]})";
-    MapDrawing drawing;
+    MatchDrawing drawing;
     auto h = NewMatch(&drawing);
     drawing.Attach(h->match.get());
     ASSERT_TRUE(h->Load(load_test::ReadText(doc), "x", LoadOptions{}));
@@ -387,7 +388,7 @@ TEST(Load, FinishDrawsTheBorderAndRestoresClocksAndTechs) {
     EXPECT_TRUE(m.map->TileGet(2, 2)->road);
     EXPECT_TRUE(m.ctx.scene->FindLayer(layers::kFog)->visible);
 
-    Tilemap& f = h->scene.Layer(layers::kBorder);
+    Tilemap& f = h->scene.Layer(layers::kFeatures);
     struct Cell {
         int x, y, piece, turns_ccw;
     };

@@ -5,6 +5,7 @@
 #include <csignal>
 #include <filesystem>
 
+#include "generation/generator.h"
 #include "load_support.h"
 #include "persistence/app_save.h"
 #include "persistence/match_writer.h"
@@ -31,7 +32,7 @@ std::unique_ptr<test::RecordedHeadless> Skirmish(int _players, bool _autosave = 
     for (int i = 0; i < _players; ++i) s.rows.push_back({PaletteColour(i), i, "Hard"});
     o.skirmish = s;
     auto map = std::make_unique<Map>();
-    map->Generate(20, 20, _players, false);
+    MapGenerator(*map).Generate(20, 20, _players);
     EXPECT_TRUE(h->Load(std::move(map), "gen-20-20", o));
     h->ui.sub_menu_value.clear();
     return h;

@@ -1,5 +1,6 @@
 #include "shell/app.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -7,9 +8,11 @@
 #include <filesystem>
 #include <fstream>
 
+#include "generation/generator.h"
 #include "persistence/document.h"
 #include "platform/files.h"
 #include "platform/headless/headless_platform.h"
+#include "platform/log.h"
 #include "shell/auto_destroy.h"
 #include "simulation/castle.h"
 #include "simulation/player.h"
@@ -169,6 +172,28 @@ TEST_F(AppFixture, MenuMapLoadsThenPlaysBehindTheMenu) {
     EXPECT_GT(app->match.runtime, 9.0f);
 }
 
+TEST_F(AppFixture, TheMenuMapOpensWithTheMenuTrackAndIconsWaitForTheMenu) {
+    Start();
+    Node* icons = platform->scene().root().AddChild("Menu Icons");
+    icons->AddChild("Icon A");
+    icons->AddChild("Icon B");
+    auto frame = [&] {
+        platform->BeginFrame();
+        app->Update();
+        platform->EndFrame();
+    };
+    // Some seconds pass before the menu map comes: neither music nor icons yet.
+    for (int i = 0; i < 60 * 5; ++i) frame();
+    EXPECT_FALSE(platform->sound().MusicPlaying());
+    app->LoadMenuMap();
+    while (app->match.loading) frame();
+    EXPECT_EQ(platform->sound().music_track, 0);
+    const double shown = platform->clock().real_time;
+    Animator& first = icons->children()[0]->animator;
+    while (!first.Fired("play") && platform->clock().real_time < shown + 10) frame();
+    EXPECT_NEAR(platform->clock().real_time - shown, 3.4, 0.05);
+}
+
 TEST_F(AppFixture, AnOfflineMatchAutosavesIntoTheDataFolder) {
     Start();
     Files::SetDataDir(dir.string());
@@ -188,7 +213,7 @@ TEST_F(AppFixture, AnOfflineMatchAutosavesIntoTheDataFolder) {
 TEST_F(AppFixture, AGeneratedMapSeatsThisDeviceAtTheFirstCastle) {
     Start();
     auto doc = std::make_unique<Map>();
-    doc->Generate(30, 30, 4, true);
+    MapGenerator(*doc).Generate(30, 30, 4);
     fs::path file = dir / "generated.map";
     std::ofstream(file) << Document::Write(static_cast<const MapExport&>(*doc));
     std::string why;
@@ -218,7 +243,7 @@ TEST_F(AppFixture, AGeneratedMapSeatsThisDeviceAtTheFirstCastle) {
 TEST_F(AppFixture, LandRaisedOffScreenIsNotHeard) {
     Start();
     auto doc = std::make_unique<Map>();
-    doc->Generate(40, 40, 2, true);
+    MapGenerator(*doc).Generate(40, 40, 2);
     fs::path file = dir / "wide.map";
     std::ofstream(file) << Document::Write(static_cast<const MapExport&>(*doc));
     std::string why;
@@ -254,12 +279,68 @@ TEST_F(AppFixture, LandRaisedOffScreenIsNotHeard) {
     EXPECT_EQ(woosh(), 1);
 }
 
+TEST_F(AppFixture, EveryMatchStartsWithTheTerritoryViewOff) {
+    Start();
+    auto doc = std::make_unique<Map>();
+    MapGenerator(*doc).Generate(30, 30, 2);
+    fs::path file = dir / "generated.map";
+    std::ofstream(file) << Document::Write(static_cast<const MapExport&>(*doc));
+    for (int match = 0; match < 2; ++match) {
+        SCOPED_TRACE(match);
+        std::string why;
+        ASSERT_TRUE(app->MatchLoadPath(file.string(), &why)) << why;
+        for (int i = 0; i < 120 && app->match.paused; ++i) {
+            platform->BeginFrame();
+            app->Update();
+            platform->EndFrame();
+        }
+        ASSERT_FALSE(app->match.paused);
+        // The first press shows every territory; the view is left on for the next load.
+        app->TerritoryToggle();
+        EXPECT_GT(platform->scene().Layer(layers::kClaimsAll).size(), 0u);
+    }
+}
+
+TEST_F(AppFixture, AMissingLoadoutSpriteFallsBackToTheClassicCastle) {
+    Start();
+    EXPECT_TRUE(app->LoadoutSpriteExists("castle", "sand-camp"));
+    EXPECT_FALSE(app->LoadoutSpriteExists("castle", "nonsense-camp"));
+    for (const char* slot : {"camp", "hut", "outpost", "castle", "fortress"})
+        platform->prefs().SetString(std::string("loadout-") + slot, "nonsense");
+    std::vector<std::string> log;
+    Log::SetDebugLog(true);
+    Log::SetAppSink([&](std::string_view _l) { log.emplace_back(_l); });
+    auto doc = std::make_unique<Map>();
+    MapGenerator(*doc).Generate(30, 30, 2);
+    fs::path file = dir / "generated.map";
+    std::ofstream(file) << Document::Write(static_cast<const MapExport&>(*doc));
+    std::string why;
+    EXPECT_TRUE(app->MatchLoadPath(file.string(), &why)) << why;
+    for (int i = 0; i < 120 && app->match.paused; ++i) {
+        platform->BeginFrame();
+        app->Update();
+        platform->EndFrame();
+    }
+    Log::SetAppSink(nullptr);
+    Log::SetDebugLog(false);
+    ASSERT_NE(app->match.local_player, nullptr);
+    ASSERT_EQ(app->match.local_player->id, 0);
+    ASSERT_FALSE(app->match.local_player->castles.empty());
+    const Castle& c = *app->match.local_player->castles[0];
+    EXPECT_EQ(c.sprite_name, "classic-castle");
+    std::string slot = app->gamedata.castle[static_cast<size_t>(c.level)].name;
+    std::transform(slot.begin(), slot.end(), slot.begin(), [](unsigned char _c) { return std::tolower(_c); });
+    EXPECT_THAT(log,
+                testing::Contains("Twd: Asset name: nonsense-" + slot + ", slot-type: castle, not found."));
+}
+
 TEST_F(AppFixture, AnUnreadableMapFallsBackToTheMenu) {
     Start();
     Files::SetDataDir(dir.string());
     std::ofstream(dir / "map-01.map") << "{ not json";
     EXPECT_FALSE(app->MatchLoadFile("map-01", true, false));
     EXPECT_NE(app->match.map_load_name.find("menu"), std::string::npos);
+    EXPECT_TRUE(app->match.menu_map());
 }
 
 TEST_F(AppFixture, InternetCheckAsksThePlayerOnlyWhenOffline) {

@@ -202,17 +202,17 @@ TEST(Knight, BoatFramesFollowTheDirection) {
     Knight* k = s.knight(2, 1);
     ASSERT_NE(k, nullptr);
     struct Case {
-        const char* direction;
+        Direction direction;
         int frame;
         bool mirrored;
     };
-    for (Case c :
-         {Case{"up", 0, false}, Case{"right", 1, false}, Case{"left", 2, true}, Case{"down", 3, false}}) {
+    for (Case c : {Case{Direction::Up, 0, false}, Case{Direction::Right, 1, false},
+                   Case{Direction::Left, 2, true}, Case{Direction::Down, 3, false}}) {
         k->direction = c.direction;
         k->SpriteUpdate();
-        EXPECT_EQ(k->graphic->sprite_frame, c.frame) << c.direction;
+        EXPECT_EQ(k->graphic->sprite_frame, c.frame) << DirectionName(c.direction);
         EXPECT_EQ(k->graphic->sprite.name, (*k->sprites).at("01-oak")[static_cast<size_t>(c.frame)]);
-        EXPECT_EQ(k->mast->mirror_x, c.mirrored) << c.direction;
+        EXPECT_EQ(k->mast->mirror_x, c.mirrored) << DirectionName(c.direction);
         EXPECT_TRUE(k->mast->active);
     }
 }

@@ -2,9 +2,9 @@
 #include <string>
 #include <vector>
 
-#include "drawing/neighbour_bits.h"
 #include "image.h"
 #include "sprite_source.h"
+#include "world/neighbour_bits.h"
 
 namespace twd::art {
 

@@ -19,7 +19,6 @@ struct LayerSet {
     Tilemap* claims_all = nullptr;
     Tilemap* fog = nullptr;
     Tilemap* hidden = nullptr;
-    Tilemap* border = nullptr;
 
     void Find(Scene& _scene) {
         land = &_scene.Layer(layers::kLand);
@@ -33,7 +32,6 @@ struct LayerSet {
         claims_all = &_scene.Layer(layers::kClaimsAll);
         fog = &_scene.Layer(layers::kFog);
         hidden = &_scene.Layer(layers::kHidden);
-        border = &_scene.Layer(layers::kBorder);
     }
     bool found() const { return land != nullptr; }
 };

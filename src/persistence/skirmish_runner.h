@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "generation/generator.h"
 #include "persistence/headless_match.h"
 #include "persistence/match_load.h"
 #include "platform/random.h"
@@ -17,7 +18,7 @@
 #include "world/game_data.h"
 #include "world/map.h"
 
-namespace twd::cli {
+namespace twd {
 
 struct SkirmishSpec {
     int size = 30;
@@ -54,7 +55,7 @@ public:
         Random::Shared().Seed(spec.seed);
         auto map = std::make_unique<Map>();
         const int n = static_cast<int>(spec.difficulties.size());
-        map->Generate(spec.size, spec.size, n, false);
+        MapGenerator(*map).Generate(spec.size, spec.size, n);
         map->boats = spec.boats;
         SkirmishSetup setup;
         setup.generated = true;
@@ -105,4 +106,4 @@ inline SkirmishResult RunSkirmish(const SkirmishSpec& _spec, const GameData& _da
     return s.Result();
 }
 
-}  // namespace twd::cli
+}  // namespace twd
