@@ -17,9 +17,9 @@
 #include <tuple>
 #include <vector>
 
-#include "persistence/skirmish_runner.h"
 #include "ai/node_grid.h"
 #include "ai/pathfinder.h"
+#include "persistence/skirmish_runner.h"
 #include "platform/random.h"
 #include "simulation/castle.h"
 #include "simulation/knight.h"
