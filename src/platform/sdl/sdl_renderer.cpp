@@ -491,6 +491,7 @@ bool SdlRenderer::PushCachedGroup(const std::vector<const Tilemap*>& _group, boo
         ppu_ = static_cast<float>(cache_ppu_);
         cam_x_ = min_x + cells_w * 0.5f;
         cam_y_ = min_y + cells_h * 0.5f;
+        SDL_Texture* target = SDL_GetRenderTarget(renderer_);  // the screen or the world picture
         SDL_SetRenderTarget(renderer_, textures_[cache.texture].texture);
         if (_bottom) {
             SDL_SetRenderDrawColor(renderer_, _background.r, _background.g, _background.b, 255);
@@ -502,7 +503,7 @@ bool SdlRenderer::PushCachedGroup(const std::vector<const Tilemap*>& _group, boo
         size_t q = quads_drawn, b = batches_drawn;
         Flush();
         quads_drawn = q, batches_drawn = b;
-        SDL_SetRenderTarget(renderer_, nullptr);
+        SDL_SetRenderTarget(renderer_, target);
         screen_w_ = sw, screen_h_ = sh, ppu_ = ppu, cam_x_ = cx, cam_y_ = cy;
         quads_.swap(outer);
         cache.hash = hash;
@@ -558,18 +559,42 @@ void SdlRenderer::Draw(const Scene& _scene) {
     const Camera& cam = _scene.camera;
     quads_drawn = batches_drawn = 0;
     covered_ = false;
+    composited = false;
     if (screen_w_ <= 0 || screen_h_ <= 0 || cam.half_height <= 0) {
         SDL_SetRenderDrawColor(renderer_, cam.background.r, cam.background.g, cam.background.b, 255);
         SDL_RenderClear(renderer_);
         return;
     }
+    const int out_w = screen_w_, out_h = screen_h_;
     ppu_ = screen_h_ / (2.0f * cam.half_height);
     cam_x_ = cam.position.x;
     cam_y_ = cam.position.y;
-    float half_w = screen_w_ * 0.5f / ppu_;
+
+    WorldPicture picture;
+    composited = composite_world && targets_ && BeginWorldPicture(&picture);
+    DrawWorld(_scene);
+    if (composited) EndWorldPicture(picture);
+
+    // The interface on top, in screen space: (0, 0) at the centre, kScreenUnits tall.
+    screen_w_ = out_w;
+    screen_h_ = out_h;
+    quads_.clear();
+    collect_screen_ = true;
+    ppu_ = screen_h_ / kScreenUnits;
+    cam_x_ = cam_y_ = 0;
+    CollectNode(const_cast<Scene&>(_scene).root());
+    collect_screen_ = false;
+    if (!quads_.empty()) Flush();
+}
+
+// Tile layers and nodes outside the interface, through the camera set up in screen_w_,
+// screen_h_, ppu_, cam_x_ and cam_y_, onto the current target.
+void SdlRenderer::DrawWorld(const Scene& _scene) {
+    const Camera& cam = _scene.camera;
+    float half_w = screen_w_ * 0.5f / ppu_, half_h = screen_h_ * 0.5f / ppu_;
     // Cells a little outside the view may still reach into it with oversized art.
     view_l_ = cam_x_ - half_w - kCacheMargin, view_r_ = cam_x_ + half_w + kCacheMargin;
-    view_b_ = cam_y_ - cam.half_height - kCacheMargin, view_t_ = cam_y_ + cam.half_height + kCacheMargin;
+    view_b_ = cam_y_ - half_h - kCacheMargin, view_t_ = cam_y_ + half_h + kCacheMargin;
 
     quads_.clear();
     CollectNode(const_cast<Scene&>(_scene).root());
@@ -605,27 +630,118 @@ void SdlRenderer::Draw(const Scene& _scene) {
     }
     finish(first);
 
-    if (ttf_dirty_ && ttf_texture_ >= 0) {
-        SDL_UpdateTexture(textures_[ttf_texture_].texture, nullptr, ttf_atlas_->pixels, ttf_atlas_->pitch);
-        ttf_dirty_ = false;
-    }
     if (!covered_) {
         SDL_SetRenderDrawColor(renderer_, cam.background.r, cam.background.g, cam.background.b, 255);
         SDL_RenderClear(renderer_);
     }
     Flush();
+}
 
-    // The interface on top, in screen space: (0, 0) at the centre, kScreenUnits tall.
-    quads_.clear();
-    collect_screen_ = true;
-    ppu_ = screen_h_ / kScreenUnits;
-    cam_x_ = cam_y_ = 0;
-    CollectNode(const_cast<Scene&>(_scene).root());
-    collect_screen_ = false;
-    if (!quads_.empty()) Flush();
+// The world picture covers the screen with whole art pixels: columns c0 … c0 + w and rows
+// r0 … r0 + h of the art's pixel grid (world units times the art's pixels per tile).
+bool SdlRenderer::BeginWorldPicture(WorldPicture* _p) {
+    const double a = cache_ppu_;
+    // Below one screen pixel per art pixel the picture would outgrow the screen.
+    if (ppu_ < cache_ppu_) return false;
+    double half_w = screen_w_ * 0.5 / ppu_, half_h = screen_h_ * 0.5 / ppu_;
+    _p->c0 = static_cast<int>(std::floor((cam_x_ - half_w) * a));
+    _p->r0 = static_cast<int>(std::floor((cam_y_ - half_h) * a));
+    _p->w = static_cast<int>(std::ceil((cam_x_ + half_w) * a)) - _p->c0;
+    _p->h = static_cast<int>(std::ceil((cam_y_ + half_h) * a)) - _p->r0;
+    // Room for the largest picture at this scale, so moving the camera never makes a new one.
+    int room_w = static_cast<int>(std::ceil(screen_w_ * a / ppu_)) + 2;
+    int room_h = static_cast<int>(std::ceil(screen_h_ * a / ppu_)) + 2;
+    if (_p->w <= 0 || _p->h <= 0 || _p->w > room_w || _p->h > room_h || room_w > kCacheMaxPixels ||
+        room_h > kCacheMaxPixels)
+        return false;
+    if (world_texture_ < 0 || textures_[world_texture_].w != room_w ||
+        textures_[world_texture_].h != room_h) {
+        // The screen's own format, so the software renderer stretches it as a plain copy.
+        Uint32 format = SDL_PIXELFORMAT_ARGB8888;
+        SDL_Window* window = SDL_RenderGetWindow(renderer_);
+        if (software_ && window) {
+            Uint32 f = SDL_GetWindowPixelFormat(window);
+            if (f != SDL_PIXELFORMAT_UNKNOWN && SDL_BYTESPERPIXEL(f) == 4 && !SDL_ISPIXELFORMAT_INDEXED(f))
+                format = f;
+        }
+        SDL_Texture* tex = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_TARGET, room_w, room_h);
+        if (!tex) return false;
+        SDL_SetTextureScaleMode(tex, SDL_ScaleModeNearest);
+        SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_NONE);
+        if (world_texture_ < 0) {
+            textures_.push_back({tex, room_w, room_h});
+            world_texture_ = static_cast<int>(textures_.size()) - 1;
+        } else {
+            SDL_DestroyTexture(textures_[world_texture_].texture);
+            textures_[world_texture_] = {tex, room_w, room_h};
+        }
+    }
+    _p->screen_ppu = ppu_;
+    _p->cam_x = cam_x_;
+    _p->cam_y = cam_y_;
+    _p->screen_w = screen_w_;
+    _p->screen_h = screen_h_;
+    // One art pixel per texel, the picture's corner on the grid.
+    SDL_SetRenderTarget(renderer_, textures_[world_texture_].texture);
+    screen_w_ = _p->w;
+    screen_h_ = _p->h;
+    ppu_ = static_cast<float>(cache_ppu_);
+    cam_x_ = static_cast<float>((_p->c0 + _p->w * 0.5) / a);
+    cam_y_ = static_cast<float>((_p->r0 + _p->h * 0.5) / a);
+    return true;
+}
+
+// Stretches the world picture onto the screen without blending. Each art pixel lands where
+// the camera puts its corners, rounded to screen pixels; the art pixels cut by the screen's
+// edges are copied separately, because the software renderer stretches a copy that reaches
+// past the screen through a temporary picture of the whole copy.
+void SdlRenderer::EndWorldPicture(const WorldPicture& _p) {
+    SDL_SetRenderTarget(renderer_, nullptr);
+    screen_w_ = _p.screen_w;
+    screen_h_ = _p.screen_h;
+    ppu_ = _p.screen_ppu;
+    cam_x_ = _p.cam_x;
+    cam_y_ = _p.cam_y;
+    const double a = cache_ppu_;
+    auto column_x = [&](int _k) {
+        return static_cast<int>(std::round(((_p.c0 + _k) / a - cam_x_) * ppu_ + screen_w_ * 0.5));
+    };
+    auto row_y = [&](int _k) {  // rows counted from the top
+        return static_cast<int>(std::round(screen_h_ * 0.5 - ((_p.r0 + _p.h - _k) / a - cam_y_) * ppu_));
+    };
+    // Split points: [0, inner_begin) and [inner_end, w) are the cut art pixels.
+    struct Span {
+        int src0, src1, dst0, dst1;
+    };
+    auto spans = [](int _count, int _limit, auto _edge, Span* _out) {
+        int begin = _edge(0) >= 0 ? 0 : 1;
+        int end = _edge(_count) <= _limit ? _count : _count - 1;
+        int n = 0;
+        if (begin > 0) _out[n++] = {0, begin, 0, _edge(begin)};
+        if (end > begin) _out[n++] = {begin, end, _edge(begin), _edge(end)};
+        if (end < _count) _out[n++] = {end, _count, _edge(end), _limit};
+        return n;
+    };
+    Span xs[3], ys[3];
+    int nx = spans(_p.w, screen_w_, column_x, xs), ny = spans(_p.h, screen_h_, row_y, ys);
+    SDL_Texture* tex = textures_[world_texture_].texture;
+    for (int j = 0; j < ny; ++j) {
+        for (int i = 0; i < nx; ++i) {
+            SDL_Rect src{xs[i].src0, ys[j].src0, xs[i].src1 - xs[i].src0, ys[j].src1 - ys[j].src0};
+            SDL_Rect dst{xs[i].dst0, ys[j].dst0, xs[i].dst1 - xs[i].dst0, ys[j].dst1 - ys[j].dst0};
+            if (src.w <= 0 || src.h <= 0 || dst.w <= 0 || dst.h <= 0) continue;
+            SDL_RenderCopy(renderer_, tex, &src, &dst);
+            ++batches_drawn;
+        }
+    }
 }
 
 void SdlRenderer::Flush() {
+    // Glyphs met while collecting this batch go up before it is drawn.
+    if (ttf_dirty_ && ttf_texture_ >= 0) {
+        SDL_UpdateTexture(textures_[ttf_texture_].texture, nullptr, ttf_atlas_->pixels, ttf_atlas_->pitch);
+        ttf_dirty_ = false;
+    }
     sorted_.resize(quads_.size());
     for (uint32_t i = 0; i < sorted_.size(); ++i) sorted_[i] = i;
     std::sort(sorted_.begin(), sorted_.end(), [&](uint32_t _a, uint32_t _b) {

@@ -36,6 +36,14 @@ public:
     size_t quads_drawn = 0, batches_drawn = 0, layer_redraws = 0;
     // Off: every cell is drawn every frame (for comparison and for renderers without targets).
     bool cache_layers = true;
+    // On: the world (tile layers and nodes outside the interface) is put together at the art's
+    // own resolution, one texel per art pixel, and stretched onto the screen in one unblended
+    // copy; the interface is then drawn at the screen's resolution. Off: the world is drawn
+    // straight onto the screen. Either way without render targets or below one screen pixel
+    // per art pixel.
+    bool composite_world = true;
+    // Whether the last Draw went through the world picture.
+    bool composited = false;
     // The interface's screen space: (0, 0) at the screen's centre, this many units tall.
     static constexpr float kScreenUnits = 15.0f;
 
@@ -72,6 +80,12 @@ private:
         bool valid = false;
         int min_x = 0, min_y = 0, cells_w = 0, cells_h = 0;
     };
+    // Where the world picture sits on the art's pixel grid, and the screen's camera.
+    struct WorldPicture {
+        int c0 = 0, r0 = 0, w = 0, h = 0;
+        int screen_w = 0, screen_h = 0;
+        float screen_ppu = 1, cam_x = 0, cam_y = 0;
+    };
     struct TtfGlyph {
         int x, y, w, h, advance;
         bool ok;
@@ -90,6 +104,9 @@ private:
     void PushLayer(const Tilemap& _layer, bool _cull);
     bool PushCachedGroup(const std::vector<const Tilemap*>& _group, bool _bottom, Colour _background);
     const TtfGlyph* Ttf(char32_t _code);
+    void DrawWorld(const Scene& _scene);
+    bool BeginWorldPicture(WorldPicture* _p);
+    void EndWorldPicture(const WorldPicture& _p);
     void Flush();
 
     SDL_Renderer* renderer_;
@@ -107,6 +124,7 @@ private:
     std::unordered_map<char32_t, TtfGlyph> ttf_glyphs_;
 
     std::map<std::string, LayerCache> caches_;
+    int world_texture_ = -1;
     int cache_ppu_ = 16;
     bool targets_ = false;
     bool software_ = false;
