@@ -97,13 +97,13 @@ int main(int argc, char** argv) {
     so.fullscreen = o.fullscreen;
     so.data_dir = o.data_dir;
     bool shooting = !o.screenshot.empty();
+    so.paced = !shooting;  // a screenshot run never waits between frames
     std::string error;
     auto platform = twd::SdlPlatform::Create(so, &error);
     if (!platform) {
         std::fprintf(stderr, "tidewold: %s\n", error.c_str());
         return 1;
     }
-    if (shooting) platform->SetTargetFrameRate(0);
 
     twd::App app(*platform);
     std::string why;

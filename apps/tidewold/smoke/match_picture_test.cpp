@@ -71,15 +71,19 @@ struct SeededMatch {
     }
 };
 
-std::vector<Colour> Picture(SdlCanvas& _canvas, const Scene& _scene, bool _composite) {
-    _canvas.renderer().composite_world = _composite;
-    _canvas.renderer().Draw(_scene);
-    EXPECT_EQ(_canvas.renderer().composited, _composite);
+std::vector<Colour> Pixels(SdlCanvas& _canvas) {
     std::vector<Colour> out;
     out.reserve(static_cast<size_t>(_canvas.width()) * _canvas.height());
     for (int y = 0; y < _canvas.height(); ++y)
         for (int x = 0; x < _canvas.width(); ++x) out.push_back(_canvas.Pixel(x, y));
     return out;
+}
+
+std::vector<Colour> Picture(SdlCanvas& _canvas, const Scene& _scene, bool _composite) {
+    _canvas.renderer().composite_world = _composite;
+    _canvas.renderer().Draw(_scene);
+    EXPECT_EQ(_canvas.renderer().composited, _composite);
+    return Pixels(_canvas);
 }
 
 // Every node of the world on the art's pixel grid (1/16 of a tile): the world picture puts
@@ -150,6 +154,36 @@ TEST(MatchPicture, TheWorldPictureShowsWhatDrawingOnTheScreenShows) {
             }
             scene.camera.position = keep;
         }
+    }
+}
+
+// The menu's texts copied from their pictures show the glyphs drawn one by one, also at a
+// screen size that stretches a font pixel over a pixel and a half, and while they fade.
+TEST(MatchPicture, TextPicturesShowWhatGlyphsShow) {
+    for (auto [w, h] : {std::pair{640, 360}, std::pair{1024, 768}}) {
+        SeededMatch m(w, h, 96.0f);
+        std::string why;
+        ASSERT_TRUE(m.app->Startup(&why)) << why;
+        m.app->FirstFrame();
+        Random::Shared().Seed(5);
+        m.app->LoadMenuMap();
+        for (int i = 0; i < 120; ++i) m.Frame();
+        SdlCanvas canvas(w, h);
+        ASSERT_GT(canvas.renderer().LoadArt(Files::GeneratedDir()), 0);
+        Scene& scene = m.platform->scene();
+        for (uint8_t alpha : {uint8_t{255}, uint8_t{150}}) {
+            scene.root().colour.a = alpha;
+            canvas.renderer().cache_text = false;
+            canvas.renderer().Draw(scene);
+            auto glyphs = Pixels(canvas);
+            canvas.renderer().cache_text = true;
+            canvas.renderer().Draw(scene);
+            EXPECT_EQ(Compare(glyphs, Pixels(canvas)).pixels, 0) << w << "x" << h << " alpha " << int{alpha};
+        }
+        size_t made = canvas.renderer().text_redraws;
+        EXPECT_GT(made, 0u);
+        canvas.renderer().Draw(scene);
+        EXPECT_EQ(canvas.renderer().text_redraws, made);  // unchanged texts: pictures reused
     }
 }
 

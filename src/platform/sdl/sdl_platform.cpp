@@ -37,6 +37,7 @@ std::unique_ptr<SdlPlatform> SdlPlatform::Create(const SdlOptions& _o, std::stri
 
     std::unique_ptr<SdlPlatform> p(new SdlPlatform());
     p->start_ = SDL_GetPerformanceCounter();
+    p->paced_ = _o.paced;
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (_o.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     if (_o.hidden) flags |= SDL_WINDOW_HIDDEN;
@@ -146,7 +147,7 @@ void SdlPlatform::EndFrame() {
         screenshot_path_.clear();
     }
     SDL_RenderPresent(sdl_renderer_);
-    if (target_fps_ > 0) {
+    if (paced_ && target_fps_ > 0) {
         double spent = Seconds(SDL_GetPerformanceCounter() - frame_start_);
         double left = 1.0 / target_fps_ - spent;
         if (left > 0.001) SDL_Delay(static_cast<Uint32>(left * 1000.0));

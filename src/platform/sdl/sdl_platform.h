@@ -21,6 +21,9 @@ struct SdlOptions {
     // Draw with the software renderer (always so on the dummy and offscreen drivers).
     bool software = false;
     bool audio = true;
+    // Off: frames follow each other at once, whatever frame rate the game asks for
+    // (screenshots, benchmarks); the game's own frame-rate setting is left as it is.
+    bool paced = true;
     std::string title = "Tidewold";
     // The data folder; empty: TIDEWOLD_DATA_DIR, else SDL's per-user folder.
     std::string data_dir;
@@ -61,6 +64,7 @@ private:
     SDL_Window* window_ = nullptr;
     SDL_Renderer* sdl_renderer_ = nullptr;
     bool software_ = false;
+    bool paced_ = true;
     Clock clock_;
     Scene scene_;
     std::unique_ptr<SdlInput> input_;

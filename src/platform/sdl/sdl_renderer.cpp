@@ -21,6 +21,9 @@ namespace {
 constexpr int kAtlasSize = 1024;
 constexpr float kSourcePixelsPerUnit = 16.0f;  // text is drawn at the art's pixel scale
 constexpr const char* kJapaneseFontName = "dotgothic16";
+constexpr int kCacheMargin = 2;  // cells of room for art larger than its cell
+constexpr int kCacheMaxPixels = 4096;
+constexpr size_t kMaxTextPictures = 1024;
 
 SDL_Color Multiply(Colour _a, Colour _b) {
     auto mul = [](uint8_t _x, uint8_t _y) { return static_cast<uint8_t>((_x * _y + 127) / 255); };
@@ -337,8 +340,9 @@ void SdlRenderer::PushText(const Node& _node, float _alpha) {
         q.src = SDL_Rect{static_cast<int>(_sx), static_cast<int>(_sy), static_cast<int>(_sw),
                          static_cast<int>(_sh)};
         q.dst = SDL_FRect{px0, py0, px1 - px0, py1 - py0};
-        quads_.push_back(q);
+        glyphs_.push_back(q);
     };
+    glyphs_.clear();
     for (auto& p : placed) {
         if (p.code == U' ') continue;
         Pick g = pick(p.code);
@@ -348,6 +352,125 @@ void SdlRenderer::PushText(const Node& _node, float _alpha) {
             rect(pixel_font_texture_, g.pixel->x, g.pixel->y, g.pixel->w, g.pixel->h, p.x, p.y, g.pixel->w,
                  g.pixel->h);
         }
+    }
+    if (glyphs_.empty()) return;
+    if (!cache_text || !targets_ || !PushTextPicture(pos.z, colour)) {
+        for (Quad& q : glyphs_) {
+            q.order = static_cast<uint32_t>(quads_.size());
+            quads_.push_back(q);
+        }
+    }
+}
+
+// The glyphs of one text, drawn once into a picture of their screen size and then copied
+// without stretching while the text, its colour and its place between screen pixels stay
+// the same: a stretched, blended copy per glyph costs the software renderer several times
+// more. False when no picture can be made.
+bool SdlRenderer::PushTextPicture(float _z, SDL_Color _colour) {
+    int x0 = INT32_MAX, y0 = INT32_MAX, x1 = INT32_MIN, y1 = INT32_MIN;
+    for (const Quad& q : glyphs_) {
+        x0 = std::min(x0, static_cast<int>(q.dst.x)), y0 = std::min(y0, static_cast<int>(q.dst.y));
+        x1 = std::max(x1, static_cast<int>(q.dst.x + q.dst.w)),
+        y1 = std::max(y1, static_cast<int>(q.dst.y + q.dst.h));
+    }
+    int w = x1 - x0, h = y1 - y0;
+    if (w <= 0 || h <= 0 || w > kCacheMaxPixels || h > kCacheMaxPixels) return false;
+    // The key: colour and every glyph's source and place within the picture.
+    std::string key(reinterpret_cast<const char*>(&_colour), 3);
+    for (const Quad& q : glyphs_) {
+        int v[7] = {q.texture,
+                    q.src.x,
+                    q.src.y,
+                    q.src.w,
+                    q.src.h,
+                    static_cast<int>(q.dst.x) - x0,
+                    static_cast<int>(q.dst.y) - y0};
+        key.append(reinterpret_cast<const char*>(v), sizeof v);
+        int size[2] = {static_cast<int>(q.dst.w), static_cast<int>(q.dst.h)};
+        key.append(reinterpret_cast<const char*>(size), sizeof size);
+    }
+    auto it = text_pictures_.find(key);
+    if (it == text_pictures_.end()) {
+        // Texts that change on every frame would only make pictures to throw away.
+        if (text_pictures_.size() >= kMaxTextPictures) return false;
+        SDL_Texture* tex =
+            SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+        if (!tex) return false;
+        SDL_SetTextureScaleMode(tex, SDL_ScaleModeNearest);
+        SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+        int index;
+        if (!free_textures_.empty()) {
+            index = free_textures_.back();
+            free_textures_.pop_back();
+            textures_[index] = {tex, w, h};
+        } else {
+            textures_.push_back({tex, w, h});
+            index = static_cast<int>(textures_.size()) - 1;
+        }
+        UploadGlyphs();
+        SDL_Texture* target = SDL_GetRenderTarget(renderer_);
+        SDL_SetRenderTarget(renderer_, tex);
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
+        SDL_RenderClear(renderer_);
+        // Copied, not blended: the picture takes the glyphs' own pixels in the text's colour.
+        for (const Quad& q : glyphs_) {
+            SDL_Texture* font = textures_[q.texture].texture;
+            SDL_SetTextureBlendMode(font, SDL_BLENDMODE_NONE);
+            SDL_SetTextureColorMod(font, _colour.r, _colour.g, _colour.b);
+            SDL_SetTextureAlphaMod(font, 255);
+            SDL_Rect dst{static_cast<int>(q.dst.x) - x0, static_cast<int>(q.dst.y) - y0,
+                         static_cast<int>(q.dst.w), static_cast<int>(q.dst.h)};
+            SDL_RenderCopy(renderer_, font, &q.src, &dst);
+        }
+        for (const Quad& q : glyphs_) {
+            SDL_Texture* font = textures_[q.texture].texture;
+            SDL_SetTextureBlendMode(font, SDL_BLENDMODE_BLEND);
+            SDL_SetTextureColorMod(font, 255, 255, 255);
+        }
+        SDL_SetRenderTarget(renderer_, target);
+        it = text_pictures_.emplace(std::move(key), TextPicture{index, 0}).first;
+        ++text_redraws;
+    }
+    it->second.last_frame = frame_;
+    SDL_Color tint{255, 255, 255, _colour.a};
+    Quad q;
+    q.z = _z;
+    q.texture = it->second.texture;
+    q.solid = false;
+    q.upright = true;
+    q.order = static_cast<uint32_t>(quads_.size());
+    float fx0 = static_cast<float>(x0), fy0 = static_cast<float>(y0);
+    float fx1 = static_cast<float>(x1), fy1 = static_cast<float>(y1);
+    q.v[0] = SDL_Vertex{{fx0, fy0}, tint, {0, 0}};
+    q.v[1] = SDL_Vertex{{fx1, fy0}, tint, {1, 0}};
+    q.v[2] = SDL_Vertex{{fx1, fy1}, tint, {1, 1}};
+    q.v[3] = SDL_Vertex{{fx0, fy1}, tint, {0, 1}};
+    q.src = SDL_Rect{0, 0, w, h};
+    q.dst = SDL_FRect{fx0, fy0, fx1 - fx0, fy1 - fy0};
+    quads_.push_back(q);
+    return true;
+}
+
+// Text pictures not drawn for a while are let go, so changing texts do not pile up.
+void SdlRenderer::ForgetOldTextPictures() {
+    constexpr uint64_t kKeepFrames = 120;
+    for (auto it = text_pictures_.begin(); it != text_pictures_.end();) {
+        if (frame_ - it->second.last_frame > kKeepFrames) {
+            Texture& t = textures_[it->second.texture];
+            SDL_DestroyTexture(t.texture);
+            t = Texture{};
+            free_textures_.push_back(it->second.texture);
+            it = text_pictures_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void SdlRenderer::UploadGlyphs() {
+    if (ttf_dirty_ && ttf_texture_ >= 0) {
+        SDL_UpdateTexture(textures_[ttf_texture_].texture, nullptr, ttf_atlas_->pixels, ttf_atlas_->pitch);
+        ttf_dirty_ = false;
     }
 }
 
@@ -417,8 +540,6 @@ uint64_t Mix(uint64_t _h) {
 uint64_t Bits(Colour _c) {
     return (uint64_t{_c.r} << 24) | (uint64_t{_c.g} << 16) | (uint64_t{_c.b} << 8) | _c.a;
 }
-constexpr int kCacheMargin = 2;  // cells of room for art larger than its cell
-constexpr int kCacheMaxPixels = 4096;
 }  // namespace
 
 // Draws the group through its cached picture, redrawing the picture when a cell, a layer
@@ -585,6 +706,8 @@ void SdlRenderer::Draw(const Scene& _scene) {
     CollectNode(const_cast<Scene&>(_scene).root());
     collect_screen_ = false;
     if (!quads_.empty()) Flush();
+    ++frame_;
+    if (frame_ % 60 == 0) ForgetOldTextPictures();
 }
 
 // Tile layers and nodes outside the interface, through the camera set up in screen_w_,
@@ -737,11 +860,7 @@ void SdlRenderer::EndWorldPicture(const WorldPicture& _p) {
 }
 
 void SdlRenderer::Flush() {
-    // Glyphs met while collecting this batch go up before it is drawn.
-    if (ttf_dirty_ && ttf_texture_ >= 0) {
-        SDL_UpdateTexture(textures_[ttf_texture_].texture, nullptr, ttf_atlas_->pixels, ttf_atlas_->pitch);
-        ttf_dirty_ = false;
-    }
+    UploadGlyphs();  // glyphs met while collecting this batch
     sorted_.resize(quads_.size());
     for (uint32_t i = 0; i < sorted_.size(); ++i) sorted_[i] = i;
     std::sort(sorted_.begin(), sorted_.end(), [&](uint32_t _a, uint32_t _b) {

@@ -44,6 +44,9 @@ public:
     bool composite_world = true;
     // Whether the last Draw went through the world picture.
     bool composited = false;
+    // On: each text is drawn once into a picture and copied from there while it is unchanged.
+    bool cache_text = true;
+    size_t text_redraws = 0;
     // The interface's screen space: (0, 0) at the screen's centre, this many units tall.
     static constexpr float kScreenUnits = 15.0f;
 
@@ -104,6 +107,9 @@ private:
     void PushLayer(const Tilemap& _layer, bool _cull);
     bool PushCachedGroup(const std::vector<const Tilemap*>& _group, bool _bottom, Colour _background);
     const TtfGlyph* Ttf(char32_t _code);
+    bool PushTextPicture(float _z, SDL_Color _colour);
+    void ForgetOldTextPictures();
+    void UploadGlyphs();
     void DrawWorld(const Scene& _scene);
     bool BeginWorldPicture(WorldPicture* _p);
     void EndWorldPicture(const WorldPicture& _p);
@@ -125,6 +131,14 @@ private:
 
     std::map<std::string, LayerCache> caches_;
     int world_texture_ = -1;
+    struct TextPicture {
+        int texture;
+        uint64_t last_frame;
+    };
+    std::unordered_map<std::string, TextPicture> text_pictures_;
+    std::vector<int> free_textures_;  // slots of pictures let go
+    uint64_t frame_ = 0;
+    std::vector<Quad> glyphs_;  // of the text being collected
     int cache_ppu_ = 16;
     bool targets_ = false;
     bool software_ = false;
