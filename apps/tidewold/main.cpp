@@ -97,7 +97,11 @@ int main(int argc, char** argv) {
     so.fullscreen = o.fullscreen;
     so.data_dir = o.data_dir;
     bool shooting = !o.screenshot.empty();
-    so.paced = !shooting;  // a screenshot run never waits between frames
+    if (shooting) {
+        // As fast as the machine goes, each frame a sixtieth of a second of the game's time.
+        so.paced = false;
+        so.frame_step = 1.0 / 60.0;
+    }
     std::string error;
     auto platform = twd::SdlPlatform::Create(so, &error);
     if (!platform) {

@@ -133,6 +133,7 @@ struct GameFrames {
         o.height = 1080;
         o.audio = false;
         o.paced = false;
+        o.frame_step = 1.0 / 60.0;  // the game moves on as it would at 60 frames a second
         o.data_dir = (fs::temp_directory_path() / "tidewold-bench-game").string();
         fs::remove_all(o.data_dir);
         fs::create_directories(o.data_dir);
@@ -185,6 +186,10 @@ void BM_MatchView(benchmark::State& _state) {
         return;
     }
     for (int i = 0; i < 600 && g.app->match.paused; ++i) g.Frame();
+    if (g.app->match.paused) {
+        _state.SkipWithError("the match did not start");
+        return;
+    }
     g.app->TerritoryToggle();
     for (int i = 0; i < 120; ++i) g.Frame();
     g.Run(_state);
