@@ -107,13 +107,17 @@ int main(int argc, char** argv) {
     so.fullscreen = o.fullscreen;
     so.data_dir = o.data_dir;
     bool shooting = !o.screenshot.empty();
+    if (shooting) {
+        // As fast as the machine goes, each frame a sixtieth of a second of the game's time.
+        so.paced = false;
+        so.frame_step = 1.0 / 60.0;
+    }
     std::string error;
     auto platform = twd::SdlPlatform::Create(so, &error);
     if (!platform) {
         std::fprintf(stderr, "tidewold: %s\n", error.c_str());
         return 1;
     }
-    if (shooting) platform->SetTargetFrameRate(0);
 
     twd::App app(*platform);
     std::string why;

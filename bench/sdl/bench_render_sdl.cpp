@@ -1,17 +1,25 @@
-// Renderer cost with the software renderer: a whole 40×40 map at 1920×1080, and the time
-// from nothing to the first drawn frame.
+// Renderer cost with the software renderer: what the player sees (a seeded 40×40 match and
+// the menu, through the game's own frame loop), a whole 40×40 map at 1920×1080 with
+// placeholder art, and the time from nothing to the first drawn frame.
 #include <SDL.h>
 #include <SDL_image.h>
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
+#include "generation/generator.h"
 #include "map_view.h"
+#include "persistence/document.h"
 #include "platform/files.h"
+#include "platform/random.h"
 #include "platform/sdl/sdl_platform.h"
 #include "platform/sdl/sdl_renderer.h"
+#include "shell/app.h"
+#include "world/map.h"
 
 namespace {
 
@@ -106,6 +114,115 @@ BENCHMARK(BM_DrawMap)
     ->Args({0, 0, 2})
     ->Args({1, 0, 2})
     ->Unit(benchmark::kMillisecond);
+
+// The game as it runs: SdlPlatform on the dummy video driver (software renderer), App, the
+// generated art. range(0) × 1080 is the window; range(1) 1 puts the world together at the
+// art's resolution and stretches it once and copies texts from their pictures, 0 draws the
+// world straight onto the screen and each glyph by itself (as before).
+// "draw_ms" is the drawing and presenting share of a frame.
+struct GameFrames {
+    std::unique_ptr<twd::SdlPlatform> platform;
+    std::unique_ptr<twd::App> app;
+    double draw_seconds = 0;
+
+    bool Open(benchmark::State& _state) {
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        twd::Files::SetGeneratedDir(TIDEWOLD_GENERATED_DIR);
+        twd::SdlOptions o;
+        o.width = static_cast<int>(_state.range(0));
+        o.height = 1080;
+        o.audio = false;
+        o.paced = false;
+        o.frame_step = 1.0 / 60.0;  // the game moves on as it would at 60 frames a second
+        o.data_dir = (fs::temp_directory_path() / "tidewold-bench-game").string();
+        fs::remove_all(o.data_dir);
+        fs::create_directories(o.data_dir);
+        platform = twd::SdlPlatform::Create(o);
+        if (!platform) return false;
+        platform->renderer().composite_world = _state.range(1) == 1;
+        platform->renderer().cache_text = _state.range(1) == 1;
+        app = std::make_unique<twd::App>(*platform);
+        std::string why;
+        if (!app->Startup(&why)) return false;
+        app->FirstFrame();
+        twd::Random::Shared().Seed(5);
+        return true;
+    }
+    void Frame() {
+        platform->BeginFrame();
+        app->Update();
+        auto t0 = std::chrono::steady_clock::now();
+        platform->EndFrame();
+        draw_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    }
+    void Run(benchmark::State& _state) {
+        draw_seconds = 0;
+        for (auto _ : _state) Frame();
+        _state.counters["draw_ms"] =
+            benchmark::Counter(draw_seconds * 1000.0, benchmark::Counter::kAvgIterations);
+        _state.counters["world_picture"] = platform->renderer().composited ? 1 : 0;
+    }
+    ~GameFrames() {
+        app.reset();
+        platform.reset();
+    }
+};
+
+// A seeded 40×40 four-player match seen from this device's castle at the usual zoom, a few
+// seconds in, with fog and every player's territory shown.
+void BM_MatchView(benchmark::State& _state) {
+    GameFrames g;
+    if (!g.Open(_state)) {
+        _state.SkipWithError("no window or no game data");
+        return;
+    }
+    twd::Map doc;
+    MapGenerator(doc).Generate(40, 40, 4);
+    fs::path file = fs::temp_directory_path() / "tidewold-bench-game" / "seeded.map";
+    std::ofstream(file) << twd::Document::Write(static_cast<const twd::MapExport&>(doc));
+    std::string why;
+    if (!g.app->MatchLoadPath(file.string(), &why)) {
+        _state.SkipWithError(why.c_str());
+        return;
+    }
+    for (int i = 0; i < 600 && g.app->match.paused; ++i) g.Frame();
+    if (g.app->match.paused) {
+        _state.SkipWithError("the match did not start");
+        return;
+    }
+    g.app->TerritoryToggle();
+    for (int i = 0; i < 120; ++i) g.Frame();
+    g.Run(_state);
+}
+BENCHMARK(BM_MatchView)
+    ->ArgNames({"width", "pictures"})
+    ->Args({1920, 0})
+    ->Args({1920, 1})
+    ->Args({2340, 0})
+    ->Args({2340, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
+
+// The menu over its background map.
+void BM_MenuView(benchmark::State& _state) {
+    GameFrames g;
+    if (!g.Open(_state)) {
+        _state.SkipWithError("no window or no game data");
+        return;
+    }
+    g.app->LoadMenuMap();
+    for (int i = 0; i < 120; ++i) g.Frame();
+    g.Run(_state);
+}
+BENCHMARK(BM_MenuView)
+    ->ArgNames({"width", "pictures"})
+    ->Args({1920, 0})
+    ->Args({1920, 1})
+    ->Args({2340, 0})
+    ->Args({2340, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
 
 // From SDL start to the first frame shown: window, renderer, art, fonts, prefs, audio.
 void BM_StartupToFirstFrame(benchmark::State& _state) {

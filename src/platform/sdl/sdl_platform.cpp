@@ -37,6 +37,8 @@ std::unique_ptr<SdlPlatform> SdlPlatform::Create(const SdlOptions& _o, std::stri
 
     std::unique_ptr<SdlPlatform> p(new SdlPlatform());
     p->start_ = SDL_GetPerformanceCounter();
+    p->paced_ = _o.paced;
+    p->frame_step_ = _o.frame_step;
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (_o.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     if (_o.hidden) flags |= SDL_WINDOW_HIDDEN;
@@ -48,9 +50,10 @@ std::unique_ptr<SdlPlatform> SdlPlatform::Create(const SdlOptions& _o, std::stri
     bool headless_driver =
         driver && (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0);
     p->software_ = _o.software || headless_driver;
+    // Unpaced, the display's refresh does not pace the frames either.
     if (!p->software_)
-        p->sdl_renderer_ =
-            SDL_CreateRenderer(p->window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+        p->sdl_renderer_ = SDL_CreateRenderer(
+            p->window_, -1, SDL_RENDERER_ACCELERATED | (_o.paced ? SDL_RENDERER_PRESENTVSYNC : 0));
     if (!p->sdl_renderer_) {
         p->software_ = true;
         p->sdl_renderer_ = SDL_CreateRenderer(p->window_, -1, SDL_RENDERER_SOFTWARE);
@@ -79,6 +82,11 @@ std::unique_ptr<SdlPlatform> SdlPlatform::Create(const SdlOptions& _o, std::stri
     // For comparing the cached layer pictures with drawing every cell.
     if (const char* env = std::getenv("TIDEWOLD_LAYER_CACHE"); env && std::strcmp(env, "0") == 0)
         p->renderer_->cache_layers = false;
+    // For comparing the world picture and text pictures with drawing straight onto the screen.
+    if (const char* env = std::getenv("TIDEWOLD_PICTURES"); env && std::strcmp(env, "0") == 0) {
+        p->renderer_->composite_world = false;
+        p->renderer_->cache_text = false;
+    }
     p->frame_start_ = SDL_GetPerformanceCounter();
     return p;
 }
@@ -114,7 +122,10 @@ bool SdlPlatform::BeginFrame() {
     // A stall (a dragged window, a debugger) must not become one giant step.
     double dt = std::min(Seconds(now - frame_start_), 0.25);
     if (clock_.frame_count == 0) dt = 1.0 / (target_fps_ > 0 ? target_fps_ : 60);
-    if (fixed_step > 0) dt = fixed_step;
+    if (fixed_step > 0)
+        dt = fixed_step;
+    else if (frame_step_ > 0)
+        dt = frame_step_;
     frame_start_ = now;
     clock_.SettleCharges();
     clock_.Tick(dt);
@@ -148,7 +159,7 @@ void SdlPlatform::EndFrame() {
         screenshot_path_.clear();
     }
     SDL_RenderPresent(sdl_renderer_);
-    if (target_fps_ > 0) {
+    if (paced_ && target_fps_ > 0) {
         double spent = Seconds(SDL_GetPerformanceCounter() - frame_start_);
         double left = 1.0 / target_fps_ - spent;
         if (left > 0.001) SDL_Delay(static_cast<Uint32>(left * 1000.0));

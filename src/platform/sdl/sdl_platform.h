@@ -21,6 +21,13 @@ struct SdlOptions {
     // Draw with the software renderer (always so on the dummy and offscreen drivers).
     bool software = false;
     bool audio = true;
+    // Off: frames follow each other at once, whatever frame rate the game asks for and
+    // without waiting for the display (screenshots, benchmarks); the game's own frame-rate
+    // setting is left as it is.
+    bool paced = true;
+    // Above 0: every frame counts as this many seconds of game time instead of the time it
+    // took, so a run of frames shows the same moment of the game on any machine.
+    double frame_step = 0;
     std::string title = "Tidewold";
     // The data folder; empty: TIDEWOLD_DATA_DIR, else SDL's per-user folder.
     std::string data_dir;
@@ -68,6 +75,8 @@ private:
     SDL_Window* window_ = nullptr;
     SDL_Renderer* sdl_renderer_ = nullptr;
     bool software_ = false;
+    bool paced_ = true;
+    double frame_step_ = 0;
     Clock clock_;
     Scene scene_;
     std::unique_ptr<SdlInput> input_;

@@ -21,6 +21,9 @@ namespace {
 constexpr int kAtlasSize = 1024;
 constexpr float kSourcePixelsPerUnit = 16.0f;  // text is drawn at the art's pixel scale
 constexpr const char* kJapaneseFontName = "dotgothic16";
+constexpr int kCacheMargin = 2;  // cells of room for art larger than its cell
+constexpr int kCacheMaxPixels = 4096;
+constexpr size_t kMaxTextPictures = 1024;
 
 SDL_Color Multiply(Colour _a, Colour _b) {
     auto mul = [](uint8_t _x, uint8_t _y) { return static_cast<uint8_t>((_x * _y + 127) / 255); };
@@ -337,8 +340,9 @@ void SdlRenderer::PushText(const Node& _node, float _alpha) {
         q.src = SDL_Rect{static_cast<int>(_sx), static_cast<int>(_sy), static_cast<int>(_sw),
                          static_cast<int>(_sh)};
         q.dst = SDL_FRect{px0, py0, px1 - px0, py1 - py0};
-        quads_.push_back(q);
+        glyphs_.push_back(q);
     };
+    glyphs_.clear();
     for (auto& p : placed) {
         if (p.code == U' ') continue;
         Pick g = pick(p.code);
@@ -348,6 +352,125 @@ void SdlRenderer::PushText(const Node& _node, float _alpha) {
             rect(pixel_font_texture_, g.pixel->x, g.pixel->y, g.pixel->w, g.pixel->h, p.x, p.y, g.pixel->w,
                  g.pixel->h);
         }
+    }
+    if (glyphs_.empty()) return;
+    if (!cache_text || !targets_ || !PushTextPicture(pos.z, colour)) {
+        for (Quad& q : glyphs_) {
+            q.order = static_cast<uint32_t>(quads_.size());
+            quads_.push_back(q);
+        }
+    }
+}
+
+// The glyphs of one text, drawn once into a picture of their screen size and then copied
+// without stretching while the text, its colour and its place between screen pixels stay
+// the same: a stretched, blended copy per glyph costs the software renderer several times
+// more. False when no picture can be made.
+bool SdlRenderer::PushTextPicture(float _z, SDL_Color _colour) {
+    int x0 = INT32_MAX, y0 = INT32_MAX, x1 = INT32_MIN, y1 = INT32_MIN;
+    for (const Quad& q : glyphs_) {
+        x0 = std::min(x0, static_cast<int>(q.dst.x)), y0 = std::min(y0, static_cast<int>(q.dst.y));
+        x1 = std::max(x1, static_cast<int>(q.dst.x + q.dst.w)),
+        y1 = std::max(y1, static_cast<int>(q.dst.y + q.dst.h));
+    }
+    int w = x1 - x0, h = y1 - y0;
+    if (w <= 0 || h <= 0 || w > kCacheMaxPixels || h > kCacheMaxPixels) return false;
+    // The key: colour and every glyph's source and place within the picture.
+    std::string key(reinterpret_cast<const char*>(&_colour), 3);
+    for (const Quad& q : glyphs_) {
+        int v[7] = {q.texture,
+                    q.src.x,
+                    q.src.y,
+                    q.src.w,
+                    q.src.h,
+                    static_cast<int>(q.dst.x) - x0,
+                    static_cast<int>(q.dst.y) - y0};
+        key.append(reinterpret_cast<const char*>(v), sizeof v);
+        int size[2] = {static_cast<int>(q.dst.w), static_cast<int>(q.dst.h)};
+        key.append(reinterpret_cast<const char*>(size), sizeof size);
+    }
+    auto it = text_pictures_.find(key);
+    if (it == text_pictures_.end()) {
+        // Texts that change on every frame would only make pictures to throw away.
+        if (text_pictures_.size() >= kMaxTextPictures) return false;
+        SDL_Texture* tex =
+            SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+        if (!tex) return false;
+        SDL_SetTextureScaleMode(tex, SDL_ScaleModeNearest);
+        SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+        int index;
+        if (!free_textures_.empty()) {
+            index = free_textures_.back();
+            free_textures_.pop_back();
+            textures_[index] = {tex, w, h};
+        } else {
+            textures_.push_back({tex, w, h});
+            index = static_cast<int>(textures_.size()) - 1;
+        }
+        UploadGlyphs();
+        SDL_Texture* target = SDL_GetRenderTarget(renderer_);
+        SDL_SetRenderTarget(renderer_, tex);
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
+        SDL_RenderClear(renderer_);
+        // Copied, not blended: the picture takes the glyphs' own pixels in the text's colour.
+        for (const Quad& q : glyphs_) {
+            SDL_Texture* font = textures_[q.texture].texture;
+            SDL_SetTextureBlendMode(font, SDL_BLENDMODE_NONE);
+            SDL_SetTextureColorMod(font, _colour.r, _colour.g, _colour.b);
+            SDL_SetTextureAlphaMod(font, 255);
+            SDL_Rect dst{static_cast<int>(q.dst.x) - x0, static_cast<int>(q.dst.y) - y0,
+                         static_cast<int>(q.dst.w), static_cast<int>(q.dst.h)};
+            SDL_RenderCopy(renderer_, font, &q.src, &dst);
+        }
+        for (const Quad& q : glyphs_) {
+            SDL_Texture* font = textures_[q.texture].texture;
+            SDL_SetTextureBlendMode(font, SDL_BLENDMODE_BLEND);
+            SDL_SetTextureColorMod(font, 255, 255, 255);
+        }
+        SDL_SetRenderTarget(renderer_, target);
+        it = text_pictures_.emplace(std::move(key), TextPicture{index, 0}).first;
+        ++text_redraws;
+    }
+    it->second.last_frame = frame_;
+    SDL_Color tint{255, 255, 255, _colour.a};
+    Quad q;
+    q.z = _z;
+    q.texture = it->second.texture;
+    q.solid = false;
+    q.upright = true;
+    q.order = static_cast<uint32_t>(quads_.size());
+    float fx0 = static_cast<float>(x0), fy0 = static_cast<float>(y0);
+    float fx1 = static_cast<float>(x1), fy1 = static_cast<float>(y1);
+    q.v[0] = SDL_Vertex{{fx0, fy0}, tint, {0, 0}};
+    q.v[1] = SDL_Vertex{{fx1, fy0}, tint, {1, 0}};
+    q.v[2] = SDL_Vertex{{fx1, fy1}, tint, {1, 1}};
+    q.v[3] = SDL_Vertex{{fx0, fy1}, tint, {0, 1}};
+    q.src = SDL_Rect{0, 0, w, h};
+    q.dst = SDL_FRect{fx0, fy0, fx1 - fx0, fy1 - fy0};
+    quads_.push_back(q);
+    return true;
+}
+
+// Text pictures not drawn for a while are let go, so changing texts do not pile up.
+void SdlRenderer::ForgetOldTextPictures() {
+    constexpr uint64_t kKeepFrames = 120;
+    for (auto it = text_pictures_.begin(); it != text_pictures_.end();) {
+        if (frame_ - it->second.last_frame > kKeepFrames) {
+            Texture& t = textures_[it->second.texture];
+            SDL_DestroyTexture(t.texture);
+            t = Texture{};
+            free_textures_.push_back(it->second.texture);
+            it = text_pictures_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void SdlRenderer::UploadGlyphs() {
+    if (ttf_dirty_ && ttf_texture_ >= 0) {
+        SDL_UpdateTexture(textures_[ttf_texture_].texture, nullptr, ttf_atlas_->pixels, ttf_atlas_->pitch);
+        ttf_dirty_ = false;
     }
 }
 
@@ -417,8 +540,6 @@ uint64_t Mix(uint64_t _h) {
 uint64_t Bits(Colour _c) {
     return (uint64_t{_c.r} << 24) | (uint64_t{_c.g} << 16) | (uint64_t{_c.b} << 8) | _c.a;
 }
-constexpr int kCacheMargin = 2;  // cells of room for art larger than its cell
-constexpr int kCacheMaxPixels = 4096;
 }  // namespace
 
 // Draws the group through its cached picture, redrawing the picture when a cell, a layer
@@ -491,6 +612,7 @@ bool SdlRenderer::PushCachedGroup(const std::vector<const Tilemap*>& _group, boo
         ppu_ = static_cast<float>(cache_ppu_);
         cam_x_ = min_x + cells_w * 0.5f;
         cam_y_ = min_y + cells_h * 0.5f;
+        SDL_Texture* target = SDL_GetRenderTarget(renderer_);  // the screen or the world picture
         SDL_SetRenderTarget(renderer_, textures_[cache.texture].texture);
         if (_bottom) {
             SDL_SetRenderDrawColor(renderer_, _background.r, _background.g, _background.b, 255);
@@ -502,7 +624,7 @@ bool SdlRenderer::PushCachedGroup(const std::vector<const Tilemap*>& _group, boo
         size_t q = quads_drawn, b = batches_drawn;
         Flush();
         quads_drawn = q, batches_drawn = b;
-        SDL_SetRenderTarget(renderer_, nullptr);
+        SDL_SetRenderTarget(renderer_, target);
         screen_w_ = sw, screen_h_ = sh, ppu_ = ppu, cam_x_ = cx, cam_y_ = cy;
         quads_.swap(outer);
         cache.hash = hash;
@@ -558,18 +680,44 @@ void SdlRenderer::Draw(const Scene& _scene) {
     const Camera& cam = _scene.camera;
     quads_drawn = batches_drawn = 0;
     covered_ = false;
+    composited = false;
     if (screen_w_ <= 0 || screen_h_ <= 0 || cam.half_height <= 0) {
         SDL_SetRenderDrawColor(renderer_, cam.background.r, cam.background.g, cam.background.b, 255);
         SDL_RenderClear(renderer_);
         return;
     }
+    const int out_w = screen_w_, out_h = screen_h_;
     ppu_ = screen_h_ / (2.0f * cam.half_height);
     cam_x_ = cam.position.x;
     cam_y_ = cam.position.y;
-    float half_w = screen_w_ * 0.5f / ppu_;
+
+    WorldPicture picture;
+    composited = composite_world && targets_ && BeginWorldPicture(&picture);
+    DrawWorld(_scene);
+    if (composited) EndWorldPicture(picture);
+
+    // The interface on top, in screen space: (0, 0) at the centre, kScreenUnits tall.
+    screen_w_ = out_w;
+    screen_h_ = out_h;
+    quads_.clear();
+    collect_screen_ = true;
+    ppu_ = screen_h_ / kScreenUnits;
+    cam_x_ = cam_y_ = 0;
+    CollectNode(const_cast<Scene&>(_scene).root());
+    collect_screen_ = false;
+    if (!quads_.empty()) Flush();
+    ++frame_;
+    if (frame_ % 60 == 0) ForgetOldTextPictures();
+}
+
+// Tile layers and nodes outside the interface, through the camera set up in screen_w_,
+// screen_h_, ppu_, cam_x_ and cam_y_, onto the current target.
+void SdlRenderer::DrawWorld(const Scene& _scene) {
+    const Camera& cam = _scene.camera;
+    float half_w = screen_w_ * 0.5f / ppu_, half_h = screen_h_ * 0.5f / ppu_;
     // Cells a little outside the view may still reach into it with oversized art.
     view_l_ = cam_x_ - half_w - kCacheMargin, view_r_ = cam_x_ + half_w + kCacheMargin;
-    view_b_ = cam_y_ - cam.half_height - kCacheMargin, view_t_ = cam_y_ + cam.half_height + kCacheMargin;
+    view_b_ = cam_y_ - half_h - kCacheMargin, view_t_ = cam_y_ + half_h + kCacheMargin;
 
     quads_.clear();
     CollectNode(const_cast<Scene&>(_scene).root());
@@ -605,32 +753,114 @@ void SdlRenderer::Draw(const Scene& _scene) {
     }
     finish(first);
 
-    if (ttf_dirty_ && ttf_texture_ >= 0) {
-        SDL_UpdateTexture(textures_[ttf_texture_].texture, nullptr, ttf_atlas_->pixels, ttf_atlas_->pitch);
-        ttf_dirty_ = false;
-    }
     if (!covered_) {
         SDL_SetRenderDrawColor(renderer_, cam.background.r, cam.background.g, cam.background.b, 255);
         SDL_RenderClear(renderer_);
     }
     Flush();
+}
 
-    // The interface on top, in screen space: (0, 0) at the centre, kScreenUnits tall.
-    quads_.clear();
-    collect_screen_ = true;
-    ppu_ = screen_h_ / kScreenUnits;
-    cam_x_ = cam_y_ = 0;
-    CollectNode(const_cast<Scene&>(_scene).root());
-    collect_screen_ = false;
-    // Glyphs first met by the interface pass reach the texture before it is drawn.
-    if (ttf_dirty_ && ttf_texture_ >= 0) {
-        SDL_UpdateTexture(textures_[ttf_texture_].texture, nullptr, ttf_atlas_->pixels, ttf_atlas_->pitch);
-        ttf_dirty_ = false;
+// The world picture covers the screen with whole art pixels: columns c0 … c0 + w and rows
+// r0 … r0 + h of the art's pixel grid (world units times the art's pixels per tile).
+bool SdlRenderer::BeginWorldPicture(WorldPicture* _p) {
+    const double a = cache_ppu_;
+    // Below one screen pixel per art pixel the picture would outgrow the screen.
+    if (ppu_ < cache_ppu_) return false;
+    double half_w = screen_w_ * 0.5 / ppu_, half_h = screen_h_ * 0.5 / ppu_;
+    _p->c0 = static_cast<int>(std::floor((cam_x_ - half_w) * a));
+    _p->r0 = static_cast<int>(std::floor((cam_y_ - half_h) * a));
+    _p->w = static_cast<int>(std::ceil((cam_x_ + half_w) * a)) - _p->c0;
+    _p->h = static_cast<int>(std::ceil((cam_y_ + half_h) * a)) - _p->r0;
+    // Room for the largest picture at this scale, so moving the camera never makes a new one.
+    int room_w = static_cast<int>(std::ceil(screen_w_ * a / ppu_)) + 2;
+    int room_h = static_cast<int>(std::ceil(screen_h_ * a / ppu_)) + 2;
+    if (_p->w <= 0 || _p->h <= 0 || _p->w > room_w || _p->h > room_h || room_w > kCacheMaxPixels ||
+        room_h > kCacheMaxPixels)
+        return false;
+    if (world_texture_ < 0 || textures_[world_texture_].w != room_w ||
+        textures_[world_texture_].h != room_h) {
+        // The screen's own format, so the software renderer stretches it as a plain copy.
+        Uint32 format = SDL_PIXELFORMAT_ARGB8888;
+        SDL_Window* window = SDL_RenderGetWindow(renderer_);
+        if (software_ && window) {
+            Uint32 f = SDL_GetWindowPixelFormat(window);
+            if (f != SDL_PIXELFORMAT_UNKNOWN && SDL_BYTESPERPIXEL(f) == 4 && !SDL_ISPIXELFORMAT_INDEXED(f))
+                format = f;
+        }
+        SDL_Texture* tex = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_TARGET, room_w, room_h);
+        if (!tex) return false;
+        SDL_SetTextureScaleMode(tex, SDL_ScaleModeNearest);
+        SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_NONE);
+        if (world_texture_ < 0) {
+            textures_.push_back({tex, room_w, room_h});
+            world_texture_ = static_cast<int>(textures_.size()) - 1;
+        } else {
+            SDL_DestroyTexture(textures_[world_texture_].texture);
+            textures_[world_texture_] = {tex, room_w, room_h};
+        }
     }
-    if (!quads_.empty()) Flush();
+    _p->screen_ppu = ppu_;
+    _p->cam_x = cam_x_;
+    _p->cam_y = cam_y_;
+    _p->screen_w = screen_w_;
+    _p->screen_h = screen_h_;
+    // One art pixel per texel, the picture's corner on the grid.
+    SDL_SetRenderTarget(renderer_, textures_[world_texture_].texture);
+    screen_w_ = _p->w;
+    screen_h_ = _p->h;
+    ppu_ = static_cast<float>(cache_ppu_);
+    cam_x_ = static_cast<float>((_p->c0 + _p->w * 0.5) / a);
+    cam_y_ = static_cast<float>((_p->r0 + _p->h * 0.5) / a);
+    return true;
+}
+
+// Stretches the world picture onto the screen without blending. Each art pixel lands where
+// the camera puts its corners, rounded to screen pixels; the art pixels cut by the screen's
+// edges are copied separately, because the software renderer stretches a copy that reaches
+// past the screen through a temporary picture of the whole copy.
+void SdlRenderer::EndWorldPicture(const WorldPicture& _p) {
+    SDL_SetRenderTarget(renderer_, nullptr);
+    screen_w_ = _p.screen_w;
+    screen_h_ = _p.screen_h;
+    ppu_ = _p.screen_ppu;
+    cam_x_ = _p.cam_x;
+    cam_y_ = _p.cam_y;
+    const double a = cache_ppu_;
+    auto column_x = [&](int _k) {
+        return static_cast<int>(std::round(((_p.c0 + _k) / a - cam_x_) * ppu_ + screen_w_ * 0.5));
+    };
+    auto row_y = [&](int _k) {  // rows counted from the top
+        return static_cast<int>(std::round(screen_h_ * 0.5 - ((_p.r0 + _p.h - _k) / a - cam_y_) * ppu_));
+    };
+    // Split points: [0, inner_begin) and [inner_end, w) are the cut art pixels.
+    struct Span {
+        int src0, src1, dst0, dst1;
+    };
+    auto spans = [](int _count, int _limit, auto _edge, Span* _out) {
+        int begin = _edge(0) >= 0 ? 0 : 1;
+        int end = _edge(_count) <= _limit ? _count : _count - 1;
+        int n = 0;
+        if (begin > 0) _out[n++] = {0, begin, 0, _edge(begin)};
+        if (end > begin) _out[n++] = {begin, end, _edge(begin), _edge(end)};
+        if (end < _count) _out[n++] = {end, _count, _edge(end), _limit};
+        return n;
+    };
+    Span xs[3], ys[3];
+    int nx = spans(_p.w, screen_w_, column_x, xs), ny = spans(_p.h, screen_h_, row_y, ys);
+    SDL_Texture* tex = textures_[world_texture_].texture;
+    for (int j = 0; j < ny; ++j) {
+        for (int i = 0; i < nx; ++i) {
+            SDL_Rect src{xs[i].src0, ys[j].src0, xs[i].src1 - xs[i].src0, ys[j].src1 - ys[j].src0};
+            SDL_Rect dst{xs[i].dst0, ys[j].dst0, xs[i].dst1 - xs[i].dst0, ys[j].dst1 - ys[j].dst0};
+            if (src.w <= 0 || src.h <= 0 || dst.w <= 0 || dst.h <= 0) continue;
+            SDL_RenderCopy(renderer_, tex, &src, &dst);
+            ++batches_drawn;
+        }
+    }
 }
 
 void SdlRenderer::Flush() {
+    UploadGlyphs();  // glyphs met while collecting this batch
     sorted_.resize(quads_.size());
     for (uint32_t i = 0; i < sorted_.size(); ++i) sorted_[i] = i;
     std::sort(sorted_.begin(), sorted_.end(), [&](uint32_t _a, uint32_t _b) {

@@ -36,6 +36,17 @@ public:
     size_t quads_drawn = 0, batches_drawn = 0, layer_redraws = 0;
     // Off: every cell is drawn every frame (for comparison and for renderers without targets).
     bool cache_layers = true;
+    // On: the world (tile layers and nodes outside the interface) is put together at the art's
+    // own resolution, one texel per art pixel, and stretched onto the screen in one unblended
+    // copy; the interface is then drawn at the screen's resolution. Off: the world is drawn
+    // straight onto the screen. Either way without render targets or below one screen pixel
+    // per art pixel.
+    bool composite_world = true;
+    // Whether the last Draw went through the world picture.
+    bool composited = false;
+    // On: each text is drawn once into a picture and copied from there while it is unchanged.
+    bool cache_text = true;
+    size_t text_redraws = 0;
     // The interface's screen space: (0, 0) at the screen's centre, this many units tall.
     static constexpr float kScreenUnits = 15.0f;
 
@@ -72,6 +83,12 @@ private:
         bool valid = false;
         int min_x = 0, min_y = 0, cells_w = 0, cells_h = 0;
     };
+    // Where the world picture sits on the art's pixel grid, and the screen's camera.
+    struct WorldPicture {
+        int c0 = 0, r0 = 0, w = 0, h = 0;
+        int screen_w = 0, screen_h = 0;
+        float screen_ppu = 1, cam_x = 0, cam_y = 0;
+    };
     struct TtfGlyph {
         int x, y, w, h, advance;
         bool ok;
@@ -90,6 +107,12 @@ private:
     void PushLayer(const Tilemap& _layer, bool _cull);
     bool PushCachedGroup(const std::vector<const Tilemap*>& _group, bool _bottom, Colour _background);
     const TtfGlyph* Ttf(char32_t _code);
+    bool PushTextPicture(float _z, SDL_Color _colour);
+    void ForgetOldTextPictures();
+    void UploadGlyphs();
+    void DrawWorld(const Scene& _scene);
+    bool BeginWorldPicture(WorldPicture* _p);
+    void EndWorldPicture(const WorldPicture& _p);
     void Flush();
 
     SDL_Renderer* renderer_;
@@ -107,6 +130,15 @@ private:
     std::unordered_map<char32_t, TtfGlyph> ttf_glyphs_;
 
     std::map<std::string, LayerCache> caches_;
+    int world_texture_ = -1;
+    struct TextPicture {
+        int texture;
+        uint64_t last_frame;
+    };
+    std::unordered_map<std::string, TextPicture> text_pictures_;
+    std::vector<int> free_textures_;  // slots of pictures let go
+    uint64_t frame_ = 0;
+    std::vector<Quad> glyphs_;  // of the text being collected
     int cache_ppu_ = 16;
     bool targets_ = false;
     bool software_ = false;
