@@ -177,8 +177,12 @@ void Match::LoadProgress(int _value) {
 
 void Match::LoadCheck() {
     if (load_display < load_decimal) {
+        const float before = load_display;
         load_display = std::min(load_display + DeltaModify(menu_map() ? 0.032f : 0.02f), load_decimal);
         load_display = std::nearbyint(load_display * 100.0f) / 100.0f;
+        // On very short frames the step rounds away to nothing and the bar would never fill:
+        // it then moves by the smallest step it can show.
+        if (load_display <= before) load_display = std::min(before + 0.01f, load_decimal);
     }
     if (load_display >= 1.0f) Begin();
 }

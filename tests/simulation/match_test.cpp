@@ -44,6 +44,21 @@ TEST(Match, RunMovesTheClocksAndShowsThem) {
     EXPECT_NEAR(s.match->DeltaModify(0.05f), 0.05f * 0.05f / (0.01666f / 1.5f), 1e-6);
 }
 
+// A 240 Hz display, or a run as fast as the machine goes: each step alone rounds away.
+TEST(Match, LoadingBarFillsOnVeryShortFrames) {
+    ScenarioOptions o = Picture(kSmall);
+    o.begin = false;
+    o.frame_time = 1.0 / 500.0;
+    test::RecordedScenario s(o);
+    Match& m = *s.match;
+    m.loading = true;
+    m.load_total = 10;
+    m.load_display = 0.01f;
+    m.LoadProgress(10);
+    EXPECT_TRUE(s.StepUntil([&] { return !m.paused; }, 1000));
+    EXPECT_TRUE(m.begun);
+}
+
 TEST(Match, LoadingBarStartsTheMatchOnceWhenFull) {
     ScenarioOptions o = Picture(kSmall);
     o.begin = false;
