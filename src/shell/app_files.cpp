@@ -59,12 +59,15 @@ void App::MatchLoad(std::optional<SkirmishSetup> _skirmish) {
     AppMatchLoad(match, routines, options, &load_outcome);
 }
 
-bool App::MatchLoadFile(const std::string& _load_name, bool _user_data, bool _editor) {
+bool App::MatchLoadFile(const std::string& _load_name, bool _user_data, bool _editor, bool _checking) {
     if (match.loading) {
         Log("Match.LoadMapFile: Cannot load file, already loading a map.");
         return false;
     }
+    if (_checking) return ui.files.CheckFile(_load_name, _user_data);
     match.MatchUnload(true);
+    if (!menu_reset) ui.MenuTrigger("loading");
+    UIFiles::LoadingTitle(*this, TextCode("loading"));
     match.loading = true;
     match.editor = _editor;
     match.map_load_name = _load_name;
@@ -84,7 +87,11 @@ bool App::MatchLoadFile(const std::string& _load_name, bool _user_data, bool _ed
         match.loading = false;
         Log("Match.LoadMapFile: Load map is null.");
         // A broken menu map must not send us round in circles.
-        if (_load_name.find("menu") == std::string::npos) LoadMenuMap();
+        if (_load_name.find("menu") == std::string::npos) {
+            // The player asked for this file: say why the menu came back instead.
+            ui.OverlayConfirm("", TextCode("error_map_load"), TextCode("button_ok"), "", true);
+            LoadMenuMap();
+        }
         return false;
     }
     match.map = std::move(map);

@@ -217,9 +217,25 @@ bool UI::OnSettings(Node* /*_hit*/) {
 
 void UI::MenuSet(const std::string& _m, bool /*_back*/) {
     std::string target = _m;
+    // Leaving the skirmish map picker goes back to the skirmish page.
+    if (submenu == "skirmish-map" && (target == "main" || target.empty())) target = "skirmish";
     if (target == "main" || target.empty()) {
         submenu.clear();
         MenuTrigger("menu");
+    } else if (target == "skirmish-map" || target == "custom-map" || target == "maps") {
+        submenu = target;
+        files.MapDisplay(target != "maps");
+        TitleSet(target == "maps" ? TextCode("menu_editor") : TextCode("menu_select"));
+        MenuTrigger("maps");
+    } else if (target == "save") {
+        submenu = target;
+        files.SaveDisplay(true);
+        TitleSet(TextCode("menu_save"));
+        MenuTrigger("save");
+    } else if (target == "skirmish") {
+        submenu = target;
+        TitleSet(TextCode("menu_skirmish"));
+        MenuTrigger("skirmish");
     } else {
         submenu = target;
         MenuTrigger(target);
