@@ -55,8 +55,12 @@ MapPreview MapPreview::Of(const MapExport& _map) {
     p.height = _map.height;
     const int w = p.width, h = p.height;
     std::vector<uint8_t> flags(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
-    for (const std::string& k : _map.data_discovered)
-        if (int i = CellOf(k, w, h); i >= 0) flags[static_cast<size_t>(i)] |= kDiscovered;
+    // Without fog the whole map is in sight from the start, whatever the list says.
+    if (!_map.fog)
+        std::fill(flags.begin(), flags.end(), kDiscovered);
+    else
+        for (const std::string& k : _map.data_discovered)
+            if (int i = CellOf(k, w, h); i >= 0) flags[static_cast<size_t>(i)] |= kDiscovered;
     for (const std::string& k : _map.data_land)
         if (int i = CellOf(k, w, h); i >= 0) flags[static_cast<size_t>(i)] |= kLandBit;
     p.cells.assign(flags.size(), Colour{0, 0, 0, 0});

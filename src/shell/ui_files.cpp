@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 
 #include "persistence/app_save.h"
 #include "persistence/map_preview.h"
@@ -52,6 +53,17 @@ void Tint(Node* _slot, Colour _c) {
 }
 
 }  // namespace
+
+void UIFiles::Pack(Node* _slots) {
+    if (!_slots) return;
+    // The shown slots take the grid's places in order, so hidden ones leave no holes. The
+    // places are the buttons' own positions in the page's layout, remembered on first use.
+    std::vector<Vec3> places;
+    for (auto& c : _slots->children()) places.push_back(places_.try_emplace(c.get(), c->position).first->second);
+    size_t next = 0;
+    for (auto& c : _slots->children())
+        if (c->active) c->position = places[next++];
+}
 
 std::string UIFiles::FileOf(const std::string& _button_name) {
     std::string s = _button_name;
@@ -135,6 +147,7 @@ void UIFiles::SaveDisplay(bool _saving) {
             slot->active = false;
         }
     }
+    Pack(page->Find("Slots"));
     if (Node* none = page->FindDeep("No Files")) none->active = !any && !_saving;
     if (Node* panel = page->FindDeep("Preview Panel")) panel->active = any || _saving;
     if (first) LoadFocus(first);
@@ -160,6 +173,7 @@ void UIFiles::MapDisplay(bool _hide_new) {
             slot->active = false;
         }
     }
+    Pack(page->Find("Slots"));
     if (Node* d = page->FindDeep("Damaged")) d->active = false;
     // The editor itself comes later; its list says so instead of offering a dead end.
     if (Node* later = page->FindDeep("Editor Later")) later->active = !_hide_new;

@@ -1,7 +1,10 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <utility>
+
+#include "platform/scene.h"
 
 namespace twd {
 
@@ -68,6 +71,8 @@ private:
     Node* SlotPage() const;
     void PreviewTexts(Node* _page, const MapExport* _map);
     void FocusPark(Node* _page);
+    void Pack(Node* _slots);
+    std::unordered_map<const Node*, Vec3> places_;
 };
 
 }  // namespace twd
