@@ -95,7 +95,8 @@ void MapPreview::Draw(const MapPreview& _preview, Node& _frame, float _side) {
     const int step = std::max(1, (std::max(_preview.width, _preview.height) + kDrawnSide - 1) / kDrawnSide);
     const int cols = (_preview.width + step - 1) / step, rows = (_preview.height + step - 1) / step;
     const float cell = _side / static_cast<float>(std::max(cols, rows));
-    const float left = -cell * static_cast<float>(cols) * 0.5f, bottom = -cell * static_cast<float>(rows) * 0.5f;
+    const float left = -cell * static_cast<float>(cols) * 0.5f,
+                bottom = -cell * static_cast<float>(rows) * 0.5f;
     // The cell sprite is two art pixels square, 1/8 of a unit at scale 1.
     constexpr float kSpriteSide = 2.0f / 16.0f;
     for (int r = 0; r < rows; ++r) {

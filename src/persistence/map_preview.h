@@ -10,7 +10,8 @@ class Node;
 
 // The small picture of a document shown beside the save slots and on the skirmish page:
 // discovered land and sea (all of it on a map without fog), the undiscovered rest, and the
-// castles on discovered tiles in their owner's colour. It reads only the document's lists; no tiles are built.
+// castles on discovered tiles in their owner's colour. It reads only the document's lists; no tiles are
+// built.
 struct MapPreview {
     static constexpr Colour kLand{219, 238, 132, 255};
     static constexpr Colour kSea{128, 218, 255, 255};

@@ -59,7 +59,8 @@ void UIFiles::Pack(Node* _slots) {
     // The shown slots take the grid's places in order, so hidden ones leave no holes. The
     // places are the buttons' own positions in the page's layout, remembered on first use.
     std::vector<Vec3> places;
-    for (auto& c : _slots->children()) places.push_back(places_.try_emplace(c.get(), c->position).first->second);
+    for (auto& c : _slots->children())
+        places.push_back(places_.try_emplace(c.get(), c->position).first->second);
     size_t next = 0;
     for (auto& c : _slots->children())
         if (c->active) c->position = places[next++];
@@ -67,11 +68,13 @@ void UIFiles::Pack(Node* _slots) {
 
 std::string UIFiles::FileOf(const std::string& _button_name) {
     std::string s = _button_name;
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return s;
 }
 
-std::pair<std::string, std::string> UIFiles::DateLines(const std::string& _date, const std::string& _unknown) {
+std::pair<std::string, std::string> UIFiles::DateLines(const std::string& _date,
+                                                       const std::string& _unknown) {
     if (_date.empty()) return {_unknown, ""};
     const size_t blank = _date.find(' ');
     if (blank == std::string::npos) return {_date, ""};

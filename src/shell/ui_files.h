@@ -57,7 +57,8 @@ public:
 
     // The preview's texts: the date's first blank-separated part, then the rest ("unknown"
     // and an empty line without a date); the run time in whole minutes and seconds.
-    static std::pair<std::string, std::string> DateLines(const std::string& _date, const std::string& _unknown);
+    static std::pair<std::string, std::string> DateLines(const std::string& _date,
+                                                         const std::string& _unknown);
     static std::string RunTimeText(float _runtime);
     // The file of a slot button: its name in lower case.
     static std::string FileOf(const std::string& _button_name);

@@ -32,7 +32,8 @@ void UISkirmish::Setup() {
     if (page_) return;
     page_ = ui.Page("skirmish");
     if (!page_) return;
-    for (int i = 0; i < kRows; ++i) row_nodes_[static_cast<size_t>(i)] = page_->FindDeep("Row " + std::to_string(i));
+    for (int i = 0; i < kRows; ++i)
+        row_nodes_[static_cast<size_t>(i)] = page_->FindDeep("Row " + std::to_string(i));
 }
 
 Node* UISkirmish::Find(const std::string& _name) const {
@@ -112,7 +113,8 @@ void UISkirmish::StartCheck() {
     warn_team = teams.size() < 2;
     bool map_ok = generate;
     if (!generate && map_temp) {
-        const int players = static_cast<int>(std::max(map_temp->data_players.size(), map_temp->obj_players.size()));
+        const int players =
+            static_cast<int>(std::max(map_temp->data_players.size(), map_temp->obj_players.size()));
         map_ok = players >= player_count;
     }
     // With no map chosen yet there is nothing to warn about: the start simply waits.
@@ -241,7 +243,7 @@ void UISkirmish::View() {
     const bool named = !map_name.empty();
     if (Node* header = Find("Map Header"))
         UIFiles::TextOn(app, ui, header,
-                        !named      ? std::string(TextCode("map_select"))
+                        !named     ? std::string(TextCode("map_select"))
                         : generate ? std::string(TextCode("skirmish_generate"))
                                    : std::string(TextCode("button_map")) + ": " + map_name);
     Show("skirmish-map-clear", named);
