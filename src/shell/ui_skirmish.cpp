@@ -17,7 +17,7 @@ constexpr const char* kDifficultyCodes[] = {TextCode("difficulty_easy"), TextCod
                                             TextCode("difficulty_hard"), TextCode("difficulty_insane")};
 constexpr const char* kTeamNames[] = {"A", "B", "C", "D"};
 // The chosen map's picture on this page, in interface units along its longer side.
-constexpr float kPreviewSide = 4.4f;
+constexpr float kPreviewSide = 3.4f;
 
 }  // namespace
 
