@@ -320,6 +320,8 @@ void UIFiles::PreviewPlay() {
         if (Node* play = page->FindDeep("PreviewPlay")) play->animator.SetTrigger("play");
         return;
     }
+    // Only this attempt's question counts, not one left from an earlier answer.
+    app.save_menus.confirm_shown = false;
     if (app.Save(file, true, false)) {
         ui.MenuTrigger("pause");
         ui.TitleSet(TextCode("menu_paused"));
