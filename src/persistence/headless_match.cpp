@@ -44,8 +44,7 @@ bool HeadlessMatch::Load(std::unique_ptr<Map> _map, const std::string& _load_nam
     routines.CancelAll();
     match->MatchUnload(true);
     match->map = std::move(_map);
-    match->map_load_name = _load_name;
-    match->menu_loaded = Match::MenuMapName(_load_name);
+    match->MapLoadNameSet(_load_name);
     match->loading = true;
     outcome = LoadOutcome{};
     if (!_options.cam) _options.cam = view;

@@ -63,7 +63,6 @@ struct App::Adapters {
     Shell shell;
     // The interface's own class takes these over; until then nothing is shown.
     NullUI ui;
-    NullSaveMenus save_menus;
     SoundOut sound;
     CamOut cam;
     MatchDrawing draw;
@@ -95,7 +94,7 @@ App::App(Platform& _platform)
       ui(*this) {
     sound.menu_map = [this] { return match.menu_map(); };
     adapters_->draw.Attach(&match);
-    save_menus = &adapters_->save_menus;
+    save_menus = &ui.files;
 }
 
 App::~App() = default;

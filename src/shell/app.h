@@ -76,7 +76,8 @@ public:
     // Opens a prepared menu map chosen at random and runs it behind the menu.
     void LoadMenuMap(bool _menu_reset = false);
     // Reads a map or save document and starts loading it (user data folder or the package's maps).
-    bool MatchLoadFile(const std::string& _load_name, bool _user_data, bool _editor);
+    // With `_checking` the document is only read for a preview or a picker (`UIFiles::CheckFile`).
+    bool MatchLoadFile(const std::string& _load_name, bool _user_data, bool _editor, bool _checking = false);
     // Reads a document from any path (developer option of the game) and loads it as an offline
     // match with the first player at this device and the others as computer players.
     bool MatchLoadPath(const std::string& _path, std::string* _error);

@@ -76,16 +76,18 @@ void App::MatchLoad(std::optional<SkirmishSetup> _skirmish) {
     AppMatchLoad(match, routines, options, &load_outcome);
 }
 
-bool App::MatchLoadFile(const std::string& _load_name, bool _user_data, bool _editor) {
+bool App::MatchLoadFile(const std::string& _load_name, bool _user_data, bool _editor, bool _checking) {
     if (match.loading) {
         Log("Match.LoadMapFile: Cannot load file, already loading a map.");
         return false;
     }
+    if (_checking) return ui.files.CheckFile(_load_name, _user_data);
     match.MatchUnload(true);
+    if (!menu_reset) ui.MenuTrigger("loading");
+    UIFiles::LoadingTitle(*this, TextCode("loading"));
     match.loading = true;
     match.editor = _editor;
-    match.map_load_name = _load_name;
-    match.menu_loaded = Match::MenuMapName(_load_name);
+    match.MapLoadNameSet(_load_name);
     std::string path =
         _user_data ? Files::DataPath(_load_name + ".map") : Files::AssetPath("maps/" + _load_name + ".map");
     auto map = std::make_unique<Map>();
@@ -102,7 +104,11 @@ bool App::MatchLoadFile(const std::string& _load_name, bool _user_data, bool _ed
         match.loading = false;
         Log("Match.LoadMapFile: Load map is null.");
         // A broken menu map must not send us round in circles.
-        if (!match.menu_loaded) LoadMenuMap();
+        if (!match.menu_loaded) {
+            // The player asked for this file: say why the menu came back instead.
+            ui.OverlayConfirm("", TextCode("error_map_load"), TextCode("button_ok"), "", true);
+            LoadMenuMap();
+        }
         return false;
     }
     match.map = std::move(map);
@@ -127,8 +133,7 @@ bool App::MatchLoadPath(const std::string& _path, std::string* _error) {
     for (size_t i = 0; i < map->obj_players.size(); ++i) map->obj_players[i].type = i == 0 ? "player" : "cpu";
     match.MatchUnload(true);
     match.loading = true;
-    match.map_load_name = std::filesystem::path(_path).stem().string();
-    match.menu_loaded = Match::MenuMapName(match.map_load_name);
+    match.MapLoadNameSet(std::filesystem::path(_path).stem().string());
     // A generated document names no players: seat one per castle, as a skirmish would.
     std::optional<SkirmishSetup> skirmish;
     if (map->obj_players.empty() && map->data_players.empty()) {

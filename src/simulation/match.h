@@ -117,6 +117,11 @@ public:
 
     bool finished() const { return finish_time > -1; }
     bool menu_map() const { return menu_loaded; }
+    // The name of the map being loaded; it decides whether this is a menu map.
+    void MapLoadNameSet(const std::string& _name) {
+        map_load_name = _name;
+        menu_loaded = MenuMapName(_name);
+    }
     // Whether a map of that name is loaded as a menu background map: its name says "menu".
     static bool MenuMapName(const std::string& _name) { return _name.find("menu") != std::string::npos; }
     bool quest_map() const;

@@ -61,8 +61,7 @@ Scenario::Scenario(ScenarioOptions _o)
     ctx.cam = _o.seams.cam;
     ctx.draw = _o.seams.draw;
     match = std::make_unique<Match>(ctx);
-    match->map_load_name = _o.load_name;
-    match->menu_loaded = Match::MenuMapName(_o.load_name);
+    match->MapLoadNameSet(_o.load_name);
     Map& m = *match->map;
     m.height = static_cast<int>(_o.picture.size());
     m.width = 0;

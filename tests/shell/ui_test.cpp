@@ -163,7 +163,7 @@ TEST_F(UIFixture, SettingsSwitchesFollowTheSettings) {
 
 TEST_F(UIFixture, BackWhileAMapLoadsStopsItAndBringsTheMenuMapBack) {
     app->MatchLoadFile("menu-01", false, false);  // any prepared map will do to start a load
-    app->match.map_load_name = "skirmish-test";
+    app->match.MapLoadNameSet("skirmish-test");
     ui().MenuSet("loading");
     ASSERT_TRUE(app->match.loading || ui().MenuState("Loading"));
     ui().MenuSet("main", true);
@@ -174,7 +174,7 @@ TEST_F(UIFixture, BackWhileAMapLoadsStopsItAndBringsTheMenuMapBack) {
 
 TEST_F(UIFixture, LeavingAMatchFromTheCampaignReturnsToItsTab) {
     ui().MenuSet("quests");
-    app->match.map_load_name = "raid-02";
+    app->match.MapLoadNameSet("raid-02");
     ui().MenuSet("main-reload");
     Run("wait-page quests");
     EXPECT_TRUE(UI::Shown(Named("Tab raids")));
