@@ -10,7 +10,22 @@ namespace twd {
 
 enum class InputKind { Tap, LongTap, DragStart, Drag, DragEnd, Pinch, TouchUp, Text, Key };
 
-enum class Key { Other, Escape, Back, Enter, Backspace, Delete, Tab, Left, Right, Up, Down, Fullscreen };
+// MouseRight: the secondary mouse button was clicked (a Key event at the pointer).
+enum class Key {
+    Other,
+    Escape,
+    Back,
+    Enter,
+    Backspace,
+    Delete,
+    Tab,
+    Left,
+    Right,
+    Up,
+    Down,
+    Fullscreen,
+    MouseRight
+};
 
 // One gesture or key the game consumes. Positions are screen pixels, y down.
 struct InputEvent {

@@ -98,14 +98,15 @@ void UI::HandleInput(const Input& _input) {
             case InputKind::Key:
             case InputKind::Text:
                 OnKey(e);
+                // Keys the menus and text fields leave move around the map.
+                if (!input_focus_ && !overlay_active()) map.OnKey(e);
                 break;
             default:
-                // Drags, pinches and the wheel move the camera over a match, not a menu.
-                if (!app.match.menu_map()) controls.Handle(e, app);
+                // Drags, pinches and the wheel belong to the map.
+                map.OnGesture(e);
                 break;
         }
     }
-    if (!app.match.menu_map()) controls.Stick(_input, app);
 }
 
 void UI::OnKey(const InputEvent& _e) {
@@ -217,6 +218,12 @@ bool UI::OnSettings(Node* /*_hit*/) {
 
 void UI::MenuSet(const std::string& _m, bool /*_back*/) {
     std::string target = _m;
+    // Leaving a match for the main menu: the match goes and a menu map runs behind it.
+    if (target == "main-reload") {
+        app.match.MatchUnload(true);
+        app.LoadMenuMap();
+        target = "main";
+    }
     if (target == "main" || target.empty()) {
         submenu.clear();
         MenuTrigger("menu");
@@ -224,7 +231,6 @@ void UI::MenuSet(const std::string& _m, bool /*_back*/) {
         submenu = target;
         MenuTrigger(target);
     }
-    if (app.match.ctx.ui) app.match.ctx.ui->MenuSet(submenu);
     PagesShow();
 }
 

@@ -6,7 +6,6 @@
 
 #include "platform/input.h"
 #include "platform/scene.h"
-#include "shell/map_controls.h"
 #include "shell/ui_files.h"
 #include "shell/ui_map.h"
 #include "shell/ui_skirmish.h"
@@ -39,8 +38,6 @@ public:
     UIMap map;
     UISkirmish skirmish;
     UIFiles files;
-    // Camera drag, pinch and wheel on the map.
-    MapControls controls;
 
     // Builds the pages (once, on the first frame) and registers their texts.
     void Build();
