@@ -134,6 +134,10 @@ public:
     // Selects the local player's next idle knight after the selected one and looks at it.
     bool NextIdleKnight();
 
+    // Developer poses for screenshots: "start", "castle-info", "knight-embark", "tech",
+    // "scores". True once the pose is set (call once per frame until then).
+    bool DeveloperPose(const std::string& _pose);
+
     // Which panel sprites the selection shows, worked out from the match (the panel draws these).
     struct Panel {
         bool shown = false;

@@ -59,10 +59,14 @@ TEST(SdlInput, FingersTapAndMouseCopiesOfTouchesAreIgnored) {
               Mouse(SDL_MOUSEBUTTONUP, 200, 50, SDL_BUTTON_LEFT, SDL_TOUCH_MOUSEID),
               Mouse(SDL_MOUSEBUTTONDOWN, 5, 5, SDL_BUTTON_RIGHT),
               Mouse(SDL_MOUSEBUTTONUP, 5, 5, SDL_BUTTON_RIGHT), Finger(SDL_FINGERUP, 77, 0.5f, 0.25f)});
-    ASSERT_EQ(events.size(), 2u);
-    EXPECT_EQ(events[0].kind, InputKind::Tap);
-    EXPECT_FALSE(events[0].mouse);
-    EXPECT_EQ(events[0].position, (Vec2{400, 100}));
+    // The right button is a click of its own (it clears the selection), never a tap.
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[0].kind, InputKind::Key);
+    EXPECT_EQ(events[0].key, Key::MouseRight);
+    EXPECT_EQ(events[0].position, (Vec2{10, 10}));
+    EXPECT_EQ(events[1].kind, InputKind::Tap);
+    EXPECT_FALSE(events[1].mouse);
+    EXPECT_EQ(events[1].position, (Vec2{400, 100}));
 }
 
 TEST(SdlInput, MouseDragMovesInDrawingPixels) {
