@@ -15,12 +15,14 @@ namespace {
 
 const char* kUsage =
     "usage: tidewold [--map FILE] [--seed S] [--data-dir D] [--size WxH] [--fullscreen] [--territory]\n"
-    "                [--caption TEXT] [--screenshot FILE --frames N] [--script FILE]\n"
+    "                [--caption TEXT] [--screenshot FILE --frames N] [--script FILE] [--pose NAME]\n"
     "       tidewold --check-png FILE\n"
     "       tidewold --help\n";
 
 struct Options {
     std::string map, screenshot, data_dir, check_png, caption, script;
+    // A developer pose the match is brought into once it begins (for screenshots).
+    std::string pose;
     bool help = false;
     int frames = 1;
     int width = 1280, height = 720;
@@ -57,6 +59,8 @@ bool ParseArgs(int _argc, char** _argv, Options* _o) {
             if (!value(&_o->data_dir)) return false;
         } else if (a == "--script") {
             if (!value(&_o->script)) return false;
+        } else if (a == "--pose") {
+            if (!value(&_o->pose)) return false;
         } else if (a == "--caption") {
             if (!value(&_o->caption)) return false;
         } else if (a == "--check-png") {
@@ -177,6 +181,7 @@ int main(int argc, char** argv) {
     for (int frame = 0; platform->BeginFrame(); ++frame) {
         app.Update();
         if (app.ui.quit_requested) platform->Quit();
+        if (!o.pose.empty() && app.ui.map.DeveloperPose(o.pose)) o.pose.clear();
         if (o.territory && !app.match.paused) {
             app.TerritoryToggle();
             o.territory = false;

@@ -186,7 +186,10 @@ void BM_MatchView(benchmark::State& _state) {
         _state.SkipWithError(why.c_str());
         return;
     }
-    for (int i = 0; i < 600 && g.app->match.paused; ++i) g.Frame();
+    for (int i = 0; i < 600 && g.app->match.paused; ++i) {
+        g.Frame();
+        if (g.app->match.start_screen) g.app->match.Ready();  // the start screen's Play
+    }
     if (g.app->match.paused) {
         _state.SkipWithError("the match did not start");
         return;

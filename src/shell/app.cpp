@@ -61,8 +61,6 @@ struct App::Adapters {
         void DragAllowedSet(bool _allowed) override { app.map_drag_allowed = _allowed; }
     };
     Shell shell;
-    // The interface's own class takes these over; until then nothing is shown.
-    NullUI ui;
     SoundOut sound;
     CamOut cam;
     MatchDrawing draw;
@@ -76,7 +74,8 @@ MatchContext App::Context() {
     c.scene = &platform.scene();
     c.routines = &routines;
     c.shell = &adapters_->shell;
-    c.ui = &adapters_->ui;
+    // The interface is made after the match; the constructor hands it over once it exists.
+    c.ui = nullptr;
     c.sound = &adapters_->sound;
     c.cam = &adapters_->cam;
     c.draw = &adapters_->draw;
@@ -93,11 +92,22 @@ App::App(Platform& _platform)
       match(Context()),
       ui(*this) {
     sound.menu_map = [this] { return match.menu_map(); };
+    match.ctx.ui = &ui.map;
+    // A match at this device waits on its start screen; the view stays on the map.
+    match.start_screen_offline = true;
+    cam.view_on_map = true;
+    cam.hooks.drag_allowed = [this](bool _allowed) { map_drag_allowed = _allowed; };
     adapters_->draw.Attach(&match);
     save_menus = &ui.files;
 }
 
 App::~App() = default;
+
+int App::RankIndex(int _elo) const {
+    for (size_t i = 0; i < gamedata.rank.size(); ++i)
+        if (gamedata.rank[i].points < _elo) return static_cast<int>(i);
+    return -1;
+}
 
 void App::Log(const std::string& _message) const {
     twd::Log::App(_message);
@@ -350,7 +360,8 @@ void App::Update() {
     }
     CamSync();
     cam.Update();
-    hud_view.Update(match, {&cam, adapters_->draw.territory_shown(), platform.clock().real_time});
+    hud_view.Update(match, {&cam, adapters_->draw.territory_shown(), platform.clock().real_time,
+                            ui.map.match_ui_hidden()});
     sound.Update(static_cast<float>(platform.clock().frame_time));
     platform.scene().Update(static_cast<float>(platform.clock().frame_time));
     FrameCounterUpdate();

@@ -51,6 +51,8 @@ public:
     bool DebugTranslations() const override { return debug_translations; }
 
     void Log(const std::string& _message) const;
+    // The first rank row (highest first) whose points are below the rating; -1 for none.
+    int RankIndex(int _elo) const;
     float DeltaModify(float _value) const { return match.DeltaModify(_value); }
     bool menu_active() const { return match.menu_map(); }
     int refresh_rate() const;

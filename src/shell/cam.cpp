@@ -45,6 +45,8 @@ void Cam::Configure(bool _zooming) {
     }
     if (!_zooming) camera_->half_height = ortho_target;
     if (env.map) LimitSet(*env.map);
+    // A new screen shape moves where the view may go.
+    if (!_zooming && view_on_map && env.map) pos_target = MoveLimit(pos_target);
     ViewportGet();
     if (hooks.layout) hooks.layout();
 }
@@ -56,17 +58,39 @@ void Cam::LimitSet(const Map& _map) {
     range_y = max_y - min_y;
 }
 
+void Cam::ViewLimits(float* _lo_x, float* _hi_x, float* _lo_y, float* _hi_y) const {
+    *_lo_x = min_x, *_hi_x = std::max(min_x, max_x);
+    *_lo_y = min_y, *_hi_y = std::max(min_y, max_y);
+    if (!view_on_map || !env.map || env.screen_height <= 0) return;
+    // The view the camera is heading for: a zoom under way counts at its end.
+    const float half_h = ortho_target > 0 ? ortho_target : camera_->half_height;
+    const float half_w =
+        half_h * static_cast<float>(env.screen_width) / static_cast<float>(env.screen_height);
+    auto axis = [&](float _lo, float _hi, float _half, float* _out_lo, float* _out_hi) {
+        const float lo = _lo + _half - view_margin, hi = _hi - _half + view_margin;
+        if (lo <= hi) {
+            *_out_lo = lo, *_out_hi = hi;
+        } else {
+            *_out_lo = *_out_hi = (_lo + _hi) * 0.5f;
+        }
+    };
+    axis(min_x, std::max(min_x, max_x), half_w, _lo_x, _hi_x);
+    axis(min_y, std::max(min_y, max_y), half_h, _lo_y, _hi_y);
+}
+
 Vec3 Cam::MoveLimit(Vec3 _p) const {
-    return {std::clamp(_p.x, min_x, std::max(min_x, max_x)), std::clamp(_p.y, min_y, std::max(min_y, max_y)),
-            z};
+    float lx, hx, ly, hy;
+    ViewLimits(&lx, &hx, &ly, &hy);
+    return {std::clamp(_p.x, lx, hx), std::clamp(_p.y, ly, hy), z};
 }
 
 void Cam::TargetSet(Vec3 _t, bool _ignore_limits) {
     float x = std::nearbyint(_t.x * 50.0f) / 50.0f;
     float y = std::nearbyint(_t.y * 50.0f) / 50.0f;
     if (!_ignore_limits) {
-        x = std::clamp(x, min_x, std::max(min_x, max_x));
-        y = std::clamp(y, min_y, std::max(min_y, max_y));
+        const Vec3 limited = MoveLimit({x, y, z});
+        x = limited.x;
+        y = limited.y;
     }
     pos_target = {x, y, z};
 }
@@ -112,6 +136,8 @@ bool Cam::Visible(Vec3 _pos, bool _check_fog, bool _check_discovered) const {
 
 void Cam::Update() {
     CheckResolution();
+    // Whatever set the target (a load, a drag, a key) before the map or the screen was known.
+    if (view_on_map && env.map && zoom_start <= 0) pos_target = MoveLimit(pos_target);
     if (env.zoom_allowed && zoom_start > 0) {
         float t = static_cast<float>((clock_->frame_clock - zoom_start) / zoom_duration);
         t = std::clamp(t, 0.0f, 1.0f);
@@ -130,6 +156,8 @@ void Cam::Update() {
         Vec3 p{(1 - s) * pos_origin.x + s * pos_target.x, (1 - s) * pos_origin.y + s * pos_target.y, z};
         p.x = std::clamp(p.x, min_x, std::max(min_x, max_x));
         SetPosition(p);
+        // The view's size changed: keep the target where the new view can reach.
+        if (!zooming && view_on_map) pos_target = MoveLimit(pos_target);
         Configure(zooming);
     }
     Vec3 cur = position();

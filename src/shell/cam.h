@@ -72,6 +72,14 @@ public:
     void Configure(bool _zooming);
     void LimitSet(const Map& _map);
     Vec3 MoveLimit(Vec3 _check_pos) const;
+    // Where the camera's centre may go so the view stays on the map: a map narrower (or
+    // lower) than the view is centred, a larger one is clamped at its edges. Without a map,
+    // the limits themselves.
+    void ViewLimits(float* _lo_x, float* _hi_x, float* _lo_y, float* _hi_y) const;
+    // How far past the map's edge the view may look, in tiles, and whether the limits keep
+    // the view on the map at all (the window's game does; bare limits clamp only the centre).
+    float view_margin = 0.5f;
+    bool view_on_map = false;
     void TargetSet(Vec3 _set_target, bool _ignore_limits);
     void SmoothMove(Vec3 _move_target);
     void ZoomSet(float _level, Vec3 _position);

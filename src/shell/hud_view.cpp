@@ -106,9 +106,11 @@ void HudView::Build(Node* _hud, const GameTextList* _texts) {
             land_edge_ = Need(land_bar_, "Edge");
             land_step_ = NumberValue(land_bar_, "step", land_step_);
         }
-        speed_button_ = Need(match_page_, "Speed Button");
+        speed_button_ = Need(match_page_, "Speed");
         if (speed_button_) speed_count_ = Need(speed_button_, "Count");
-        territory_button_ = Need(match_page_, "Territory Button");
+        territory_button_ = Need(match_page_, "Territory");
+        zoom_button_ = Need(match_page_, "Zoom");
+        rally_button_ = Need(match_page_, "btn-rally");
         power_bar_ = Need(match_page_, "Power Bar");
         if (power_bar_) {
             power_unit_ = NumberValue(power_bar_, "unit", power_unit_);
@@ -120,7 +122,7 @@ void HudView::Build(Node* _hud, const GameTextList* _texts) {
                 power_labels_.push_back(edge ? Need(edge, "Label") : nullptr);
             }
         }
-        battle_alert_ = Need(match_page_, "Battle Alert");
+        battle_alert_ = Need(match_page_, "battle_alert");
         battle_alert_seconds_ = NumberValue(battle_alert_, "seconds", battle_alert_seconds_);
         autosave_ = Need(match_page_, "Autosave");
         autosave_seconds_ = NumberValue(autosave_, "seconds", autosave_seconds_);
@@ -137,7 +139,7 @@ void HudView::Build(Node* _hud, const GameTextList* _texts) {
     }
     start_screen_ = Need(hud_, "Start Screen");
     if (start_screen_) {
-        start_button_ = Need(start_screen_, "Start");
+        start_button_ = Need(start_screen_, "Ready");
         if (start_button_) start_label_ = Need(start_button_, "Label");
         for (size_t r = 0; r < start_rows_.size(); ++r) {
             StartRow& row = start_rows_[r];
@@ -151,6 +153,19 @@ void HudView::Build(Node* _hud, const GameTextList* _texts) {
             for (size_t s = 0; s < row.slots.size(); ++s)
                 row.slots[s] = Need(row.row, "Slot " + std::to_string(s));
         }
+    }
+    show_ui_ = Need(hud_, "Show UI");
+    // Groups anchored to a screen edge keep their authored x as the distance from it.
+    std::vector<Node*> stack{hud_};
+    while (!stack.empty()) {
+        Node* n = stack.back();
+        stack.pop_back();
+        auto it = n->values.find("anchor");
+        if (it != n->values.end()) {
+            const int side = it->second == "left" ? -1 : it->second == "right" ? 1 : 0;
+            if (side != 0) anchored_.push_back({n, n->position.x, side});
+        }
+        for (auto& c : n->children()) stack.push_back(c.get());
     }
     score_screen_ = Need(hud_, "Score Screen");
     if (score_screen_) {
@@ -167,11 +182,26 @@ void HudView::Build(Node* _hud, const GameTextList* _texts) {
     }
 }
 
+void HudView::Layout(float _aspect) {
+    if (_aspect == laid_out_aspect_) return;
+    laid_out_aspect_ = _aspect;
+    const float half_width = Scene::kScreenUnits * 0.5f * _aspect;
+    for (const Anchored& a : anchored_) a.node->position.x = a.x + a.side * half_width;
+}
+
 void HudView::Update(const Match& _m, const Frame& _frame) {
     if (!hud_) return;
+    if (_frame.cam && _frame.cam->window_height() > 0)
+        Layout(static_cast<float>(_frame.cam->window_width()) /
+               static_cast<float>(_frame.cam->window_height()));
     Loading(_m);
     const bool in_match = _m.begun && !_m.editor && !_m.menu_map() && _m.map;
-    Show(match_page_, in_match);
+    // The score screen stands alone over the map.
+    Show(match_page_, in_match && !_frame.ui_hidden && !_m.scoreboard);
+    Show(show_ui_, in_match && _frame.ui_hidden);
+    if (zoom_button_ && _frame.cam)
+        zoom_button_->sprite.name = _frame.cam->zoom_target == 1 ? "zoom-out" : "zoom-in";
+    Show(rally_button_, in_match && _m.local_player && !_m.finished());
     if (!in_match) {
         hud_land = hud_wood = hud_stone = hud_corn = hud_landbar = -1;
         autosave_seen_ = _m.autosave_count;
@@ -323,13 +353,19 @@ void HudView::StartScreen(const Match& _m) {
         StartRow& row = start_rows_[r];
         if (!row.row) continue;
         const Player* p = r < _m.players.size() ? _m.players[r].get() : nullptr;
+        row.row->active = p != nullptr;
         TextSet(row.map_name, map ? map->name : std::string());
         if (row.type)
             row.type->sprite.name = "match-type-" + std::to_string(map && map->ranked   ? 1
                                                                    : map && map->custom ? 2
                                                                                         : 0);
-        TextSet(row.name, p ? p->name : std::string());
-        Show(row.rank, p != nullptr);
+        // Offline the rows name the seats as the score screen does.
+        if (!online && p)
+            TextSet(row.name,
+                    p->id == 0 ? Text("player_you") : Text("player_computer") + " " + std::to_string(p->id));
+        else
+            TextSet(row.name, p ? p->name : std::string());
+        Show(row.rank, p != nullptr && online);
         Show(row.ready, p != nullptr && online);
         for (size_t s = 0; s < row.slots.size(); ++s) {
             Node* slot = row.slots[s];

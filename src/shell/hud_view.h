@@ -28,7 +28,11 @@ public:
         bool territory_shown = false;
         // Real time now, for the alerts that show a few seconds.
         double now = 0;
+        // The player hid the interface to see the map.
+        bool ui_hidden = false;
     };
+    // Places the edge-anchored groups for a screen of this width ÷ height (done on a change).
+    void Layout(float _aspect);
 
     // Finds the layout below `_hud` (the "HUD" root). A node the layout lacks is logged
     // once here and its display left out; nothing is made in its place.
@@ -88,6 +92,16 @@ private:
     Node* speed_button_ = nullptr;
     Node* speed_count_ = nullptr;
     Node* territory_button_ = nullptr;
+    Node* zoom_button_ = nullptr;
+    Node* rally_button_ = nullptr;
+    Node* show_ui_ = nullptr;
+    struct Anchored {
+        Node* node;
+        float x;
+        int side;  // -1 left edge, 1 right edge
+    };
+    std::vector<Anchored> anchored_;
+    float laid_out_aspect_ = -1;
     Node* power_bar_ = nullptr;
     std::vector<Node*> power_segments_, power_edges_, power_labels_;
     float power_unit_ = 0.0625f;

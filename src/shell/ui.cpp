@@ -196,15 +196,15 @@ void UI::HandleInput(const Input& _input) {
                 break;
             case InputKind::Key:
             case InputKind::Text:
-                if (!OnKey(e) && over_map) controls.Handle(e, app);
+                // Keys the menus and text fields leave move around the map.
+                if (!OnKey(e) && over_map) map.OnKey(e);
                 break;
             default:
                 // Drags, pinches and the wheel move the camera over a match, not under a menu.
-                if (over_map) controls.Handle(e, app);
+                if (over_map) map.OnGesture(e);
                 break;
         }
     }
-    if (over_map) controls.Stick(_input, app);
 }
 
 bool UI::OnKey(const InputEvent& _e) {
@@ -470,9 +470,8 @@ bool UI::OnSettings(Node* _hit) {
 // ---- pages ----
 
 void UI::SubmenuSet(const std::string& _m) {
+    // The match reads the page through the interface (skirmish rows, the editor).
     submenu = _m;
-    // The match reads the page while it loads (skirmish rows, the editor).
-    if (app.match.ctx.ui) app.match.ctx.ui->MenuSet(submenu);
 }
 
 void UI::LaterNote(const std::string& _code) {

@@ -7,7 +7,6 @@
 
 #include "platform/input.h"
 #include "platform/scene.h"
-#include "shell/map_controls.h"
 #include "shell/ui_files.h"
 #include "shell/ui_map.h"
 #include "shell/ui_skirmish.h"
@@ -40,8 +39,6 @@ public:
     UIMap map;
     UISkirmish skirmish;
     UIFiles files;
-    // Camera drag, pinch, the wheel and the map's keys.
-    MapControls controls;
 
     // Builds the pages (once, on the first frame) and registers their texts.
     void Build();

@@ -189,9 +189,10 @@ void Match::LoadCheck() {
 
 void Match::Begin() {
     SpeedSet(ctx.shell->debug_speed() ? 3.0f : 1.0f, -1);
+    const bool waits = !online && start_screen_offline && local_player && !editor && !menu_map();
     if (online)
         online->Loaded();
-    else
+    else if (!waits)
         paused = false;
     if (map && !map->tech_disabled) {
         research.Build(gamedata());
@@ -215,13 +216,16 @@ void Match::Begin() {
         start_screen = true;
         ReadyUpdate();
     }
+    if (waits) start_screen = true;
 }
 
 void Match::Ready() {
-    if (online)
+    if (online) {
         online->Ready();
-    else
+    } else if (!finished()) {
         paused = false;
+        start_screen = false;
+    }
 }
 
 void Match::ReadyUpdate() {

@@ -93,8 +93,12 @@ public:
     int load_icon = -1;
     // Begin has run: the match's layout is up.
     bool begun = false;
-    // Online, before the room begins: the start screen with its ready marks.
+    // Before the match begins: online until the room begins, with the ready marks; offline,
+    // with `start_screen_offline`, until the player presses Play.
     bool start_screen = false;
+    // A match with a player at this device waits on its start screen (the window's game asks
+    // for it; tools and tests run straight on).
+    bool start_screen_offline = false;
     // Online players who asked for fast speed.
     int fast_player_count = 0;
     // Grows by one whenever the autosave indicator should play.

@@ -24,6 +24,7 @@ public:
     void KnightGuard(Knight*, bool) {}
     void CastleUpgrade(Castle*) {}
     void TechResearch(const std::string&) {}
+    void PlaceLand(const Coord&) {}
     void SpeedSet(float _speed) { requested_speed = _speed; }
 };
 

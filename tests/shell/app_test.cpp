@@ -204,6 +204,8 @@ TEST_F(AppFixture, AnOfflineMatchAutosavesIntoTheDataFolder) {
         platform->BeginFrame();
         app->Update();
         platform->EndFrame();
+        // The start screen's Play.
+        if (app->match.start_screen) app->match.Ready();
     }
     EXPECT_FALSE(app->match.paused);
     ASSERT_NE(app->match.local_player, nullptr);
@@ -222,6 +224,7 @@ TEST_F(AppFixture, AGeneratedMapSeatsThisDeviceAtTheFirstCastle) {
         platform->BeginFrame();
         app->Update();
         platform->EndFrame();
+        if (app->match.start_screen) app->match.Ready();
     }
     ASSERT_FALSE(app->match.paused);
     ASSERT_EQ(app->match.players.size(), 4u);
@@ -229,7 +232,8 @@ TEST_F(AppFixture, AGeneratedMapSeatsThisDeviceAtTheFirstCastle) {
     EXPECT_EQ(app->match.local_player->type, "player");
     EXPECT_EQ(app->match.players[1]->type, "cpu");
     ASSERT_FALSE(app->match.local_player->castles.empty());
-    Vec3 castle = app->match.local_player->castles[0]->coord.WorldPos();
+    // The view opens on the castle as far as the map lets it.
+    Vec3 castle = app->cam.MoveLimit(app->match.local_player->castles[0]->position());
     EXPECT_NEAR(app->cam.pos_target.x, castle.x, 0.5f);
     EXPECT_NEAR(app->cam.pos_target.y, castle.y, 0.5f);
     // The territory view outlines every player's land, and goes again.
@@ -252,6 +256,7 @@ TEST_F(AppFixture, LandRaisedOffScreenIsNotHeard) {
         platform->BeginFrame();
         app->Update();
         platform->EndFrame();
+        if (app->match.start_screen) app->match.Ready();
     }
     ASSERT_FALSE(app->match.paused);
     // A shallow sea tile, off the edge and free, on screen or not as asked.
@@ -293,6 +298,7 @@ TEST_F(AppFixture, EveryMatchStartsWithTheTerritoryViewOff) {
             platform->BeginFrame();
             app->Update();
             platform->EndFrame();
+            if (app->match.start_screen) app->match.Ready();
         }
         ASSERT_FALSE(app->match.paused);
         // The first press shows every territory; the view is left on for the next load.
@@ -320,6 +326,7 @@ TEST_F(AppFixture, AMissingLoadoutSpriteFallsBackToTheClassicCastle) {
         platform->BeginFrame();
         app->Update();
         platform->EndFrame();
+        if (app->match.start_screen) app->match.Ready();
     }
     Log::SetAppSink(nullptr);
     Log::SetDebugLog(false);

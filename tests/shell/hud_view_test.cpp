@@ -106,16 +106,16 @@ TEST(HudView, ButtonsAlertsAndThePowerBarFollowTheMatch) {
     m.SpeedSet(1.5f, -1);
     m.PowerBarUpdate();
     v.Update();
-    EXPECT_EQ(v.At("Match/Speed Button")->sprite.name, "speed-fast");
-    EXPECT_FALSE(v.At("Match/Speed Button/Count")->active);
+    EXPECT_EQ(v.At("Match/Speed")->sprite.name, "speed-fast");
+    EXPECT_FALSE(v.At("Match/Speed/Count")->active);
     EXPECT_EQ(v.At("Match/Power Bar/Edge 1/Label")->text.value, "2");
     EXPECT_FALSE(v.At("Match/Power Bar/Segment 2")->active);
     m.online = std::make_unique<MatchOnline>();
     m.online->requested_speed = 1.5f;
     m.SpeedSet(1, 2);
     v.Update();
-    EXPECT_EQ(v.At("Match/Speed Button")->sprite.name, "speed-asked");
-    EXPECT_EQ(v.At("Match/Speed Button/Count")->text.value, "2");
+    EXPECT_EQ(v.At("Match/Speed")->sprite.name, "speed-asked");
+    EXPECT_EQ(v.At("Match/Speed/Count")->text.value, "2");
     m.online.reset();
     // The autosave mark and the battle alert show for a while after they happen.
     ++m.autosave_count;
@@ -124,10 +124,10 @@ TEST(HudView, ButtonsAlertsAndThePowerBarFollowTheMatch) {
     v.Update(100);
     EXPECT_TRUE(v.At("Match/Autosave")->active);
     EXPECT_TRUE(v.At("Match/Autosave")->animator.Fired("save"));
-    EXPECT_TRUE(v.At("Match/Battle Alert")->active);
+    EXPECT_TRUE(v.At("Match/battle_alert")->active);
     v.Update(110);
     EXPECT_FALSE(v.At("Match/Autosave")->active);
-    EXPECT_FALSE(v.At("Match/Battle Alert")->active);
+    EXPECT_FALSE(v.At("Match/battle_alert")->active);
 }
 
 TEST(HudView, StartScreenReadsPlayOfflineAndReadyOnline) {
@@ -138,16 +138,16 @@ TEST(HudView, StartScreenReadsPlayOfflineAndReadyOnline) {
     m.start_screen = true;
     v.Update();
     EXPECT_TRUE(v.At("Start Screen")->active);
-    EXPECT_EQ(v.At("Start Screen/Start/Label")->text.code, "button_play");
+    EXPECT_EQ(v.At("Start Screen/Ready/Label")->text.code, "button_play");
     EXPECT_FALSE(v.At("Start Screen/Row 0/Ready")->active);
     EXPECT_FALSE(v.At("Start Screen/Row 2/Rank")->active);
     m.online = std::make_unique<MatchOnline>();
     v.s->player(0)->ready = true;
     v.Update();
-    EXPECT_EQ(v.At("Start Screen/Start/Label")->text.code, "button_ready");
+    EXPECT_EQ(v.At("Start Screen/Ready/Label")->text.code, "button_ready");
     EXPECT_EQ(v.At("Start Screen/Row 0/Ready")->sprite.name, "ready");
     EXPECT_EQ(v.At("Start Screen/Row 1/Ready")->sprite.name, "not-ready");
-    EXPECT_EQ(v.At("Start Screen/Start")->colour, (Colour{130, 130, 130, 255}));
+    EXPECT_EQ(v.At("Start Screen/Ready")->colour, (Colour{130, 130, 130, 255}));
     m.online.reset();
 }
 

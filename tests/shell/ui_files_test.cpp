@@ -87,8 +87,12 @@ struct PagesFixture : ::testing::Test {
             Scene::InterfaceToScreen({w.x, w.y}, platform->ScreenWidth(), platform->ScreenHeight()));
         Frames(1);
     }
+    // Until the match runs: the start screen's Play is pressed once it shows.
     void RunUntilBegun() {
-        for (int i = 0; i < 900 && (app->match.paused || app->match.loading); ++i) Frames(1);
+        for (int i = 0; i < 900 && (app->match.paused || app->match.loading); ++i) {
+            if (app->match.start_screen) app->match.Ready();
+            Frames(1);
+        }
     }
     static std::unique_ptr<Map> Doc(int _castle_owners, int _data_players = 0, float _version = 2.1f) {
         auto m = std::make_unique<Map>();

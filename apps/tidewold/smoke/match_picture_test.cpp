@@ -56,7 +56,10 @@ struct SeededMatch {
         fs::path file = dir / "seeded.map";
         std::ofstream(file) << Document::Write(static_cast<const MapExport&>(doc));
         if (!app->MatchLoadPath(file.string(), _why)) return false;
-        for (int i = 0; i < 240 && app->match.paused; ++i) Frame();
+        for (int i = 0; i < 240 && app->match.paused; ++i) {
+            Frame();
+            if (app->match.start_screen) app->match.Ready();  // the start screen's Play
+        }
         if (app->match.paused) {
             *_why = "the match did not start";
             return false;

@@ -74,7 +74,8 @@ void SdlInput::OpenController(int _device_index) {
 void SdlInput::Handle(const SDL_Event& _e, float _sx, float _sy, int _pw, int _ph, double _time) {
     switch (_e.type) {
         case SDL_MOUSEBUTTONDOWN:
-            if (_e.button.which == SDL_TOUCH_MOUSEID || _e.button.button != SDL_BUTTON_LEFT) break;
+            if (_e.button.which == SDL_TOUCH_MOUSEID) break;
+            if (_e.button.button != SDL_BUTTON_LEFT) break;
             mouse_ = {_e.button.x * _sx, _e.button.y * _sy};
             detector.Down(kMouseId, mouse_, _time, true, (SDL_GetModState() & KMOD_CTRL) != 0);
             break;

@@ -1,0 +1,164 @@
+#include "shell/ui_scores.h"
+
+#include <cstdlib>
+
+#include "platform/log.h"
+#include "platform/platform.h"
+#include "platform/scene.h"
+#include "shell/app.h"
+#include "shell/ui_map.h"
+#include "simulation/match.h"
+#include "simulation/player.h"
+
+namespace twd {
+
+namespace {
+
+constexpr const char* kTiers[] = {"iron",    "bronze", "silver",      "gold",  "platinum",
+                                  "diamond", "master", "grandmaster", "top500"};
+
+struct PipStyle {
+    Colour colour;
+    float height;
+};
+
+PipStyle PipStyleOf(const std::string& _tier) {
+    if (_tier == "iron") return {{192, 192, 192, 255}, -0.45f};
+    if (_tier == "bronze") return {{255, 196, 146, 255}, -0.5f};
+    if (_tier == "silver") return {{231, 231, 231, 255}, -0.525f};
+    if (_tier == "gold") return {{255, 237, 192, 255}, -0.55f};
+    if (_tier == "platinum") return {{237, 249, 255, 255}, -0.55f};
+    if (_tier == "diamond") return {{187, 247, 255, 255}, -0.575f};
+    if (_tier == "master") return {{226, 226, 226, 255}, -0.625f};
+    return {{255, 206, 86, 255}, -0.64f};
+}
+
+}  // namespace
+
+int UIScores::RankID(const std::string& _name) {
+    const std::string tier = _name.substr(0, _name.find('-'));
+    for (int i = 0; i < 9; ++i)
+        if (tier == kTiers[i]) return i;
+    return 0;
+}
+
+void UIScores::RankDraw(Node* _icon, const std::string& _rank) {
+    if (!_icon) return;
+    Node* pips[4];
+    for (int i = 0; i < 4; ++i) {
+        pips[i] = _icon->Find("rank-bar" + std::to_string(i + 1));
+        if (pips[i]) pips[i]->active = false;
+    }
+    const size_t dash = _rank.find('-');
+    const std::string tier = _rank.substr(0, dash);
+    if (_rank.empty() || tier == "unranked") {
+        _icon->sprite.name.clear();
+        return;
+    }
+    _icon->sprite.name = std::string("rank-") + kTiers[RankID(_rank)];
+    if (dash == std::string::npos) {
+        Log::App("Rank doesn't have a second part (First part is name, second part is number).");
+        return;
+    }
+    const int level = std::clamp(std::atoi(_rank.c_str() + dash + 1), 0, 4);
+    static const float spread[5][4] = {{0, 0, 0, 0},
+                                       {0, 0, 0, 0},
+                                       {-0.125f, 0.125f, 0, 0},
+                                       {-0.25f, 0, 0.25f, 0},
+                                       {-0.375f, -0.125f, 0.125f, 0.375f}};
+    const PipStyle style = PipStyleOf(tier);
+    for (int i = 0; i < level; ++i) {
+        Node* p = pips[i];
+        if (!p) continue;
+        p->active = true;
+        p->position.x = spread[level][i];
+        p->position.y = style.height;
+        p->colour = style.colour;
+    }
+}
+
+void UIScores::Build(Node* _hud) {
+    if (!_hud) return;
+    screen_ = _hud->FindPath("Score Screen");
+    show_button_ = _hud->FindPath("Match/show_scoreboard");
+    if (!screen_) return;
+    title_sprite_ = screen_->FindPath("Result");
+    quit_label_ = screen_->FindPath("Scoreboard: Quit/Label");
+    next_button_ = screen_->FindPath("Scoreboard: Next");
+    info_ = screen_->FindPath("Info");
+}
+
+void UIScores::ShowScores(bool _repeat) {
+    Match& m = app.match;
+    if (next_button_) next_button_->active = m.online != nullptr;
+    m.scoreboard = true;
+    shown = true;
+    map.FocusClear();
+    map.ui.MenuTrigger(m.online ? "scoreboard-online" : "scoreboard-local");
+    tab = "scores";
+    if (quit_label_) map.ui.TextSet(quit_label_, m.quest_map() ? "menu_quests" : "button_quit");
+    if (screen_) {
+        screen_->animator.SetBool("local", m.online == nullptr);
+        screen_->animator.SetBool("show", true);
+    }
+    victory = m.local_player && m.local_player->winner;
+    if (!_repeat) app.sound.SoundPlay(victory ? "victory" : "defeat");
+    if (title_sprite_) title_sprite_->sprite.name = victory ? "result-victory" : "result-defeat";
+}
+
+void UIScores::Back() {
+    Match& m = app.match;
+    m.scoreboard = false;
+    shown = false;
+    if (screen_) screen_->animator.SetBool("show", false);
+    map.ui.MenuTrigger("match");
+}
+
+void UIScores::MatchQuit() {
+    map.FocusClear();
+    Back();
+    map.ui.MenuSet("main-reload");
+}
+
+bool UIScores::OnTap(Node* _hit) {
+    const std::string& n = _hit->name;
+    if (n == "Scoreboard: Back") {
+        map.ui.Click();
+        Back();
+    } else if (n == "show_scoreboard") {
+        map.ui.Click();
+        ShowScores(true);
+    } else if (n == "Scoreboard: Quit") {
+        map.ui.Click();
+        MatchQuit();
+    } else if (n == "btn-scores-info") {
+        map.ui.Click();
+        info = !info;
+        if (screen_) screen_->animator.SetBool("info", info);
+    } else if (n == "Scoreboard: Next" || n == "two-b") {
+        tab = "next";
+    } else if (n == "two-a") {
+        tab = "scores";
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void UIScores::StartScreen(bool _online, bool _show) {
+    Node* hud = app.platform.scene().root().Find("HUD");
+    Node* screen = hud ? hud->Find("Start Screen") : nullptr;
+    if (!screen) return;
+    screen->animator.SetBool("show", _show);
+    if (Node* label = screen->FindPath("Ready/Label"))
+        map.ui.TextSet(label, _online ? "button_ready" : "button_play");
+}
+
+void UIScores::Update() {
+    const Match& m = app.match;
+    shown = m.scoreboard;
+    if (show_button_) show_button_->active = m.finished() && !m.scoreboard && !m.menu_map() && m.begun;
+    if (info_) info_->active = info;
+}
+
+}  // namespace twd
