@@ -361,7 +361,7 @@ void App::Update() {
     CamSync();
     cam.Update();
     hud_view.Update(match, {&cam, adapters_->draw.territory_shown(), platform.clock().real_time,
-                            ui.map.match_ui_hidden()});
+                            ui.map.match_ui_hidden(), ui.pause_open() || !ui.submenu.empty()});
     sound.Update(static_cast<float>(platform.clock().frame_time));
     platform.scene().Update(static_cast<float>(platform.clock().frame_time));
     FrameCounterUpdate();

@@ -197,7 +197,7 @@ void HudView::Update(const Match& _m, const Frame& _frame) {
     Loading(_m);
     const bool in_match = _m.begun && !_m.editor && !_m.menu_map() && _m.map;
     // The score screen stands alone over the map.
-    Show(match_page_, in_match && !_frame.ui_hidden && !_m.scoreboard);
+    Show(match_page_, in_match && !_frame.ui_hidden && !_frame.menu_over && !_m.scoreboard);
     Show(show_ui_, in_match && _frame.ui_hidden);
     if (zoom_button_ && _frame.cam)
         zoom_button_->sprite.name = _frame.cam->zoom_target == 1 ? "zoom-out" : "zoom-in";

@@ -30,6 +30,8 @@ public:
         double now = 0;
         // The player hid the interface to see the map.
         bool ui_hidden = false;
+        // A menu page (pause, save) stands over the match: the match's controls step aside.
+        bool menu_over = false;
     };
     // Places the edge-anchored groups for a screen of this width ÷ height (done on a change).
     void Layout(float _aspect);

@@ -121,8 +121,9 @@ void UIMap::MatchLayout(bool _only_when_hidden) {
         if (match_ui_hidden()) ui.MenuTrigger("match");
         return;
     }
-    // A match's layout has no page over the map.
+    // A match's layout has no page over the map, and no page title.
     ui.submenu.clear();
+    ui.TitleSet("");
     ui.MenuTrigger("match");
     scores.shown = false;
 }
