@@ -670,8 +670,17 @@ void WsConnection::Read() {
 void Core::Accept(tcp::acceptor& _acceptor) {
     _acceptor.async_accept([self = shared_from_this(), &_acceptor](beast::error_code _ec, tcp::socket _s) {
         if (self->stopped) return;
-        if (!_ec) std::make_shared<HttpConnection>(std::move(_s), self)->Start();
-        self->Accept(_acceptor);
+        if (!_ec) {
+            std::make_shared<HttpConnection>(std::move(_s), self)->Start();
+            self->Accept(_acceptor);
+            return;
+        }
+        // Out of descriptors, say: wait a little rather than spin on the same error.
+        self->Log("accept-failed", _ec.message());
+        auto pause = std::make_shared<asio::steady_timer>(self->io, std::chrono::milliseconds(100));
+        pause->async_wait([self, pause, &_acceptor](beast::error_code) {
+            if (!self->stopped) self->Accept(_acceptor);
+        });
     });
 }
 

@@ -150,7 +150,7 @@ describe("heartbeat", { timeout: 5000 }, () => {
     const { sid } = await openPolling();
     await sleep(PING_INTERVAL + PING_TIMEOUT + 50);
     assert.equal((await poll(sid)).status, 400);
-    assert.ok(server.log.some((line) => line.event === "eio-ping-timeout" && line.detail === sid));
+    assert.ok(await server.waitLog((line) => line.event === "eio-ping-timeout" && line.detail === sid));
   });
 
   it("pings WebSocket clients and closes one that does not answer", async () => {

@@ -25,6 +25,13 @@ export async function startServer() {
     url,
     wsUrl: url.replace("http", "ws"),
     log,
+    // Log lines come through a pipe and may trail what the client saw; wait for one.
+    async waitLog(test, ms = 2000) {
+      for (const end = Date.now() + ms; Date.now() < end; await sleep(10)) {
+        if (log.some(test)) return true;
+      }
+      return false;
+    },
     // Resolves with the exit code; a clean SIGTERM stop exits 0.
     async stop() {
       if (child.exitCode !== null) return child.exitCode;
