@@ -16,7 +16,8 @@ constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwx
 constexpr std::array<std::int8_t, 256> DecodeTable() {
     std::array<std::int8_t, 256> table{};
     for (auto& v : table) v = -1;
-    for (int i = 0; i < 64; ++i) table[static_cast<unsigned char>(kAlphabet[i])] = static_cast<std::int8_t>(i);
+    for (int i = 0; i < 64; ++i)
+        table[static_cast<unsigned char>(kAlphabet[i])] = static_cast<std::int8_t>(i);
     return table;
 }
 constexpr auto kDecode = DecodeTable();
@@ -33,7 +34,9 @@ bool DecodeText(std::string_view _frame, EngineIoPacket& _out, std::string* _err
     return true;
 }
 
-EngineIoPacket DecodeBinary(std::string_view _frame) { return EngineIoPacket::Bytes(std::string(_frame)); }
+EngineIoPacket DecodeBinary(std::string_view _frame) {
+    return EngineIoPacket::Bytes(std::string(_frame));
+}
 
 std::string EncodeText(const EngineIoPacket& _packet) {
     std::string out;
@@ -51,7 +54,8 @@ bool DecodePayload(std::string_view _body, std::vector<EngineIoPacket>& _out, st
     std::size_t start = 0;
     while (true) {
         const std::size_t end = _body.find(kRecordSeparator, start);
-        const std::string_view piece = _body.substr(start, end == std::string_view::npos ? _body.npos : end - start);
+        const std::string_view piece =
+            _body.substr(start, end == std::string_view::npos ? _body.npos : end - start);
         if (_out.size() == _max_packets) return Fail(_error, "too many packets in one payload");
         EngineIoPacket packet;
         if (!piece.empty() && piece[0] == 'b') {

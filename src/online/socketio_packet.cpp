@@ -10,7 +10,9 @@ namespace {
 constexpr std::array<std::string_view, 6> kReservedEvents = {
     "connect", "connect_error", "disconnect", "disconnecting", "newListener", "removeListener"};
 
-bool IsDigit(char _c) { return _c >= '0' && _c <= '9'; }
+bool IsDigit(char _c) {
+    return _c >= '0' && _c <= '9';
+}
 
 bool IsBinaryKind(SocketIoType _type) {
     return _type == SocketIoType::BinaryEvent || _type == SocketIoType::BinaryAck;
@@ -106,7 +108,8 @@ Json Deconstruct(const Json& _value, std::vector<std::string>& _attachments) {
     }
     if (_value.is_object()) {
         Json out = Json::object();
-        for (auto it = _value.begin(); it != _value.end(); ++it) out[it.key()] = Deconstruct(*it, _attachments);
+        for (auto it = _value.begin(); it != _value.end(); ++it)
+            out[it.key()] = Deconstruct(*it, _attachments);
         return out;
     }
     return _value;

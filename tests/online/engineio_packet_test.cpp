@@ -33,7 +33,8 @@ TEST(EngineIoPacket, TextFramesDecodeToTypeAndData) {
 }
 
 TEST(EngineIoPacket, MalformedTextFramesAreRefusedWithAReason) {
-    for (const std::string& frame : std::vector<std::string>{"", "7", "abc", "b", "/", std::string("\0", 1)}) {
+    for (const std::string& frame :
+         std::vector<std::string>{"", "7", "abc", "b", "/", std::string("\0", 1)}) {
         EngineIoPacket packet;
         std::string error;
         EXPECT_FALSE(EngineIo::DecodeText(frame, packet, &error)) << frame;
@@ -50,7 +51,12 @@ TEST(EngineIoPacket, PollingPayloadsJoinPacketsAndCarryBytesAsBase64) {
         EngineIoPacket::Text(Type::Message, ""),
     };
     const std::string body = EngineIo::EncodePayload(packets);
-    EXPECT_EQ(body, "4hello\x1e" "bAQIDBA==\x1e" "2\x1e" "b\x1e" "4");
+    EXPECT_EQ(body,
+              "4hello\x1e"
+              "bAQIDBA==\x1e"
+              "2\x1e"
+              "b\x1e"
+              "4");
     std::vector<EngineIoPacket> back;
     ASSERT_TRUE(EngineIo::DecodePayload(body, back));
     EXPECT_EQ(back, packets);
@@ -64,10 +70,16 @@ TEST(EngineIoPacket, MalformedPayloadsAreRefused) {
     const Case cases[] = {
         {"", "empty body"},
         {"4a\x1e", "empty last packet"},
-        {"\x1e" "4a", "empty first packet"},
-        {"4a\x1e\x1e" "4b", "empty packet between"},
+        {"\x1e"
+         "4a",
+         "empty first packet"},
+        {"4a\x1e\x1e"
+         "4b",
+         "empty packet between"},
         {"abc", "unknown type"},
-        {"4ok\x1e" "9", "unknown type after a good one"},
+        {"4ok\x1e"
+         "9",
+         "unknown type after a good one"},
         {"bAQIDB", "base64 not a multiple of four"},
         {"bAQ=D", "padding in the middle"},
         {"b====", "padding only"},
@@ -86,11 +98,16 @@ TEST(EngineIoPacket, MalformedPayloadsAreRefused) {
 
 TEST(EngineIoPacket, PayloadsHoldABoundedNumberOfPackets) {
     std::string body = "3";
-    for (int i = 0; i < 9; ++i) body += "\x1e" "3";
+    for (int i = 0; i < 9; ++i)
+        body +=
+            "\x1e"
+            "3";
     std::vector<EngineIoPacket> out;
     EXPECT_TRUE(EngineIo::DecodePayload(body, out, nullptr, 10));
     EXPECT_EQ(out.size(), 10u);
-    EXPECT_FALSE(EngineIo::DecodePayload(body + "\x1e" "3", out, nullptr, 10));
+    EXPECT_FALSE(EngineIo::DecodePayload(body + "\x1e"
+                                                "3",
+                                         out, nullptr, 10));
 }
 
 TEST(EngineIoPacket, Base64RoundTripsEveryLength) {

@@ -12,7 +12,8 @@ SocketIoPacket DecodeOne(std::string_view _text) {
     SocketIo::Decoder decoder;
     SocketIoPacket packet;
     std::string error;
-    EXPECT_EQ(decoder.AddText(_text, packet, &error), SocketIo::Decoder::Result::Packet) << _text << ": " << error;
+    EXPECT_EQ(decoder.AddText(_text, packet, &error), SocketIo::Decoder::Result::Packet)
+        << _text << ": " << error;
     return packet;
 }
 
@@ -64,26 +65,26 @@ TEST(SocketIoPacket, MalformedPacketsAreRefusedWithAReason) {
         "",
         "7",
         "abc",
-        "2{}",                                   // an event's payload is an array
-        "2",                                     // an event without a name
+        "2{}",  // an event's payload is an array
+        "2",    // an event without a name
         "2[]",
-        "2[1]",                                  // names are text
-        "2[\"connect\"]",                        // names the client library keeps
-        "2abc[\"message-with-ack\",1]",          // not an ack id, not JSON
-        "2[\"a\"",                               // broken JSON
+        "2[1]",                          // names are text
+        "2[\"connect\"]",                // names the client library keeps
+        "2abc[\"message-with-ack\",1]",  // not an ack id, not JSON
+        "2[\"a\"",                       // broken JSON
         "2[\"a\"] trailing",
-        "212345678901234567[\"a\"]",             // ack id too long
-        "29007199254740992[\"a\"]",              // ack id past what a peer keeps exact
-        "0[]",                                   // connect carries an object
-        "1{}",                                   // disconnect carries nothing
-        "3{}",                                   // an ack's payload is an array
+        "212345678901234567[\"a\"]",  // ack id too long
+        "29007199254740992[\"a\"]",   // ack id past what a peer keeps exact
+        "0[]",                        // connect carries an object
+        "1{}",                        // disconnect carries nothing
+        "3{}",                        // an ack's payload is an array
         "3",
-        "4[1]",                                  // a connect error carries an object or text
-        "5[\"a\"]",                              // binary kinds count their attachments
+        "4[1]",      // a connect error carries an object or text
+        "5[\"a\"]",  // binary kinds count their attachments
         "5x-[\"a\"]",
         "51[\"a\"]",
-        "565-[\"a\"]",                           // more attachments than allowed
-        "2[\"\xff\"]",                           // not UTF-8
+        "565-[\"a\"]",  // more attachments than allowed
+        "2[\"\xff\"]",  // not UTF-8
     };
     for (const char* text : cases) {
         SocketIo::Decoder decoder;
@@ -100,7 +101,8 @@ TEST(SocketIoPacket, DeepNestingIsRefusedBeforeParsing) {
     std::string deep = "2[\"a\"," + std::string(200000, '[') + std::string(200000, ']') + "]";
     EXPECT_EQ(decoder.AddText(deep, packet), SocketIo::Decoder::Result::Error);
     // Brackets inside strings are text, not nesting.
-    EXPECT_EQ(decoder.AddText("2[\"" + std::string(500, '[') + "\"]", packet), SocketIo::Decoder::Result::Packet);
+    EXPECT_EQ(decoder.AddText("2[\"" + std::string(500, '[') + "\"]", packet),
+              SocketIo::Decoder::Result::Packet);
 }
 
 TEST(SocketIoPacket, AttachmentsAreReassembledInPlaceOfTheirPlaceholders) {
@@ -182,7 +184,8 @@ TEST(SocketIoPacket, TextPlaceholdersInAPlainEventStayObjects) {
 }
 
 TEST(SocketIoPacket, BrokenUtf8FromOurOwnCodeIsRepairedNotThrown) {
-    SocketIoPacket event{Type::Event, "/", {}, SocketIo::EventPayload("m", Json::array({std::string("a\xff")}))};
+    SocketIoPacket event{
+        Type::Event, "/", {}, SocketIo::EventPayload("m", Json::array({std::string("a\xff")}))};
     EXPECT_EQ(SocketIo::Encode(event).text, "2[\"m\",\"a\xef\xbf\xbd\"]");
 }
 
