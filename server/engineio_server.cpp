@@ -671,6 +671,9 @@ void Core::Accept(tcp::acceptor& _acceptor) {
     _acceptor.async_accept([self = shared_from_this(), &_acceptor](beast::error_code _ec, tcp::socket _s) {
         if (self->stopped) return;
         if (!_ec) {
+            // Small packets answered at once: waiting to fill segments only adds latency.
+            beast::error_code ignored;
+            _s.set_option(tcp::no_delay(true), ignored);
             std::make_shared<HttpConnection>(std::move(_s), self)->Start();
             self->Accept(_acceptor);
             return;

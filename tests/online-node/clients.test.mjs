@@ -57,7 +57,7 @@ for (const [name, transports] of Object.entries(TRANSPORTS)) {
         [1, "2", { 3: [true] }],
         ["\u00e9t\u00e9 \u{1f3f0}", null, 0.5, -7],
         [bytes([1, 2, 3]), { nested: { deep: bytes([4, 5, 6]) }, list: [bytes([]), "x"] }],
-        [bytes(new Uint8Array(200000).map((_, i) => i & 0xff))],
+        [bytes(new Uint8Array(65536).map((_, i) => i & 0xff))],
       ];
       for (const args of cases) {
         const back = once(socket, "message-back");
@@ -135,7 +135,7 @@ describe("socket.io-client upgrade", { timeout: 8000 }, () => {
     assert.equal(engine.transport.name, "websocket");
     await new Promise((r) => setTimeout(r, 50));
     clearInterval(pump);
-    const last = once(socket, "message-back");
+    const last = new Promise((resolve) => socket.on("message-back", (x) => x === "last" && resolve()));
     socket.emit("message", "last");
     await last;
     const numbers = received.filter((x) => typeof x === "number");

@@ -18,6 +18,17 @@ const poll = (sid, init, path = "engine.io") =>
   fetch(`${server.url}/${path}/?EIO=4&transport=polling${sid ? `&sid=${sid}` : ""}`, init);
 const post = (sid, body) => poll(sid, { method: "post", body });
 
+// Polls until something other than pings comes, answering the pings on the way, so a
+// slow machine does not turn a message test into a heartbeat test.
+async function pollData(sid) {
+  for (;;) {
+    const packets = (await (await poll(sid)).text()).split("\x1e");
+    const rest = packets.filter((p) => p !== "2");
+    if (rest.length < packets.length) await post(sid, "3");
+    if (rest.length) return rest.join("\x1e");
+  }
+}
+
 async function openPolling(path = "engine.io") {
   const response = await poll(null, undefined, path);
   assert.equal(response.status, 200);
@@ -79,8 +90,7 @@ describe("messages", { timeout: 5000 }, () => {
     const push = await post(sid, "4test1\x1e4test2\x1ebAQIDBA==");
     assert.equal(push.status, 200);
     assert.equal(await push.text(), "ok");
-    const pull = await poll(sid);
-    assert.equal(await pull.text(), "4test1\x1e4test2\x1ebAQIDBA==");
+    assert.equal(await pollData(sid), "4test1\x1e4test2\x1ebAQIDBA==");
   });
 
   it("echoes text and binary frames over WebSocket", async () => {
@@ -120,13 +130,12 @@ describe("messages", { timeout: 5000 }, () => {
   });
 
   it("refuses an HTTP body over the payload limit", async () => {
-    const { sid } = await openPolling();
-    const response = await post(sid, "4" + "x".repeat(1000000));
-    assert.equal(response.status, 413);
+    const big = await openPolling();
+    assert.equal((await post(big.sid, "4" + "x".repeat(1000000))).status, 413);
     // Exactly the limit is fine.
-    const fits = await post(sid, "4" + "x".repeat(999999));
-    assert.equal(fits.status, 200);
-    assert.equal((await (await poll(sid)).text()).length, 1000000);
+    const { sid } = await openPolling();
+    assert.equal((await post(sid, "4" + "x".repeat(999999))).status, 200);
+    assert.equal((await pollData(sid)).length, 1000000);
   });
 
   it("closes a WebSocket that sends a frame over the payload limit", async () => {
@@ -232,6 +241,6 @@ describe("upgrade", { timeout: 5000 }, () => {
     socket.send("4not a probe");
     await socket.closed;
     assert.equal((await post(sid, "4still polling")).status, 200);
-    assert.equal(await (await poll(sid)).text(), "4still polling");
+    assert.equal(await pollData(sid), "4still polling");
   });
 });

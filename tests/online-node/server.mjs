@@ -8,7 +8,10 @@ export async function startServer() {
     stdio: ["ignore", "pipe", "pipe"],
   });
   const log = [];
-  createInterface({ input: child.stderr }).on("line", (line) => log.push(JSON.parse(line)));
+  createInterface({ input: child.stderr }).on("line", (line) => {
+    log.push(JSON.parse(line));
+    if (process.env.TIDEWOLD_TEST_LOG) console.error(`server: ${line}`);
+  });
   const lines = createInterface({ input: child.stdout });
   const timer = setTimeout(() => child.kill("SIGKILL"), 10000);
   const [first] = await Promise.race([

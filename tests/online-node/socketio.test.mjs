@@ -140,17 +140,26 @@ describe("events", { timeout: 5000 }, () => {
 describe("over polling", { timeout: 5000 }, () => {
   const poll = (sid, init) => fetch(`${server.url}/socket.io/?EIO=4&transport=polling&sid=${sid}`, init);
   const post = (sid, body) => poll(sid, { method: "post", body });
+  // Answers pings on the way, so a slow machine does not end the session mid-test.
+  const pollData = async (sid) => {
+    for (;;) {
+      const packets = (await (await poll(sid)).text()).split("\x1e");
+      const rest = packets.filter((p) => p !== "2");
+      if (rest.length < packets.length) await post(sid, "3");
+      if (rest.length) return rest.join("\x1e");
+    }
+  };
 
   it("joins, echoes, and closes on a malformed packet", async () => {
     const open = await (await fetch(`${server.url}/socket.io/?EIO=4&transport=polling`)).text();
     const { sid } = JSON.parse(open.slice(1));
     assert.equal(await (await post(sid, "40")).text(), "ok");
-    const [connect, auth] = (await (await poll(sid)).text()).split("\x1e");
+    const [connect, auth] = (await pollData(sid)).split("\x1e");
     assert.match(connect, /^40\{"sid":"/);
     assert.equal(auth, '42["auth",{}]');
     await post(sid, '42["message","hi"]\x1e451-["message",{"_placeholder":true,"num":0}]\x1ebAQID');
     assert.equal(
-      await (await poll(sid)).text(),
+      await pollData(sid),
       '42["message-back","hi"]\x1e451-["message-back",{"_placeholder":true,"num":0}]\x1ebAQID',
     );
     // Well-formed for Engine.IO, not for Socket.IO: the session is closed.
