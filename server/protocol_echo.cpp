@@ -52,9 +52,10 @@ int RunProtocolEcho(const ProtocolEchoOptions& _options) {
     socket.connect_timeout = std::chrono::milliseconds(1000);
     socket.log = LogLine;
 
-    EngineIoServer server(io, engine);
+    // The handlers first: the server, destroyed before them, may still report closes.
     SocketIoServer sio(io, socket);
     EngineEcho echo;
+    EngineIoServer server(io, engine);
     sio.Of("/").OnConnection(Greet);
     sio.Of("/custom").OnConnection(Greet);
     server.Route("/socket.io/", sio);
