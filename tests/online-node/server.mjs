@@ -1,0 +1,92 @@
+// Starts tidewold-server in its protocol conformance mode on a free loopback port.
+import { spawn } from "node:child_process";
+import { once } from "node:events";
+import { createInterface } from "node:readline";
+
+export async function startServer() {
+  const child = spawn(process.env.TIDEWOLD_SERVER, ["--protocol-echo", "--port", "0", "--address", "127.0.0.1"], {
+    stdio: ["ignore", "pipe", "pipe"],
+  });
+  const log = [];
+  createInterface({ input: child.stderr }).on("line", (line) => {
+    log.push(JSON.parse(line));
+    if (process.env.TIDEWOLD_TEST_LOG) console.error(`server: ${line}`);
+  });
+  const lines = createInterface({ input: child.stdout });
+  const timer = setTimeout(() => child.kill("SIGKILL"), 10000);
+  const [first] = await Promise.race([
+    once(lines, "line"),
+    once(child, "exit").then(() => {
+      throw new Error("tidewold-server exited before listening");
+    }),
+  ]);
+  clearTimeout(timer);
+  const { port } = JSON.parse(first);
+  const url = `http://127.0.0.1:${port}`;
+  return {
+    port,
+    url,
+    wsUrl: url.replace("http", "ws"),
+    log,
+    // Log lines come through a pipe and may trail what the client saw; wait for one.
+    async waitLog(test, ms = 2000) {
+      for (const end = Date.now() + ms; Date.now() < end; await sleep(10)) {
+        if (log.some(test)) return true;
+      }
+      return false;
+    },
+    // Resolves with the exit code; a clean SIGTERM stop exits 0.
+    async stop() {
+      if (child.exitCode !== null) return child.exitCode;
+      child.kill("SIGTERM");
+      const [code] = await once(child, "exit");
+      return code;
+    },
+  };
+}
+
+export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// Resolves with the next event of a kind, buffering those that came before anyone asked.
+export function buffered(emitter, kinds) {
+  const queues = Object.fromEntries(kinds.map((k) => [k, []]));
+  const waiting = Object.fromEntries(kinds.map((k) => [k, []]));
+  for (const kind of kinds) {
+    emitter.on(kind, (...args) => {
+      const value = args.length <= 1 ? args[0] : args;
+      if (waiting[kind].length) waiting[kind].shift()(value);
+      else queues[kind].push(value);
+    });
+  }
+  return (kind) =>
+    queues[kind].length ? Promise.resolve(queues[kind].shift()) : new Promise((r) => waiting[kind].push(r));
+}
+
+// A plain WebSocket whose frames come as strings (text) or Buffers (binary), in order.
+export async function rawSocket(WebSocket, url, { waitOpen = true } = {}) {
+  const ws = new WebSocket(url);
+  const frames = [];
+  const waiting = [];
+  ws.on("message", (data, isBinary) => {
+    const frame = isBinary ? Buffer.from(data) : data.toString();
+    if (waiting.length) waiting.shift()(frame);
+    else frames.push(frame);
+  });
+  ws.on("error", () => {});
+  const closed = new Promise((resolve) => ws.on("close", (code) => resolve(code)));
+  if (waitOpen) await once(ws, "open");
+  return {
+    ws,
+    closed,
+    next: () => (frames.length ? Promise.resolve(frames.shift()) : new Promise((r) => waiting.push(r))),
+    // The next frame that is not a ping.
+    async nextData() {
+      for (;;) {
+        const frame = await this.next();
+        if (frame !== "2") return frame;
+        ws.send("3");
+      }
+    },
+    send: (data) => ws.send(data),
+  };
+}
