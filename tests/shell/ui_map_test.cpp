@@ -218,8 +218,8 @@ TEST_F(UiMatch, ACastleTappedTwiceOpensItsInformationBox) {
     EXPECT_TRUE(box->active);
     EXPECT_EQ(box->FindPath("Title")->text.code, "castle_0");
     // Camp, then Hut: resource rate, knights, knight time, health, regain time, land rate.
-    const char* now[] = {"8", "2", "300", "2", "10", ".45"};
-    const char* next[] = {"7.5", "3", "270", "2", "9", ".4"};
+    const char* now[] = {"12", "2", "110", "2", "10", ".45"};
+    const char* next[] = {"11.25", "3", "110", "2", "9", ".4"};
     for (int i = 0; i < 6; ++i) {
         EXPECT_EQ(box->FindPath("Now/" + std::to_string(i))->text.value, now[i]) << i;
         EXPECT_EQ(box->FindPath("Next/" + std::to_string(i))->text.value, next[i]) << i;
