@@ -13,6 +13,9 @@ namespace {
 constexpr float kJapaneseDrop = 0.04f;
 constexpr float kDesignedSpacing = 0.7f;
 constexpr float kJapaneseSpacing = 0.85f;
+// Japanese glyphs fill their whole 16-pixel cell where the pixel font's capitals stand 7
+// of 12 rows: drawn a quarter smaller, a Japanese line keeps the height of a Latin one.
+constexpr float kJapaneseScale = 0.75f;
 
 // Code points of a UTF-8 text, each as its own bytes. A stray byte counts as one character.
 std::vector<std::string> Characters(const std::string& _text) {
@@ -97,7 +100,7 @@ void GameText::Get(const std::string& _new_code) {
     textmesh->text.code = text_suffix.empty() ? text_code : text_code + ":" + text_suffix;
     textmesh->text.value = text;
     // The designed size: a label fitted to its button shrinks from it again, not from the last fit.
-    textmesh->text.size = size_default;
+    textmesh->text.size = japanese ? size_default * kJapaneseScale : size_default;
 }
 
 std::string GameText::LineWrap(const std::string& _input) const {

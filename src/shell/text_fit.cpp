@@ -190,7 +190,18 @@ bool TextFitBox(const Node& _node, float* _width, float* _height) {
         // Room inside the button's edge; the label sits at the collider's centre.
         *_width = std::abs(n->collider.width * n->scale.x) - 0.4f;
         *_height = std::abs(n->collider.height * n->scale.y) - 0.2f;
+        // A width the layout gives wins over the button's.
+        if (w != _node.values.end()) *_width = ReadFloat(w->second, *_width);
         return *_width > 0 && *_height > 0;
+    }
+    // A width alone: room for one line at the label's designed size, in either font.
+    if (w != _node.values.end()) {
+        auto designed = _node.values.find("fit_size");
+        const float size =
+            designed != _node.values.end() ? ReadFloat(designed->second, _node.text.size) : _node.text.size;
+        *_width = ReadFloat(w->second, 0);
+        *_height = size * 1.6f;
+        return *_width > 0;
     }
     return false;
 }

@@ -11,6 +11,7 @@
 #include "persistence/save_files.h"
 #include "platform/platform.h"
 #include "shell/app.h"
+#include "shell/text_fit.h"
 #include "world/map.h"
 
 namespace twd {
@@ -98,6 +99,9 @@ void UIFiles::TextOn(App& _app, UI& _ui, Node* _node, const std::string& _code) 
     for (GameText* t : _app.texts.items) {
         if (t->textmesh == _node) {
             t->Get(_code);
+            // A new text fits its box as a label does.
+            float w = 0, h = 0;
+            if (TextFitBox(*_node, &w, &h)) TextFit(*_node, w, h);
             return;
         }
     }
