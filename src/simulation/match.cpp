@@ -180,8 +180,12 @@ void Match::LoadProgress(int _value) {
 
 void Match::LoadCheck() {
     if (load_display < load_decimal) {
+        const float before = load_display;
         load_display = std::min(load_display + DeltaModify(menu_map() ? 0.032f : 0.02f), load_decimal);
-        load_display = std::nearbyint(load_display * 100.0f) / 100.0f;
+        // The bar moves in hundredths; at a very short frame the step is below one and
+        // rounding would hold it still for ever, so it is kept unrounded until it passes one.
+        const float shown = std::nearbyint(load_display * 100.0f) / 100.0f;
+        if (shown > before) load_display = shown;
     }
     hud.Get("Loading/Bar")->scale.x = load_display;
     if (load_display >= 1.0f) Begin();
@@ -445,12 +449,12 @@ void Match::TutorialStep(float _delay) {
     tutorial_timer = runtime + _delay;
 }
 
-std::string Match::ClockText(float _runtime) {
-    // A document may carry any clock; keep the text to what an int and a float can say.
+std::string Match::ClockText(double _runtime) {
+    // A document may carry any clock; keep the text to what an int can say.
     if (!std::isfinite(_runtime) || _runtime < 0) _runtime = 0;
-    _runtime = std::min(_runtime, 1.0e8f);
-    const int m = static_cast<int>(std::floor(_runtime / 60.0f));
-    const int s = std::clamp(static_cast<int>(std::floor(_runtime - 60.0f * static_cast<float>(m))), 0, 59);
+    _runtime = std::min(_runtime, 1.0e8);
+    const int m = static_cast<int>(std::floor(_runtime / 60.0));
+    const int s = std::clamp(static_cast<int>(std::floor(_runtime - 60.0 * m)), 0, 59);
     std::string out = m == 0 ? "0:" : std::to_string(m) + ":";
     if (s < 10) out += "0";
     return out + std::to_string(s);
