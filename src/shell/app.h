@@ -80,6 +80,9 @@ public:
     void MatchLoad(std::optional<SkirmishSetup> _skirmish = std::nullopt);
     // The last load's result (a failed one has already fallen back to a menu map).
     LoadOutcome load_outcome;
+    // Why the last document the player asked for was refused before its load began
+    // (shown with the "error_map_load" overlay and logged); empty when none was.
+    std::string load_error;
     // Writes the running match as the user document `_name` (the autosave, the save menu).
     bool Save(const std::string& _name, bool _confirm, bool _menu_reload);
     SaveMenus save_menus;
@@ -115,6 +118,7 @@ public:
 
 private:
     MatchContext Context();
+    void MapRefused(const std::string& _reason);
     // The screen-space interface laid out by assets/scenes/hud.json, with its translated texts.
     void InterfaceBuild();
     std::unique_ptr<CamSeam> cam_seam_;

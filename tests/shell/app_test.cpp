@@ -1,8 +1,10 @@
 #include "shell/app.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -218,6 +220,77 @@ TEST_F(AppFixture, AnUnreadableMapFallsBackToTheMenu) {
     std::ofstream(dir / "map-01.map") << "{ not json";
     EXPECT_FALSE(app->MatchLoadFile("map-01", true, false));
     EXPECT_NE(app->match.map_load_name.find("menu"), std::string::npos);
+}
+
+// A refused document is shown to the player (the overlay over the menu it falls back to)
+// with its reason kept for the log and the developer's --map, never quietly swapped.
+TEST_F(AppFixture, ARefusedMapSaysWhyAndFallsBackToTheMenu) {
+    Start();
+    const std::string fixtures = TIDEWOLD_FIXTURES;
+    ASSERT_EQ(::mkfifo((dir / "fifo.map").c_str(), 0600), 0);
+    fs::create_directory(dir / "folder.map");
+    struct Case {
+        std::string path;
+        const char* reason;
+    };
+    for (const Case& c : {Case{fixtures + "/load/bad_size.map", "map size 100000x100000 is out of range"},
+                          Case{fixtures + "/load/bad_tech.map", "player id is not an integer"},
+                          Case{fixtures + "/documents/double_bom.map", "more than one byte-order mark"},
+                          Case{fixtures + "/limits/castle_health_max.map", "health: integer out of range"},
+                          Case{(dir / "fifo.map").string(), "is a FIFO"},
+                          Case{(dir / "folder.map").string(), "is a folder"}}) {
+        SCOPED_TRACE(c.path);
+        app->match.ctx.ui->overlays.clear();
+        app->load_error.clear();
+        std::string why;
+        const bool started = app->MatchLoadPath(c.path, &why);
+        for (int i = 0; i < 60; ++i) {
+            platform->BeginFrame();
+            app->Update();
+            platform->EndFrame();
+        }
+        const std::string reason = started ? app->load_outcome.error : app->load_error;
+        EXPECT_TRUE(started ? app->load_outcome.failed : why == reason);
+        EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
+        EXPECT_EQ(app->match.ctx.ui->overlays, std::vector<std::string>{"error_map_load|ok"});
+        if (!started) app->LoadMenuMap();
+        EXPECT_TRUE(app->match.menu_map());
+    }
+}
+
+// A generated document names no players: the seats come from its castles, at most four.
+TEST_F(AppFixture, SeatsComeFromTheCastlesAMatchCanHold) {
+    Start();
+    std::string why;
+    ASSERT_TRUE(app->MatchLoadPath(std::string(TIDEWOLD_FIXTURES) + "/limits/castle_owner_large.map", &why))
+        << why;
+    for (int i = 0; i < 120 && app->match.paused; ++i) {
+        platform->BeginFrame();
+        app->Update();
+        platform->EndFrame();
+    }
+    ASSERT_FALSE(app->match.paused);
+    EXPECT_EQ(app->match.players.size(), 2u);
+    EXPECT_EQ(app->match.castles.size(), 1u) << "the castle of player 100000000 is left out";
+}
+
+TEST_F(AppFixture, AFailedAutosaveIsShownToThePlayer) {
+    Start();
+    // A data folder below a plain file cannot be written, even by root.
+    std::ofstream(dir / "plain") << "x";
+    Files::SetDataDir((dir / "plain" / "saves").string());
+    std::string why;
+    fs::copy_file(Files::AssetPath("maps/menu-01.map"), dir / "island.map");
+    ASSERT_TRUE(app->MatchLoadPath((dir / "island.map").string(), &why)) << why;
+    for (int i = 0; i < 60 * 25; ++i) {
+        platform->BeginFrame();
+        app->Update();
+        platform->EndFrame();
+    }
+    Files::SetDataDir(dir.string());
+    EXPECT_FALSE(app->match.paused);
+    const auto& overlays = app->match.ctx.ui->overlays;
+    EXPECT_NE(std::find(overlays.begin(), overlays.end(), "error_save_failed|ok"), overlays.end());
 }
 
 TEST_F(AppFixture, InternetCheckAsksThePlayerOnlyWhenOffline) {
