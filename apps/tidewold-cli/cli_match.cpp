@@ -8,6 +8,7 @@
 
 #include "cam_view.h"
 #include "cli_commands.h"
+#include "persistence/data_lists.h"
 #include "persistence/document.h"
 #include "persistence/headless_match.h"
 #include "persistence/match_writer.h"
@@ -341,8 +342,8 @@ int Simulate(const std::vector<std::string>& _args) {
             for (const PlayerExport& p : map->obj_players) seats.push_back({p.colour_id, p.team_id});
         } else if (!map->data_players.empty()) {
             for (const std::string& e : map->data_players) {
-                const auto f = RecordReader::Split(e, ':');
-                seats.push_back({RecordReader::LoadDataInt(f, 1, 0), RecordReader::LoadDataInt(f, 2, 0)});
+                const PlayerExport p = DataLists::ParseLegacyPlayer(e);
+                seats.push_back({p.colour_id, p.team_id});
             }
         } else {
             for (int i = 0; i < Document::CastleSeats(*map); ++i) seats.push_back({i, i});
