@@ -1,5 +1,8 @@
 #include "cli_commands.h"
 
+#include <cctype>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
@@ -14,6 +17,35 @@ int Fail(const std::string& _reason) {
         if (ch == '\n' || ch == '\r') ch = ' ';
     std::fprintf(stderr, "%s\n", line.c_str());
     return 1;
+}
+
+bool ParseInteger(const std::string& _text, long long _lo, long long _hi, long long& _out) {
+    const char* b = _text.data();
+    const char* e = b + _text.size();
+    if (b == e || !(std::isdigit(static_cast<unsigned char>(*b)) || *b == '-')) return false;
+    long long v = 0;
+    auto [end, ec] = std::from_chars(b, e, v);
+    if (ec != std::errc() || end != e || v < _lo || v > _hi) return false;
+    _out = v;
+    return true;
+}
+
+bool ParseReal(const std::string& _text, double& _out) {
+    const char* b = _text.data();
+    const char* e = b + _text.size();
+    if (b == e || !(std::isdigit(static_cast<unsigned char>(*b)) || *b == '-' || *b == '.')) return false;
+    double v = 0;
+    // from_chars ignores the locale: "." is the decimal point everywhere.
+    auto [end, ec] = std::from_chars(b, e, v, std::chars_format::general);
+    if (ec != std::errc() || end != e || !std::isfinite(v)) return false;
+    _out = v;
+    return true;
+}
+
+std::string IntegerWanted(const std::string& _option, long long _lo, long long _hi,
+                          const std::string& _text) {
+    return _option + " must be a whole number from " + std::to_string(_lo) + " to " + std::to_string(_hi) +
+           ": \"" + _text + "\"";
 }
 
 namespace {

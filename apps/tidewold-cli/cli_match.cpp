@@ -9,6 +9,7 @@
 #include "cam_view.h"
 #include "cli_commands.h"
 #include "generation/generator.h"
+#include "persistence/data_lists.h"
 #include "persistence/document.h"
 #include "persistence/headless_match.h"
 #include "persistence/match_writer.h"
@@ -59,8 +60,16 @@ void Print(const Json& _j) {
 }
 
 bool IntArg(const std::string& _text, int _lo, int _hi, int& _out) {
-    int v = 0;
-    if (!RecordReader::ParseInt(_text, v) || v < _lo || v > _hi) return false;
+    long long v = 0;
+    if (!ParseInteger(_text, _lo, _hi, v)) return false;
+    _out = static_cast<int>(v);
+    return true;
+}
+
+// A real in (0, _hi].
+bool PositiveArg(const std::string& _text, double _hi, double& _out) {
+    double v = 0;
+    if (!ParseReal(_text, v) || !(v > 0) || v > _hi) return false;
     _out = v;
     return true;
 }
@@ -71,15 +80,8 @@ bool WriteFile(const std::string& _path, const std::string& _text, std::string& 
 
 // Reads a document as the game reads a map file.
 std::unique_ptr<Map> ReadDocument(const std::string& _path, std::string& _why) {
-    if (!Files::Exists(_path)) {
-        _why = "no such file: " + _path;
-        return nullptr;
-    }
-    auto text = Files::ReadText(_path);
-    if (!text) {
-        _why = "cannot read " + _path;
-        return nullptr;
-    }
+    auto text = Files::ReadText(_path, &_why);
+    if (!text) return nullptr;
     auto map = std::make_unique<Map>();
     std::string err;
     if (!Document::ReadMap(*text, *map, &err)) {
@@ -230,11 +232,11 @@ int Generate(const std::vector<std::string>& _args) {
             if (a == "--out")
                 out = v;
             else if (a == "--players" && !IntArg(v, 1, 4, players))
-                return Fail("--players must be 1 to 4: " + v);
+                return Fail(IntegerWanted(a, 1, 4, v));
             else if (a == "--width" && !IntArg(v, 10, 200, width))
-                return Fail("--width must be 10 to 200: " + v);
+                return Fail(IntegerWanted(a, 10, 200, v));
             else if (a == "--height" && !IntArg(v, 10, 200, height))
-                return Fail("--height must be 10 to 200: " + v);
+                return Fail(IntegerWanted(a, 10, 200, v));
         } else {
             return Fail("generate: unexpected argument " + a);
         }
@@ -294,7 +296,6 @@ int Simulate(const std::vector<std::string>& _args) {
         }
         if (i + 1 >= _args.size()) return Fail(a + " needs a value");
         const std::string& v = _args[++i];
-        float f = 0;
         if (a == "--generate") {
             const auto parts = RecordReader::Split(v, ':');
             if (parts.size() != 3 || !IntArg(parts[0], 10, 200, gen_w) || !IntArg(parts[1], 10, 200, gen_h) ||
@@ -307,16 +308,14 @@ int Simulate(const std::vector<std::string>& _args) {
                 difficulties.push_back(d);
             }
         } else if (a == "--seconds") {
-            if (!RecordReader::ParseFloat(v, f) || !(f > 0) || f > 1e6f)
-                return Fail("--seconds must be above 0: " + v);
-            seconds = f;
+            if (!PositiveArg(v, 1e6, seconds))
+                return Fail("--seconds must be a number above 0 and at most 1000000: \"" + v + "\"");
         } else if (a == "--speed") {
-            if (v != "1" && v != "1.5") return Fail("--speed must be 1 or 1.5: " + v);
+            if (v != "1" && v != "1.5") return Fail("--speed must be 1 or 1.5: \"" + v + "\"");
             speed = v == "1" ? 1.0f : 1.5f;
         } else if (a == "--frame-time") {
-            if (!RecordReader::ParseFloat(v, f) || !(f > 0) || f > 1)
-                return Fail("--frame-time must be in (0, 1]: " + v);
-            frame_time = f;
+            if (!PositiveArg(v, 1, frame_time))
+                return Fail("--frame-time must be a number above 0 and at most 1: \"" + v + "\"");
         } else if (a == "--save") {
             save_out = v;
         } else {
@@ -344,13 +343,11 @@ int Simulate(const std::vector<std::string>& _args) {
             for (const PlayerExport& p : map->obj_players) seats.push_back({p.colour_id, p.team_id});
         } else if (!map->data_players.empty()) {
             for (const std::string& e : map->data_players) {
-                const auto f = RecordReader::Split(e, ':');
-                seats.push_back({RecordReader::LoadDataInt(f, 1, 0), RecordReader::LoadDataInt(f, 2, 0)});
+                const PlayerExport p = DataLists::ParseLegacyPlayer(e);
+                seats.push_back({p.colour_id, p.team_id});
             }
         } else {
-            int top = -1;
-            for (const CastleExport& c : map->obj_castles) top = std::max(top, c.player_id);
-            for (int i = 0; i <= top && i < 8; ++i) seats.push_back({i, i});
+            for (int i = 0; i < Document::CastleSeats(*map); ++i) seats.push_back({i, i});
         }
         if (seats.size() < 2) return Fail(file + ": a simulation needs at least two players");
     } else {
@@ -380,8 +377,7 @@ int Simulate(const std::vector<std::string>& _args) {
     if (!h.Load(std::move(map), load_name, options, &err)) return Fail("cannot load the map: " + err);
     h.match->ctx.ui->MenuSet("");
     if (speed != 1) h.match->SpeedSet(speed, -1);
-    const int frames_before = h.frames;
-    h.RunUntil(seconds);
+    const int frames_run = h.RunFor(seconds);
 
     Match& m = *h.match;
     Json players = Json::array();
@@ -403,8 +399,14 @@ int Simulate(const std::vector<std::string>& _args) {
     out["winner_team"] = winner ? Json(*winner) : Json(nullptr);
     out["gametime"] = m.gametime;
     out["runtime"] = m.runtime;
-    out["frames"] = h.frames - frames_before;
+    out["frames"] = frames_run;
     out["players"] = players;
+    if (!h.save_failures.empty()) {
+        out["save_failures"] = h.save_failures;
+        Print(out);
+        return Fail("the automatic save failed " + std::to_string(h.save_failures.size()) +
+                    " times; first: " + h.save_failures.front());
+    }
     Print(out);
     return 0;
 }

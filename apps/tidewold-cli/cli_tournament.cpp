@@ -37,19 +37,6 @@ struct Options {
     float cap_minutes = 90;
 };
 
-bool ParseInt(const std::string& _text, long long _lo, long long _hi, long long& _out) {
-    if (_text.empty() || _text.size() > 19) return false;
-    size_t i = 0;
-    long long v = 0;
-    for (; i < _text.size(); ++i) {
-        if (_text[i] < '0' || _text[i] > '9') return false;
-        v = v * 10 + (_text[i] - '0');
-    }
-    if (v < _lo || v > _hi) return false;
-    _out = v;
-    return true;
-}
-
 std::vector<std::string> SplitList(const std::string& _text) {
     std::vector<std::string> out;
     size_t start = 0;
@@ -83,14 +70,14 @@ bool Parse(const std::vector<std::string>& _args, Options& _o, std::string& _err
         const std::string& v = _args[++i];
         long long n = 0;
         if (a == "--size") {
-            if (!ParseInt(v, 0, 1000, n) || (n != 20 && n != 30 && n != 40)) {
-                _error = "--size must be 20, 30 or 40";
+            if (!ParseInteger(v, 20, 40, n) || (n != 20 && n != 30 && n != 40)) {
+                _error = "--size must be 20, 30 or 40: \"" + v + "\"";
                 return false;
             }
             _o.size = static_cast<int>(n);
         } else if (a == "--players") {
-            if (!ParseInt(v, 2, 4, n)) {
-                _error = "--players must be 2, 3 or 4";
+            if (!ParseInteger(v, 2, 4, n)) {
+                _error = IntegerWanted(a, 2, 4, v);
                 return false;
             }
             _o.players = static_cast<int>(n);
@@ -103,27 +90,21 @@ bool Parse(const std::vector<std::string>& _args, Options& _o, std::string& _err
                 }
             have_d = true;
         } else if (a == "--matches") {
-            if (!ParseInt(v, 1, 100000, n)) {
-                _error = "--matches must be a whole number from 1 to 100000";
+            if (!ParseInteger(v, 1, 100000, n)) {
+                _error = IntegerWanted(a, 1, 100000, v);
                 return false;
             }
             _o.matches = static_cast<int>(n);
             have_m = true;
-        } else if (a == "--seed") {
-            if (!ParseInt(v, 0, 1000000000000LL, n)) {
-                _error = "--seed must be a whole number";
-                return false;
-            }
-            _o.seed = static_cast<uint64_t>(n);
         } else if (a == "--jobs") {
-            if (!ParseInt(v, 1, 64, n)) {
-                _error = "--jobs must be from 1 to 64";
+            if (!ParseInteger(v, 1, 64, n)) {
+                _error = IntegerWanted(a, 1, 64, v);
                 return false;
             }
             _o.jobs = static_cast<int>(n);
         } else if (a == "--cap") {
-            if (!ParseInt(v, 1, 100000, n)) {
-                _error = "--cap must be a whole number of game minutes";
+            if (!ParseInteger(v, 1, 100000, n)) {
+                _error = IntegerWanted("--cap (game minutes)", 1, 100000, v);
                 return false;
             }
             _o.cap_minutes = static_cast<float>(n);

@@ -21,7 +21,11 @@ void Usage(FILE* _out) {
 
 int main(int argc, char** argv) {
     twd::Files::SetExecutable(argv[0]);
-    twd::Random::SeedSharedFromArgs(argc, argv);
+    std::string seed_error;
+    if (!twd::Random::SeedSharedFromArgs(argc, argv, &seed_error)) {
+        std::fprintf(stderr, "%s\n", seed_error.c_str());
+        return 1;
+    }
     // Global options may stand anywhere; the rest goes to the command.
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) {

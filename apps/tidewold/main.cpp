@@ -103,7 +103,11 @@ int main(int argc, char** argv) {
         return 1;
     }
     twd::Files::SetExecutable(argv[0]);
-    twd::Random::SeedSharedFromArgs(argc, argv);
+    std::string seed_error;
+    if (!twd::Random::SeedSharedFromArgs(argc, argv, &seed_error)) {
+        std::fprintf(stderr, "tidewold: %s\n", seed_error.c_str());
+        return 2;
+    }
 
     twd::SdlOptions so;
     so.width = o.width;
@@ -130,10 +134,22 @@ int main(int argc, char** argv) {
         return 1;
     }
     app.FirstFrame();
+    // A refused --map is shown in the game (the "error_map_load" overlay, over the menu it
+    // falls back to) and said here; a screenshot run then ends with a failure.
+    bool map_refused = false;
+    auto map_check = [&] {
+        if (o.map.empty() || map_refused) return;
+        std::string reason = !app.load_error.empty()   ? app.load_error
+                             : app.load_outcome.failed ? app.load_outcome.error
+                                                       : std::string();
+        if (reason.empty()) return;
+        map_refused = true;
+        std::fprintf(stderr, "tidewold: %s: %s\n", o.map.c_str(), reason.c_str());
+    };
     if (!o.map.empty()) {
         if (!app.MatchLoadPath(o.map, &why)) {
-            std::fprintf(stderr, "tidewold: %s\n", why.c_str());
-            return 1;
+            map_check();
+            app.LoadMenuMap();
         }
     } else {
         app.LoadMenuMap();
@@ -182,6 +198,7 @@ int main(int argc, char** argv) {
         app.Update();
         if (app.ui.quit_requested) platform->Quit();
         if (!o.pose.empty() && app.ui.map.DeveloperPose(o.pose)) o.pose.clear();
+        map_check();
         if (o.territory && !app.match.paused) {
             app.TerritoryToggle();
             o.territory = false;
@@ -189,7 +206,7 @@ int main(int argc, char** argv) {
         bool last = shooting && frame + 1 >= o.frames;
         if (last) platform->RequestScreenshot(o.screenshot);
         platform->EndFrame();
-        if (last) return platform->screenshot_ok() ? 0 : 1;
+        if (last) return platform->screenshot_ok() && !map_refused ? 0 : 1;
     }
     return 0;
 }

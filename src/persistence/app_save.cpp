@@ -8,7 +8,7 @@
 namespace twd {
 
 bool AppSave(Match& _match, const CamSeam* _cam, SaveMenus& _menus, const std::string& _save_name,
-             bool _confirm, bool _menu_reload) {
+             bool _confirm, bool _menu_reload, std::string* _error) {
     if (_confirm && SaveFiles::MapExists(_save_name)) {
         _menus.SaveFileNameSet(_save_name);
         _menus.ConfirmShow(kSaveOverwriteTag, "confirm_save", "button_confirm", "button_cancel");
@@ -18,6 +18,7 @@ bool AppSave(Match& _match, const CamSeam* _cam, SaveMenus& _menus, const std::s
     if (!SaveFiles::WriteUserDocument(_save_name, MatchWriter::Save(_match, _cam), &why)) {
         Log::App("App.Save: could not write " + _save_name + ": " + why);
         _match.ctx.ui->OverlayConfirm(std::string(SaveFiles::kSaveFailedText), "ok");
+        if (_error) *_error = _save_name + ": " + why;
         return false;
     }
     if (_confirm) _menus.PausePage();

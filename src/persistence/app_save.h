@@ -40,9 +40,9 @@ inline constexpr const char* kSaveOverwriteTag = "save-overwrite";
 // Writes the running match to the user document `_save_name`. With `_confirm` an existing
 // file is not touched: the overwrite question is asked instead and false is answered. The
 // file is replaced atomically; when writing fails the old file stays, the player is told
-// ("error_save_failed") and false is answered.
+// ("error_save_failed"), false is answered and `_error` says why.
 bool AppSave(Match& _match, const CamSeam* _cam, SaveMenus& _menus, const std::string& _save_name,
-             bool _confirm, bool _menu_reload);
+             bool _confirm, bool _menu_reload, std::string* _error = nullptr);
 
 // The player's answer to the overwrite question ("Confirm" writes the remembered name).
 void AppSaveAnswer(Match& _match, const CamSeam* _cam, SaveMenus& _menus, const std::string& _button);

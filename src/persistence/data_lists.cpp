@@ -47,12 +47,23 @@ bool Fail(std::string* _error, std::string _why) {
     return false;
 }
 
+struct Range {
+    int lo, hi;
+};
+// The same bounds the document reader holds its record fields to.
+constexpr Range kInt{-Document::kIntLimit, Document::kIntLimit};
+constexpr Range kCoord{-Document::kCoordLimit, Document::kCoordLimit};
+constexpr Range kHealth{0, Document::kMaxHealth};
+
 // Reads field `_index` strictly into `_out`, naming the field and the element on failure.
 bool Strict(const std::vector<std::string_view>& _fields, size_t _index, const char* _what,
-            std::string_view _element, int& _out, std::string* _error) {
+            std::string_view _element, int& _out, std::string* _error, Range _range = kInt) {
     auto v = Int(_fields[_index]);
     if (!v)
         return Fail(_error, std::string(_what) + " is not an integer in \"" + std::string(_element) + "\"");
+    if (*v < _range.lo || *v > _range.hi)
+        return Fail(_error, std::string(_what) + " is out of range (" + std::to_string(_range.lo) + " to " +
+                                std::to_string(_range.hi) + ") in \"" + std::string(_element) + "\"");
     _out = *v;
     return true;
 }
@@ -66,7 +77,8 @@ bool TooFew(const std::vector<std::string_view>& _fields, size_t _needed, std::s
 
 int LenientInt(const std::vector<std::string_view>& _fields, size_t _index, int _default) {
     if (_index >= _fields.size()) return _default;
-    return Int(_fields[_index]).value_or(_default);
+    const int v = Int(_fields[_index]).value_or(_default);
+    return v < kInt.lo || v > kInt.hi ? _default : v;
 }
 
 float LenientFloat(const std::vector<std::string_view>& _fields, size_t _index, float _default) {
@@ -201,11 +213,12 @@ std::optional<LegacyCastle> ParseLegacyCastle(std::string_view _element, std::st
     auto f = Split(_element, ':');
     if (TooFew(f, 4, _element, _error)) return std::nullopt;
     LegacyCastle c;
-    if (!Strict(f, 0, "x", _element, c.x, _error) || !Strict(f, 1, "y", _element, c.y, _error) ||
+    if (!Strict(f, 0, "x", _element, c.x, _error, kCoord) ||
+        !Strict(f, 1, "y", _element, c.y, _error, kCoord) ||
         !Strict(f, 2, "player id", _element, c.player_id, _error) ||
         !Strict(f, 3, "level", _element, c.level, _error))
         return std::nullopt;
-    if (f.size() >= 5 && !Strict(f, 4, "health", _element, c.health, _error)) return std::nullopt;
+    if (f.size() >= 5 && !Strict(f, 4, "health", _element, c.health, _error, kHealth)) return std::nullopt;
     return c;
 }
 
@@ -213,9 +226,10 @@ std::optional<LegacyKnight> ParseLegacyKnight(std::string_view _element, std::st
     auto f = Split(_element, ':');
     if (TooFew(f, 6, _element, _error)) return std::nullopt;
     LegacyKnight k;
-    if (!Strict(f, 0, "x", _element, k.x, _error) || !Strict(f, 1, "y", _element, k.y, _error) ||
-        !Strict(f, 2, "target x", _element, k.target_x, _error) ||
-        !Strict(f, 3, "target y", _element, k.target_y, _error) ||
+    if (!Strict(f, 0, "x", _element, k.x, _error, kCoord) ||
+        !Strict(f, 1, "y", _element, k.y, _error, kCoord) ||
+        !Strict(f, 2, "target x", _element, k.target_x, _error, kCoord) ||
+        !Strict(f, 3, "target y", _element, k.target_y, _error, kCoord) ||
         !Strict(f, 4, "player id", _element, k.player_id, _error))
         return std::nullopt;
     if (!f[5].empty()) {
@@ -228,7 +242,7 @@ std::optional<LegacyKnight> ParseLegacyKnight(std::string_view _element, std::st
     }
     if (f.size() >= 7) {
         int health = 0;
-        if (!Strict(f, 6, "health", _element, health, _error)) return std::nullopt;
+        if (!Strict(f, 6, "health", _element, health, _error, kHealth)) return std::nullopt;
         k.health = health;
     }
     return k;

@@ -1,5 +1,6 @@
 #include "persistence/document.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <exception>
@@ -9,6 +10,15 @@
 namespace twd::Document {
 
 namespace {
+
+// The integers a field may hold; the reader refuses others, the writer ignores it.
+struct Range {
+    int lo, hi;
+};
+constexpr Range kAnyInt{std::numeric_limits<int>::min(), std::numeric_limits<int>::max()};
+constexpr Range kInt{-kIntLimit, kIntLimit};
+constexpr Range kHealth{0, kMaxHealth};
+constexpr Range kCoord{-kCoordLimit, kCoordLimit};
 
 // One field list per record drives both the writer and the reader, so the two can never
 // disagree about names or order. The writer visits through const_cast but only reads.
@@ -44,7 +54,7 @@ void Fields(V& _v, PlayerExport& _r) {
     _v("loadout", _r.loadout);
     _v("modifier", _r.modifier);
     _v("name", _r.name);
-    _v("online_id", _r.online_id);
+    _v("online_id", _r.online_id, kAnyInt);
     _v("rank_name", _r.rank_name);
     _v("ready", _r.ready);
     _v("resources", _r.resources);
@@ -60,7 +70,7 @@ void Fields(V& _v, PlayerExport& _r) {
 
 template <class V>
 void Fields(V& _v, CastleExport& _r) {
-    _v("health", _r.health);
+    _v("health", _r.health, kHealth);
     _v("health_progress", _r.health_progress);
     _v("id", _r.id);
     _v("knight_progress", _r.knight_progress);
@@ -70,18 +80,18 @@ void Fields(V& _v, CastleExport& _r) {
     _v("style", _r.style);
     _v("upgrade_progress", _r.upgrade_progress);
     _v("upgrading", _r.upgrading);
-    _v("x", _r.x);
-    _v("y", _r.y);
+    _v("x", _r.x, kCoord);
+    _v("y", _r.y, kCoord);
 }
 
 template <class V>
 void Fields(V& _v, KnightExport& _r) {
     _v("id", _r.id);
-    _v("x", _r.x);
-    _v("y", _r.y);
-    _v("target_x", _r.target_x);
-    _v("target_y", _r.target_y);
-    _v("health", _r.health);
+    _v("x", _r.x, kCoord);
+    _v("y", _r.y, kCoord);
+    _v("target_x", _r.target_x, kCoord);
+    _v("target_y", _r.target_y, kCoord);
+    _v("health", _r.health, kHealth);
     _v("player_id", _r.player_id);
     _v("stat_wins", _r.stat_wins);
     _v("castles", _r.castles);
@@ -192,7 +202,7 @@ Json Value(const std::vector<T>& _list) {
 struct Writer {
     Json out = Json::object();
     template <class T>
-    void operator()(const char* _key, const T& _value) {
+    void operator()(const char* _key, const T& _value, Range = kInt) {
         out[_key] = Value(_value);
     }
 };
@@ -221,40 +231,40 @@ struct Failure {
     }
 };
 
-bool Take(const Json& _j, bool& _out, Failure& _f) {
+bool Take(const Json& _j, bool& _out, Failure& _f, Range = kInt) {
     if (!_j.is_boolean()) return _f.message = "expected true or false", false;
     _out = _j.get<bool>();
     return true;
 }
 
-bool Take(const Json& _j, int& _out, Failure& _f) {
-    if (_j.is_number_integer()) {
-        if (_j.is_number_unsigned()) {
-            auto u = _j.get<std::uint64_t>();
-            if (u > static_cast<std::uint64_t>(std::numeric_limits<int>::max()))
-                return _f.message = "integer out of range", false;
-            _out = static_cast<int>(u);
-            return true;
-        }
-        auto s = _j.get<std::int64_t>();
-        if (s < std::numeric_limits<int>::min() || s > std::numeric_limits<int>::max())
-            return _f.message = "integer out of range", false;
-        _out = static_cast<int>(s);
-        return true;
-    }
-    // A whole number written with a fraction part ("2.0") is taken as it loses nothing.
-    if (_j.is_number_float()) {
+bool Take(const Json& _j, int& _out, Failure& _f, Range _range) {
+    auto out_of_range = [&] {
+        _f.message =
+            "integer out of range (" + std::to_string(_range.lo) + " to " + std::to_string(_range.hi) + ")";
+        return false;
+    };
+    long long v = 0;
+    if (_j.is_number_unsigned()) {
+        auto u = _j.get<std::uint64_t>();
+        if (u > static_cast<std::uint64_t>(_range.hi)) return out_of_range();
+        v = static_cast<long long>(u);
+    } else if (_j.is_number_integer()) {
+        v = _j.get<std::int64_t>();
+    } else if (_j.is_number_float()) {
+        // A whole number written with a fraction part ("2.0") is taken as it loses nothing.
         double d = _j.get<double>();
-        if (std::isfinite(d) && d == std::trunc(d) && d >= std::numeric_limits<int>::min() &&
-            d <= std::numeric_limits<int>::max()) {
-            _out = static_cast<int>(d);
-            return true;
-        }
+        if (!std::isfinite(d) || d != std::trunc(d)) return _f.message = "expected an integer", false;
+        if (d < _range.lo || d > _range.hi) return out_of_range();
+        v = static_cast<long long>(d);
+    } else {
+        return _f.message = "expected an integer", false;
     }
-    return _f.message = "expected an integer", false;
+    if (v < _range.lo || v > _range.hi) return out_of_range();
+    _out = static_cast<int>(v);
+    return true;
 }
 
-bool Take(const Json& _j, float& _out, Failure& _f) {
+bool Take(const Json& _j, float& _out, Failure& _f, Range = kInt) {
     if (!_j.is_number()) return _f.message = "expected a number", false;
     double d = _j.get<double>();
     // Up to half a step above the largest float still rounds to it (its shortest text
@@ -266,23 +276,23 @@ bool Take(const Json& _j, float& _out, Failure& _f) {
     return true;
 }
 
-bool Take(const Json& _j, std::string& _out, Failure& _f) {
+bool Take(const Json& _j, std::string& _out, Failure& _f, Range = kInt) {
     if (!_j.is_string()) return _f.message = "expected a string", false;
     _out = _j.get<std::string>();
     return true;
 }
 
 template <Record R>
-bool Take(const Json& _j, R& _out, Failure& _f);
+bool Take(const Json& _j, R& _out, Failure& _f, Range = kInt);
 
 template <class T>
-bool Take(const Json& _j, std::vector<T>& _out, Failure& _f) {
+bool Take(const Json& _j, std::vector<T>& _out, Failure& _f, Range _range = kInt) {
     if (!_j.is_array()) return _f.message = "expected a list", false;
     std::vector<T> list;
     list.reserve(_j.size());
     for (size_t i = 0; i < _j.size(); ++i) {
         T element{};
-        if (!Take(_j[i], element, _f)) {
+        if (!Take(_j[i], element, _f, _range)) {
             _f.path.push_back("[" + std::to_string(i) + "]");
             return false;
         }
@@ -298,11 +308,11 @@ struct Reader {
     bool ok = true;
 
     template <class T>
-    void operator()(const char* _key, T& _value) {
+    void operator()(const char* _key, T& _value, Range _range = kInt) {
         if (!ok) return;
         auto it = in.find(_key);
         if (it == in.end()) return;
-        if (!Take(*it, _value, failure)) {
+        if (!Take(*it, _value, failure, _range)) {
             failure.path.emplace_back(_key);
             ok = false;
         }
@@ -310,7 +320,7 @@ struct Reader {
 };
 
 template <Record R>
-bool Take(const Json& _j, R& _out, Failure& _f) {
+bool Take(const Json& _j, R& _out, Failure& _f, Range) {
     if (!_j.is_object()) return _f.message = "expected an object", false;
     Reader r{_j, _f};
     Fields(r, _out);
@@ -510,6 +520,18 @@ bool ReadMap(std::string_view _text, Map& _out, std::string* _error) {
     if (!Read(_text, _out, extras, _error)) return false;
     ApplyExtras(extras, _out);
     return true;
+}
+
+double MatchClock(float _stored) {
+    if (!std::isfinite(_stored) || _stored < 0) return 0;
+    return std::min(static_cast<double>(_stored), kMaxClock);
+}
+
+int CastleSeats(const MapExport& _map) {
+    int seats = 0;
+    for (const CastleExport& c : _map.obj_castles)
+        if (c.player_id >= 0 && c.player_id < kMaxPlayers) seats = std::max(seats, c.player_id + 1);
+    return seats;
 }
 
 Json ToJson(const PlayerResources& _r) {

@@ -11,11 +11,33 @@ namespace twd {
 
 // The JSON form of save and map documents. Keys are written in record order; on reading,
 // absent keys keep the record's creation defaults and unknown keys are ignored. A text
-// that is not a JSON object, or a value of the wrong type, is refused with a reason and
-// leaves the target untouched. Nothing here throws.
+// that is not a JSON object, a value of the wrong type or an integer outside what the
+// game holds (below) is refused with a reason and leaves the target untouched. Nothing
+// here throws.
 namespace Document {
 
 using Json = nlohmann::ordered_json;
+
+// What the game can hold, enforced when a document is read. A document is outside input,
+// and these values reach sums and counters in the rules: a health of 2^31 - 1 would
+// overflow a player's power, a team id of 2^31 - 1 its label.
+inline constexpr int kMaxPlayers = 4;
+inline constexpr int kMaxHealth = 1000;
+// Tile positions, which the rules square and add: far beyond any map side.
+inline constexpr int kCoordLimit = 10000;
+// Every other number (ids, levels, counters, resources), except the web service's user ids.
+inline constexpr int kIntLimit = 1000000000;
+// The match clocks: past this a clock would stop advancing by a frame.
+inline constexpr double kMaxClock = 1e9;
+
+// A document's stored clock as the match keeps it: clamped to 0 … kMaxClock (a stored
+// clock is a float; the match counts in doubles so that it keeps advancing).
+double MatchClock(float _stored);
+
+// Seats for a document that names no players: one per castle owner id up to the highest,
+// counting only ids a match can hold (0 … kMaxPlayers - 1). Castles of other ids are left
+// out by the loader.
+int CastleSeats(const MapExport& _map);
 
 // The running map's own keys, written after the map record and read back when present.
 struct MapExtras {

@@ -1,13 +1,17 @@
 #include "persistence/headless_match.h"
 
+#include <cmath>
+
 #include "platform/files.h"
 #include "world/map.h"
 
 namespace twd {
 
 void HeadlessMatch::Shell::Save(const std::string& _name) {
-    if (owner_.match && owner_.autosave)
-        AppSave(*owner_.match, owner_.view, *owner_.save_menus, _name, false, false);
+    std::string why;
+    if (owner_.match && owner_.autosave &&
+        !AppSave(*owner_.match, owner_.view, *owner_.save_menus, _name, false, false, &why))
+        owner_.save_failures.push_back(why);
 }
 
 HeadlessMatch::HeadlessMatch(GameData _data, double _frame_time, CamSeam* _view, MatchSeams _seams)
@@ -71,8 +75,15 @@ void HeadlessMatch::Step(int _frames) {
     }
 }
 
-void HeadlessMatch::RunUntil(double _game_seconds) {
-    while (!match->finished() && !match->paused && match->gametime < _game_seconds) Step();
+int HeadlessMatch::RunFor(double _game_seconds) {
+    const double start = match->gametime;
+    const double cap = std::ceil(_game_seconds / frame_time) + 1;
+    int run = 0;
+    while (!match->finished() && !match->paused && match->gametime - start < _game_seconds && run < cap) {
+        Step();
+        ++run;
+    }
+    return run;
 }
 
 }  // namespace twd

@@ -1,6 +1,7 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "persistence/app_save.h"
 #include "persistence/cam_seam.h"
@@ -46,6 +47,8 @@ public:
     int frames = 0;
     // Whether the match's automatic save writes its file (tools may keep the user's own).
     bool autosave = true;
+    // Why each automatic save that could not be written failed, in order.
+    std::vector<std::string> save_failures;
 
     // Seams left empty in `_seams` are do-nothing ones; the shell is `autosave_shell`.
     explicit HeadlessMatch(GameData _data, double _frame_time = 1.0 / 60.0, CamSeam* _view = nullptr,
@@ -66,8 +69,10 @@ public:
 
     // One frame: the clock ticks, the match runs, routines resume, the scene updates.
     void Step(int _frames = 1);
-    // Frames until the match is over (or stopped) or `_game_seconds` of game time have passed.
-    void RunUntil(double _game_seconds);
+    // Frames until the match is over (or stopped) or `_game_seconds` of game time have passed
+    // from now, whatever clock the match started from. However the clock behaves, no more
+    // frames run than those seconds take at speed 1. Answers the frames run.
+    int RunFor(double _game_seconds);
 };
 
 }  // namespace twd

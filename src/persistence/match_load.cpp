@@ -7,6 +7,7 @@
 #include "ai/player_ai.h"
 #include "persistence/cam_seam.h"
 #include "persistence/data_lists.h"
+#include "persistence/document.h"
 #include "platform/clock.h"
 #include "platform/log.h"
 #include "simulation/castle.h"
@@ -203,9 +204,9 @@ Routine MatchLoader::Load(Match& _m, LoadOptions _options, LoadOutcome* _outcome
         }
     }
     map->LinkAll();
-    _m.runtime = map->runtime;
-    _m.autosave_time = map->runtime;
-    _m.gametime = map->gametime;
+    _m.runtime = Document::MatchClock(map->runtime);
+    _m.autosave_time = _m.runtime;
+    _m.gametime = Document::MatchClock(map->gametime);
     _m.tutorial_step = static_cast<float>(map->tutorial_step);
     {
         const bool fog_layers = !editor && map->fog;

@@ -30,8 +30,8 @@ MatchSave Record(const Match& _match, const CamSeam* _cam, std::string _date) {
         s.cam_start_x = t.x;
         s.cam_start_y = t.y;
     }
-    s.runtime = _match.runtime;
-    s.gametime = _match.gametime;
+    s.runtime = static_cast<float>(_match.runtime);
+    s.gametime = static_cast<float>(_match.gametime);
     if (map) {
         // Editor maps carry no discovery.
         const bool editor_menu = _match.ctx.ui->sub_menu() == "editor";

@@ -1,6 +1,7 @@
 #include "persistence/save_files.h"
 
 #include <cstdio>
+#include <filesystem>
 
 #include "persistence/document.h"
 #include "platform/files.h"
@@ -72,14 +73,10 @@ ReadResult ReadMapFile(std::string_view _name, bool _user_data, MapExport& _out,
         if (_error) *_error = "not a valid file name: \"" + std::string(_name) + "\"";
         return ReadResult::bad_name;
     }
-    if (!Files::Exists(*path)) {
-        if (_error) *_error = "no such file: " + *path;
-        return ReadResult::missing;
-    }
-    auto text = Files::ReadText(*path);
+    auto text = Files::ReadText(*path, _error);
     if (!text) {
-        if (_error) *_error = "cannot read " + *path;
-        return ReadResult::unreadable;
+        std::error_code ec;
+        return std::filesystem::exists(*path, ec) ? ReadResult::unreadable : ReadResult::missing;
     }
     return Document::Read(*text, _out, _extras, _error) ? ReadResult::ok : ReadResult::bad_document;
 }

@@ -1,14 +1,16 @@
 #include "platform/files.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <random>
 
 namespace twd {
 
@@ -103,65 +105,157 @@ bool Files::Exists(const std::string& _path) {
     return fs::is_regular_file(_path, ec);
 }
 
-std::optional<std::string> Files::ReadText(const std::string& _path) {
-    // A folder opens as a stream and reads as empty text; it is not a file we can read.
-    std::error_code ec;
-    if (fs::is_directory(_path, ec)) return std::nullopt;
-    std::ifstream in(_path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::stringstream ss;
-    ss << in.rdbuf();
-    if (in.bad()) return std::nullopt;
-    return ss.str();
+namespace {
+
+// What a path is when it is no regular file, for the reader's message.
+const char* KindOf(mode_t _mode) {
+    if (S_ISDIR(_mode)) return "a folder";
+    if (S_ISFIFO(_mode)) return "a FIFO";
+    if (S_ISCHR(_mode)) return "a character device";
+    if (S_ISBLK(_mode)) return "a block device";
+    if (S_ISSOCK(_mode)) return "a socket";
+    return "not a regular file";
+}
+
+std::string Reason(const std::string& _what) {
+    return _what + ": " + std::strerror(errno);
+}
+
+Files::WriteHook& Hook() {
+    static Files::WriteHook hook;
+    return hook;
+}
+
+// The file a write should replace: the path itself, or what its chain of links ends at.
+std::string FinalTarget(const std::string& _path) {
+    fs::path p(_path);
+    for (int depth = 0; depth < 40; ++depth) {
+        struct stat st {};
+        if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return p.string();
+        std::error_code ec;
+        fs::path next = fs::read_symlink(p, ec);
+        if (ec) return p.string();
+        p = next.is_absolute() ? next : p.parent_path() / next;
+    }
+    return p.string();
+}
+
+// A fresh name beside the target; created with O_EXCL so no other writer can share it.
+int CreateTemporary(const fs::path& _target, std::string& _tmp, std::string* _error) {
+    static std::atomic<unsigned> counter{0};
+    const fs::path folder = _target.has_parent_path() ? _target.parent_path() : fs::path(".");
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::random_device rd;
+        char suffix[64];
+        std::snprintf(suffix, sizeof suffix, ".%ld.%u.%08x.tmp", static_cast<long>(::getpid()),
+                      counter.fetch_add(1), rd());
+        _tmp = (folder / ("." + _target.filename().string() + suffix)).string();
+        int fd = ::open(_tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd >= 0) return fd;
+        if (errno != EEXIST) {
+            if (_error) *_error = Reason("cannot create " + _tmp);
+            return -1;
+        }
+    }
+    if (_error) *_error = "cannot create a temporary file beside " + _target.string();
+    return -1;
+}
+
+}  // namespace
+
+void Files::SetWriteHook(WriteHook _hook) {
+    Hook() = std::move(_hook);
+}
+
+std::optional<std::string> Files::ReadText(const std::string& _path, std::string* _error, size_t _limit) {
+    auto fail = [&](const std::string& _why) -> std::optional<std::string> {
+        if (_error) *_error = _why;
+        return std::nullopt;
+    };
+    // Non-blocking, so a FIFO cannot hold us before we see what it is.
+    int fd = ::open(_path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        if (errno == ENOENT) return fail("no such file: " + _path);
+        return fail(Reason("cannot open " + _path));
+    }
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return fail(Reason("cannot read " + _path));
+    if (!S_ISREG(st.st_mode)) return fail(_path + " is " + KindOf(st.st_mode) + ", not a file");
+    if (static_cast<unsigned long long>(st.st_size) > _limit)
+        return fail(_path + " is larger than " + std::to_string(_limit) + " bytes");
+    std::string text;
+    text.reserve(static_cast<size_t>(st.st_size));
+    char buf[1 << 16];
+    while (true) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return fail(Reason("cannot read " + _path));
+        }
+        if (n == 0) break;
+        // The file may grow while we read it.
+        if (text.size() + static_cast<size_t>(n) > _limit)
+            return fail(_path + " is larger than " + std::to_string(_limit) + " bytes");
+        text.append(buf, static_cast<size_t>(n));
+    }
+    return text;
 }
 
 bool Files::WriteTextAtomic(const std::string& _path, const std::string& _text, std::string* _error) {
+    const fs::path target(FinalTarget(_path));
+    if (target.has_parent_path()) MakeDirs(target.parent_path().string());
+    struct stat old {};
+    const bool replacing = ::stat(target.c_str(), &old) == 0;
+    // Only a file is replaced: never a folder, and never a device or FIFO a link points at.
+    if (replacing && !S_ISREG(old.st_mode)) {
+        if (_error) *_error = "cannot replace " + target.string() + ": it is " + KindOf(old.st_mode);
+        return false;
+    }
+    std::string tmp;
+    int fd = CreateTemporary(target, tmp, _error);
+    if (fd < 0) return false;
     auto fail = [&](const std::string& _what) {
-        if (_error) *_error = _what + ": " + std::strerror(errno);
+        const int e = errno;
+        if (fd >= 0) ::close(fd);
+        ::unlink(tmp.c_str());
+        errno = e;
+        if (_error) *_error = Reason(_what);
         return false;
     };
-    fs::path target(_path);
-    std::string name = ".";
-    name += target.filename().string();
-    name += ".tmp";
-    std::string tmp = (target.parent_path() / name).string();
-    if (target.has_parent_path()) MakeDirs(target.parent_path().string());
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return fail("cannot create " + tmp);
+    auto step = [&](WriteStep _s) {
+        // A copy: the hook may replace itself (a test starting a second writer).
+        const WriteHook hook = Hook();
+        if (!hook || hook(_s, tmp)) return true;
+        errno = EIO;
+        return false;
+    };
+    if (!step(WriteStep::created)) return fail("cannot create " + tmp);
+    // A save keeps the permissions the player gave the file.
+    if (replacing && ::fchmod(fd, old.st_mode & 07777) != 0) return fail("cannot set the mode of " + tmp);
     const char* p = _text.data();
     size_t left = _text.size();
     while (left > 0) {
         ssize_t n = ::write(fd, p, left);
         if (n < 0) {
             if (errno == EINTR) continue;
-            int e = errno;
-            ::close(fd);
-            ::unlink(tmp.c_str());
-            errno = e;
             return fail("cannot write " + tmp);
         }
         p += n;
         left -= static_cast<size_t>(n);
     }
-    if (::fsync(fd) != 0) {
-        int e = errno;
-        ::close(fd);
-        ::unlink(tmp.c_str());
-        errno = e;
-        return fail("cannot sync " + tmp);
-    }
-    if (::close(fd) != 0) {
-        ::unlink(tmp.c_str());
-        return fail("cannot close " + tmp);
-    }
-    if (::rename(tmp.c_str(), _path.c_str()) != 0) {
-        int e = errno;
-        ::unlink(tmp.c_str());
-        errno = e;
-        return fail("cannot replace " + _path);
-    }
-    // Sync the folder so the rename itself survives a power cut.
-    std::string dir = target.has_parent_path() ? target.parent_path().string() : ".";
+    if (!step(WriteStep::written)) return fail("cannot write " + tmp);
+    if (::fsync(fd) != 0 || !step(WriteStep::synced)) return fail("cannot sync " + tmp);
+    const int closing = fd;
+    fd = -1;
+    if (::close(closing) != 0) return fail("cannot close " + tmp);
+    if (::rename(tmp.c_str(), target.c_str()) != 0) return fail("cannot replace " + target.string());
+    // Sync the folder so the rename itself survives a power cut. The new file is in place
+    // by now, so a folder that cannot be synced (some file systems refuse) is no failure.
+    const std::string dir = target.has_parent_path() ? target.parent_path().string() : ".";
     int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {
         ::fsync(dfd);

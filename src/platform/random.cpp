@@ -1,5 +1,6 @@
 #include "platform/random.h"
 
+#include <charconv>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -63,24 +64,38 @@ Random& Random::Shared() {
     return shared;
 }
 
-std::optional<uint64_t> Random::SeedFromArgs(int _argc, char** _argv) {
+std::optional<uint64_t> Random::ParseSeed(std::string_view _text) {
+    if (_text.empty() || _text.front() < '0' || _text.front() > '9') return std::nullopt;
+    uint64_t v = 0;
+    auto [end, ec] = std::from_chars(_text.data(), _text.data() + _text.size(), v);
+    if (ec != std::errc() || end != _text.data() + _text.size()) return std::nullopt;
+    return v;
+}
+
+std::optional<uint64_t> Random::SeedFromArgs(int _argc, char** _argv, std::string* _error) {
+    auto refuse = [&](const std::string& _what, const char* _value) -> std::optional<uint64_t> {
+        if (_error)
+            *_error = _what + " must be a whole number from 0 to 18446744073709551615: \"" + _value + "\"";
+        return std::nullopt;
+    };
     for (int i = 1; i + 1 < _argc; ++i) {
-        if (std::strcmp(_argv[i], "--seed") == 0 && *_argv[i + 1]) {
-            char* end = nullptr;
-            unsigned long long v = std::strtoull(_argv[i + 1], &end, 10);
-            if (end && *end == '\0') return v;
-        }
+        if (std::strcmp(_argv[i], "--seed") != 0) continue;
+        if (auto v = ParseSeed(_argv[i + 1])) return v;
+        return refuse("--seed", _argv[i + 1]);
     }
-    if (const char* env = std::getenv("TIDEWOLD_SEED")) {
-        char* end = nullptr;
-        unsigned long long v = std::strtoull(env, &end, 10);
-        if (end && *end == '\0' && *env) return v;
+    if (const char* env = std::getenv("TIDEWOLD_SEED"); env && *env) {
+        if (auto v = ParseSeed(env)) return v;
+        return refuse("TIDEWOLD_SEED", env);
     }
     return std::nullopt;
 }
 
-void Random::SeedSharedFromArgs(int _argc, char** _argv) {
-    if (auto s = SeedFromArgs(_argc, _argv)) Shared().Seed(*s);
+bool Random::SeedSharedFromArgs(int _argc, char** _argv, std::string* _error) {
+    std::string why;
+    auto s = SeedFromArgs(_argc, _argv, &why);
+    if (s) Shared().Seed(*s);
+    if (!why.empty() && _error) *_error = why;
+    return why.empty();
 }
 
 namespace MyExtensions {

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -29,9 +30,14 @@ public:
 
     // The process-wide generator; seeded from --seed or TIDEWOLD_SEED when given.
     static Random& Shared();
-    // Looks for "--seed S" in argv (and removes nothing); falls back to TIDEWOLD_SEED.
-    static std::optional<uint64_t> SeedFromArgs(int _argc, char** _argv);
-    static void SeedSharedFromArgs(int _argc, char** _argv);
+    // A seed is a plain decimal number from 0 to 2^64 - 1: no sign, no spaces, nothing after.
+    static std::optional<uint64_t> ParseSeed(std::string_view _text);
+    // Looks for "--seed S" in argv (and removes nothing); falls back to TIDEWOLD_SEED (an
+    // empty variable counts as unset). A value that is no seed gives none, with the reason
+    // in `_error`.
+    static std::optional<uint64_t> SeedFromArgs(int _argc, char** _argv, std::string* _error = nullptr);
+    // False, with the reason, when a seed was given but is no seed: the caller stops.
+    static bool SeedSharedFromArgs(int _argc, char** _argv, std::string* _error = nullptr);
 
 private:
     uint64_t s_[4]{};

@@ -90,6 +90,9 @@ public:
     // Whether the art has a sprite of that name for a loadout slot type ("castle"), by the
     // generated sheets' indexes. Without an index nothing is known missing: every name exists.
     bool LoadoutSpriteExists(const std::string& _slot_type, const std::string& _name) const;
+    // Why the last document the player asked for was refused before its load began
+    // (shown with the "error_map_load" overlay and logged); empty when none was.
+    std::string load_error;
     // Writes the running match as the user document `_name` (the autosave, the save menu).
     bool Save(const std::string& _name, bool _confirm, bool _menu_reload);
     // The menus saving asks; do-nothing ones until the interface provides its own.
@@ -130,6 +133,7 @@ public:
 
 private:
     MatchContext Context();
+    void MapRefused(const std::string& _reason);
     // The screen-space interface laid out by assets/scenes/hud.json, with its translated texts.
     void InterfaceBuild();
     std::unique_ptr<CamSeam> cam_seam_;

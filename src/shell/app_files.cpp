@@ -31,15 +31,6 @@ private:
     Cam& cam_;
 };
 
-// A document may begin with a UTF-8 byte-order mark.
-std::string_view WithoutBom(std::string_view _text) {
-    if (!_text.empty() && _text[0] != '{' && _text.size() >= 3 &&
-        static_cast<unsigned char>(_text[0]) == 0xEF && static_cast<unsigned char>(_text[1]) == 0xBB &&
-        static_cast<unsigned char>(_text[2]) == 0xBF)
-        _text.remove_prefix(3);
-    return _text;
-}
-
 }  // namespace
 
 bool App::LoadoutSpriteExists(const std::string& _slot_type, const std::string& _name) const {
@@ -76,6 +67,12 @@ void App::MatchLoad(std::optional<SkirmishSetup> _skirmish) {
     AppMatchLoad(match, routines, options, &load_outcome);
 }
 
+void App::MapRefused(const std::string& _reason) {
+    load_error = _reason;
+    Log("Match.LoadMapFile: " + _reason);
+    match.ctx.ui->OverlayConfirm(MatchLoader::kLoadErrorText, TextCode("ok"));
+}
+
 bool App::MatchLoadFile(const std::string& _load_name, bool _user_data, bool _editor, bool _checking) {
     if (match.loading) {
         Log("Match.LoadMapFile: Cannot load file, already loading a map.");
@@ -91,14 +88,24 @@ bool App::MatchLoadFile(const std::string& _load_name, bool _user_data, bool _ed
     std::string path =
         _user_data ? Files::DataPath(_load_name + ".map") : Files::AssetPath("maps/" + _load_name + ".map");
     auto map = std::make_unique<Map>();
-    bool read = false;
-    if (auto text = Files::ReadText(path)) {
-        std::string error;
-        read = Document::ReadMap(WithoutBom(*text), *map, &error);
-        if (!read) Log("Match.LoadMapFile: Error loading map, JSON error maybe?");
+    bool read = false, said = false;
+    std::string error;
+    if (auto text = Files::ReadText(path, &error)) {
+        read = Document::ReadMap(*text, *map, &error);
+        if (!read) {
+            Log("Match.LoadMapFile: Error loading map, JSON error maybe?");
+            MapRefused(path + ": " + error);
+            said = true;
+        }
     } else {
         Log("Match.LoadMapFile: Error loading file... (" + path +
             ") userdata: " + (_user_data ? "True" : "False"));
+        // A missing file is an empty slot; anything else there that cannot be read is news.
+        std::error_code ec;
+        if (std::filesystem::exists(path, ec)) {
+            MapRefused(error);
+            said = true;
+        }
     }
     if (!read) {
         match.loading = false;
@@ -106,7 +113,7 @@ bool App::MatchLoadFile(const std::string& _load_name, bool _user_data, bool _ed
         // A broken menu map must not send us round in circles.
         if (!match.menu_loaded) {
             // The player asked for this file: say why the menu came back instead.
-            ui.OverlayConfirm("", TextCode("error_map_load"), TextCode("button_ok"), "", true);
+            if (!said) ui.OverlayConfirm("", TextCode("error_map_load"), TextCode("button_ok"), "", true);
             LoadMenuMap();
         }
         return false;
@@ -118,29 +125,27 @@ bool App::MatchLoadFile(const std::string& _load_name, bool _user_data, bool _ed
 }
 
 bool App::MatchLoadPath(const std::string& _path, std::string* _error) {
-    auto text = Files::ReadText(_path);
-    if (!text) {
-        if (_error) *_error = "cannot read " + _path;
+    auto refuse = [&](const std::string& _reason) {
+        MapRefused(_reason);
+        if (_error) *_error = _reason;
         return false;
-    }
-    auto map = std::make_unique<Map>();
+    };
     std::string error;
-    if (!Document::ReadMap(WithoutBom(*text), *map, &error)) {
-        if (_error) *_error = _path + " is not a map document: " + error;
-        return false;
-    }
+    auto text = Files::ReadText(_path, &error);
+    if (!text) return refuse(error);
+    auto map = std::make_unique<Map>();
+    if (!Document::ReadMap(*text, *map, &error)) return refuse(_path + " is not a map document: " + error);
     // This device plays the first seat; everyone else is a computer player.
     for (size_t i = 0; i < map->obj_players.size(); ++i) map->obj_players[i].type = i == 0 ? "player" : "cpu";
     match.MatchUnload(true);
     match.loading = true;
     match.MapLoadNameSet(std::filesystem::path(_path).stem().string());
-    // A generated document names no players: seat one per castle, as a skirmish would.
+    // A generated document names no players: seat one per castle owner, as a skirmish would.
     std::optional<SkirmishSetup> skirmish;
     if (map->obj_players.empty() && map->data_players.empty()) {
-        int seats = 0;
-        for (auto& c : map->obj_castles) seats = std::max(seats, c.player_id + 1);
         SkirmishSetup setup;
         setup.generated = true;
+        const int seats = Document::CastleSeats(*map);
         for (int i = 0; i < seats; ++i)
             setup.rows.push_back({Palette::Get(Palette::CurrentNo())[i % 4], i, "Hard"});
         skirmish = setup;

@@ -437,12 +437,12 @@ void Match::TutorialStep(float _delay) {
     tutorial_timer = runtime + _delay;
 }
 
-std::string Match::ClockText(float _runtime) {
-    // A document may carry any clock; keep the text to what an int and a float can say.
+std::string Match::ClockText(double _runtime) {
+    // A document may carry any clock; keep the text to what an int can say.
     if (!std::isfinite(_runtime) || _runtime < 0) _runtime = 0;
-    _runtime = std::min(_runtime, 1.0e8f);
-    const int m = static_cast<int>(std::floor(_runtime / 60.0f));
-    const int s = std::clamp(static_cast<int>(std::floor(_runtime - 60.0f * static_cast<float>(m))), 0, 59);
+    _runtime = std::min(_runtime, 1.0e8);
+    const int m = static_cast<int>(std::floor(_runtime / 60.0));
+    const int s = std::clamp(static_cast<int>(std::floor(_runtime - 60.0 * m)), 0, 59);
     std::string out = m == 0 ? "0:" : std::to_string(m) + ":";
     if (s < 10) out += "0";
     return out + std::to_string(s);

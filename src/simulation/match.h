@@ -66,8 +66,10 @@ public:
     std::vector<GameTile*> villages;
     std::vector<Node*> emotes;
     std::vector<GameTile*> fog_clear, fog_check, fog_update;
-    float runtime = 0;
-    float gametime = 0;
+    // The clocks count in doubles: a document may carry a clock where a float no longer
+    // moves by a frame (past 2^19 s at 60 frames a second). Saved as the document's floats.
+    double runtime = 0;
+    double gametime = 0;
     float speed = 1;
     bool paused = true;
     bool editor = false;
@@ -75,11 +77,11 @@ public:
     int load_total = 0, load_current = 0;
     float load_decimal = 0, load_display = 0;
     float finish_time = -1;
-    float autosave_time = 0;
+    double autosave_time = 0;
     float power_timer = 0;
     float battle_alert = 0;
     float tutorial_step = 0;
-    float tutorial_timer = 0;
+    double tutorial_timer = 0;
     float tutorial_override = -1;
     int tutorial_losses = 0;
     int object_count = 0;
@@ -187,7 +189,7 @@ public:
     // The application's unload: every object, layer and list goes.
     void MatchUnload(bool _online_reset);
     // The HUD clock: minutes, ":", seconds with two digits ("0:07", "12:05").
-    static std::string ClockText(float _runtime);
+    static std::string ClockText(double _runtime);
 
     // Objects leave the match when their delay has run out.
     void Sweep(float _dt);

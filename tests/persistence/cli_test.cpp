@@ -1,6 +1,7 @@
 // The command-line tool, run as a program. CTest runs these with TIDEWOLD_CLI naming the
 // binary (apps/CMakeLists.txt); without it they are skipped.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -109,6 +110,8 @@ TEST_F(Cli, SimulateReportsTheRun) {
 
 TEST_F(Cli, BadInputExitsWithOneLine) {
     const std::string bad = "'" + Fixture("bad_item.map") + "'";
+    // Neither may block the tool or be taken for a missing file.
+    ASSERT_EQ(::mkfifo(Path("fifo.map").c_str(), 0600), 0);
     for (const std::string& args :
          {std::string("generate --width x --height 20 --players 2"),
           std::string("generate --width 20 --players 2"),
@@ -118,7 +121,10 @@ TEST_F(Cli, BadInputExitsWithOneLine) {
           std::string("simulate --generate 20:20 "),
           std::string("simulate --generate 20:20:2 --difficulty Tough"),
           std::string("simulate --generate 20:20:2 --speed 2"),
-          std::string("simulate --generate 20:20:2 --frame-time 0")}) {
+          std::string("simulate --generate 20:20:2 --frame-time 0"),
+          std::string("simulate --generate 20:20:2 --frame-time 0.5x"),
+          std::string("simulate --generate 20:20:2 --seconds inf"), std::string("check '") + dir_.path + "'",
+          "check '" + Path("fifo.map") + "'"}) {
         SCOPED_TRACE(args);
         Outcome r = Call(args);
         EXPECT_EQ(r.code, 1);
@@ -132,6 +138,78 @@ TEST_F(Cli, BadInputExitsWithOneLine) {
         EXPECT_EQ(h.code, 0) << cmd;
         EXPECT_NE(h.out.find("usage: tidewold-cli"), std::string::npos) << cmd;
     }
+}
+
+// Every number is read whole and in its range, and the message gives the range.
+TEST_F(Cli, NumbersAreStrictAndSayTheirRange) {
+    struct Case {
+        std::string args, says;
+    };
+    const std::string seed_range = "must be a whole number from 0 to 18446744073709551615";
+    for (const Case& c : {Case{"--seed 12x version", "--seed " + seed_range + ": \"12x\""},
+                          Case{"--seed abc version", "--seed " + seed_range},
+                          Case{"--seed '' version", "--seed " + seed_range + ": \"\""},
+                          Case{"--seed -1 version", "--seed " + seed_range + ": \"-1\""},
+                          Case{"--seed 18446744073709551616 version", "--seed " + seed_range},
+                          Case{"tournament --size 20 --difficulties Easy,Hard --matches 9999999999999999999",
+                               "--matches must be a whole number from 1 to 100000: \"9999999999999999999\""},
+                          Case{"tournament --size 20 --difficulties Easy,Hard --matches 2 --jobs +2",
+                               "--jobs must be a whole number from 1 to 64"},
+                          Case{"generate --width ' 20' --height 20 --players 2",
+                               "--width must be a whole number from 10 to 200"},
+                          Case{"simulate --generate 20:20:2 --seconds 2e6",
+                               "--seconds must be a number above 0 and at most 1000000"},
+                          Case{"simulate --generate 20:20:2 --frame-time 1.5",
+                               "--frame-time must be a number above 0 and at most 1"}}) {
+        SCOPED_TRACE(c.args);
+        Outcome r = Call(c.args);
+        EXPECT_EQ(r.code, 1);
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    }
+    setenv("TIDEWOLD_SEED", "7 ", 1);
+    Outcome env = Call("version");
+    unsetenv("TIDEWOLD_SEED");
+    EXPECT_EQ(env.code, 1);
+    EXPECT_NE(env.err.find("TIDEWOLD_SEED " + seed_range), std::string::npos) << env.err;
+    EXPECT_EQ(Call("--seed 18446744073709551615 version").code, 0);
+}
+
+TEST_F(Cli, SimulateCountsItsTimeFromTheStartAtAnyFrameTime) {
+    const std::string limits = std::string(TIDEWOLD_FIXTURES) + "/limits/";
+    struct Case {
+        std::string file;
+        double seconds, frame_time;
+        double start;  // the document's clock, as the match holds it
+    };
+    for (const Case& c :
+         {Case{"clock_late.map", 30, 1.0 / 60, 600000}, Case{"clock_negative.map", 5, 1.0 / 60, 0},
+          Case{"clock_late.map", 2, 0.002, 600000}}) {
+        SCOPED_TRACE(c.file + " " + std::to_string(c.frame_time));
+        std::remove(Path("load-auto.map").c_str());
+        char frame[32];
+        std::snprintf(frame, sizeof frame, "%.17g", c.frame_time);
+        Outcome r =
+            Call("--seed 4 simulate '" + limits + c.file + "' --difficulty Easy --autosave --seconds " +
+                 std::to_string(c.seconds) + " --frame-time " + frame);
+        ASSERT_EQ(r.code, 0) << r.err;
+        const auto j = nlohmann::ordered_json::parse(r.out);
+        const int frames = j["frames"].get<int>();
+        EXPECT_NEAR(frames * c.frame_time, c.seconds, 2 * c.frame_time);
+        EXPECT_NEAR(j["gametime"].get<double>() - c.start, c.seconds, 0.01);
+        // The clock still moves, so the 20-second autosave comes round.
+        EXPECT_EQ(Files::Exists(Path("load-auto.map")), c.seconds > 20);
+    }
+}
+
+TEST_F(Cli, AFailedAutosaveFailsTheRun) {
+    ASSERT_TRUE(Files::WriteTextAtomic(Path("plain"), "x"));
+    Outcome r = Call("--data-dir '" + Path("plain/saves") +
+                     "' --seed 4 simulate --generate 20:20:2 --difficulty Easy --autosave --seconds 25");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("the automatic save failed"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("load-auto"), std::string::npos) << r.err;
+    const auto j = nlohmann::ordered_json::parse(r.out);
+    EXPECT_EQ(j["save_failures"].size(), 1u);
 }
 
 }  // namespace

@@ -299,13 +299,40 @@ INSTANTIATE_TEST_SUITE_P(
         ReaderCase{"documents/int_overflow.map", "width: integer out of range"},
         ReaderCase{"documents/float_overflow.map", "version: number out of range"},
         ReaderCase{"documents/whole_floats.map", nullptr}, ReaderCase{"documents/unknown_keys.map", nullptr},
-        ReaderCase{"corpus/legacy_map.map", nullptr}, ReaderCase{"corpus/map_export.map", nullptr}),
+        ReaderCase{"corpus/legacy_map.map", nullptr}, ReaderCase{"corpus/map_export.map", nullptr},
+        // Values the rules would overflow on are refused with the range the game holds.
+        ReaderCase{"limits/team_id_max.map", "obj_players[1].team_id: integer out of range (-1000000000 to"},
+        ReaderCase{"limits/castle_health_max.map", "obj_castles[0].health: integer out of range (0 to 1000)"},
+        ReaderCase{"limits/knight_health_max.map", "obj_knights[0].health: integer out of range (0 to 1000)"},
+        ReaderCase{"limits/castle_owner_max.map", "obj_castles[1].player_id: integer out of range"},
+        ReaderCase{"limits/object_id_max.map", "obj_castles[0].id: integer out of range"},
+        ReaderCase{"limits/castle_owner_large.map", nullptr}, ReaderCase{"limits/clock_late.map", nullptr}),
     [](const testing::TestParamInfo<ReaderCase>& _info) {
         std::string name = _info.param.fixture;
         name = name.substr(name.find('/') + 1);
         name = name.substr(0, name.find('.'));
         return name + "_" + std::to_string(_info.index);
     });
+
+TEST(Document, StoredClocksAndCastleSeatsStayWithinWhatAMatchHolds) {
+    for (auto [stored, clock] : {std::pair{61.5f, 61.5},
+                                 {600000.0f, 600000.0},
+                                 {-5.0f, 0.0},
+                                 {std::numeric_limits<float>::max(), Document::kMaxClock},
+                                 {std::numeric_limits<float>::quiet_NaN(), 0.0}})
+        EXPECT_EQ(Document::MatchClock(stored), clock) << stored;
+
+    struct Case {
+        std::vector<int> owners;
+        int seats;
+    };
+    for (const Case& c : {Case{{}, 0}, Case{{0, 1}, 2}, Case{{2}, 3}, Case{{0, 3, 1}, 4},
+                          Case{{0, 4, 100000000, -1}, 1}, Case{{1, 1000000000}, 2}}) {
+        MapExport map;
+        for (int owner : c.owners) map.obj_castles.emplace_back().player_id = owner;
+        EXPECT_EQ(Document::CastleSeats(map), c.seats) << testing::PrintToString(c.owners);
+    }
+}
 
 TEST(Document, ReaderBranchesKeepTheirValues) {
     MapExport map;

@@ -201,7 +201,12 @@ INSTANTIATE_TEST_SUITE_P(Fields, LoadFailure,
                                          FailureCase{"bad_tech.map", "player id is not an integer"},
                                          FailureCase{"bad_legacy_castle.map", "player id is not an integer"},
                                          // A document may come from a room server: no side of 100000 tiles.
-                                         FailureCase{"bad_size.map", "out of range"}));
+                                         FailureCase{"bad_size.map", "out of range"},
+                                         // Legacy lists are read here: their health is bounded too.
+                                         FailureCase{"../limits/legacy_castle_health_max.map",
+                                                     "health is out of range (0 to 1000)"},
+                                         FailureCase{"../limits/legacy_knight_health_max.map",
+                                                     "health is out of range (0 to 1000)"}));
 
 TEST(Load, BrokenMenuMapDoesNotReloadItself) {
     auto h = NewMatch();

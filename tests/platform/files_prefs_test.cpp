@@ -56,12 +56,18 @@ TEST_F(FilesTest, WriteTextAtomicWritesReplacesAndLeavesNoTemporary) {
 TEST_F(FilesTest, FailedWritesReportAndKeepTheOldFile) {
     std::string path = P("keep.txt");
     ASSERT_TRUE(Files::WriteTextAtomic(path, "old"));
-    // The temporary cannot be created: something else sits where it would go.
-    fs::create_directory(dir / ".keep.txt.tmp");
+    // Each step of the write fails once in turn.
+    for (auto failing : {Files::WriteStep::created, Files::WriteStep::written, Files::WriteStep::synced}) {
+        Files::SetWriteHook([failing](Files::WriteStep _s, const std::string&) { return _s != failing; });
+        std::string err;
+        EXPECT_FALSE(Files::WriteTextAtomic(path, "new", &err));
+        Files::SetWriteHook(nullptr);
+        EXPECT_FALSE(err.empty());
+        EXPECT_EQ(Files::ReadText(path), "old");
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1)
+            << "no temporary left";
+    }
     std::string err;
-    EXPECT_FALSE(Files::WriteTextAtomic(path, "new", &err));
-    EXPECT_FALSE(err.empty());
-    EXPECT_EQ(Files::ReadText(path), "old");
 
     // A folder where the file should be is not replaced.
     fs::create_directory(dir / "folder");
@@ -69,7 +75,7 @@ TEST_F(FilesTest, FailedWritesReportAndKeepTheOldFile) {
     EXPECT_FALSE(Files::WriteTextAtomic(P("folder"), "new", &err));
     EXPECT_NE(err.find("folder"), std::string::npos) << err;
     EXPECT_TRUE(fs::is_directory(dir / "folder"));
-    EXPECT_FALSE(fs::exists(dir / ".folder.tmp"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2) << "no temporary left";
 
     EXPECT_FALSE(Files::WriteTextAtomic(P("keep.txt/below"), "x")) << "a file is no folder";
 }
@@ -78,6 +84,72 @@ TEST_F(FilesTest, ReadingAFolderIsNotReadingAnEmptyFile) {
     fs::create_directory(dir / "folder");
     EXPECT_FALSE(Files::ReadText(P("folder")));
     EXPECT_FALSE(Files::Exists(P("folder")));
+}
+
+// Two saves to one name, the second one running entirely inside a step of the first.
+TEST_F(FilesTest, TwoWritersToOneNameEachLeaveAWholeFile) {
+    const std::string path = P("load-auto.map");
+    const std::string first = "{\"name\": \"first\", \"pad\": \"" + std::string(5000, 'a') + "\"}";
+    const std::string second = "{\"name\": \"second\"}";
+    for (auto inside : {Files::WriteStep::created, Files::WriteStep::written, Files::WriteStep::synced}) {
+        ASSERT_TRUE(Files::WriteTextAtomic(path, "{\"name\": \"old\"}"));
+        bool second_ok = false;
+        Files::SetWriteHook([&](Files::WriteStep _s, const std::string&) {
+            if (_s == inside) {
+                Files::SetWriteHook(nullptr);
+                second_ok = Files::WriteTextAtomic(path, second);
+            }
+            return true;
+        });
+        const bool first_ok = Files::WriteTextAtomic(path, first);
+        Files::SetWriteHook(nullptr);
+        EXPECT_TRUE(first_ok);
+        EXPECT_TRUE(second_ok);
+        // The later rename wins, and what is left is that writer's whole text.
+        EXPECT_EQ(Files::ReadText(path), first) << static_cast<int>(inside);
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+    }
+}
+
+TEST_F(FilesTest, WritingThroughALinkReplacesItsTargetAndKeepsTheMode) {
+    fs::create_directory(dir / "real");
+    const std::string target = P("real/load-01.map");
+    ASSERT_TRUE(Files::WriteTextAtomic(target, "old"));
+    ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+    fs::create_symlink("real/load-01.map", dir / "link.map");
+
+    std::string err;
+    ASSERT_TRUE(Files::WriteTextAtomic(P("link.map"), "new", &err)) << err;
+    EXPECT_TRUE(fs::is_symlink(dir / "link.map"));
+    EXPECT_EQ(Files::ReadText(target), "new");
+    struct stat st {};
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+
+    // A link to a device is not a file to replace.
+    fs::create_symlink("/dev/null", dir / "null.map");
+    EXPECT_FALSE(Files::WriteTextAtomic(P("null.map"), "x", &err));
+    EXPECT_NE(err.find("character device"), std::string::npos) << err;
+    EXPECT_TRUE(fs::is_symlink(dir / "null.map"));
+}
+
+TEST_F(FilesTest, OnlyRegularFilesAreReadAndEachRefusalSaysWhy) {
+    ASSERT_EQ(::mkfifo(P("fifo.map").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", dir / "zero.map");
+    fs::create_directory(dir / "folder.map");
+    ASSERT_TRUE(Files::WriteTextAtomic(P("big.map"), std::string(2000, 'x')));
+    struct Case {
+        const char* name;
+        const char* says;
+    };
+    for (const Case& c :
+         {Case{"fifo.map", "FIFO"}, Case{"zero.map", "character device"}, Case{"folder.map", "folder"},
+          Case{"big.map", "larger than 1000 bytes"}, Case{"missing.map", "no such file"}}) {
+        std::string err;
+        EXPECT_FALSE(Files::ReadText(P(c.name), &err, 1000)) << c.name;
+        EXPECT_NE(err.find(c.says), std::string::npos) << c.name << ": " << err;
+    }
+    EXPECT_EQ(Files::ReadText(P("big.map"), nullptr, 2000)->size(), 2000u);
 }
 
 TEST_F(PrefsTest, GetSetHasDeleteAndSaveRoundTrip) {
@@ -145,11 +217,12 @@ TEST_F(PrefsTest, AFailedSaveKeepsTheOldFile) {
     const auto before = Files::ReadText(path);
 
     p.SetInt("volume", 9);
-    fs::create_directory(dir / ".prefs.json.tmp");
+    Files::SetWriteHook(
+        [](Files::WriteStep _s, const std::string&) { return _s != Files::WriteStep::written; });
     EXPECT_FALSE(p.Save());
+    Files::SetWriteHook(nullptr);
     EXPECT_EQ(Files::ReadText(path), before);
     EXPECT_EQ(Prefs(path).GetInt("volume"), 3);
-    fs::remove(dir / ".prefs.json.tmp");
 
     // A read-only folder, where the system enforces it (not for root).
     if (::geteuid() != 0) {

@@ -5,8 +5,10 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/colour.h"
 
@@ -120,6 +122,34 @@ TEST(RandomTest, SeedFromArgsAndEnvironment) {
     EXPECT_EQ(parse({"prog", "--seed", "3"}), 3u) << "the argument wins";
     setenv("TIDEWOLD_SEED", "", 1);
     EXPECT_EQ(parse({"prog"}), std::nullopt);
+    unsetenv("TIDEWOLD_SEED");
+}
+
+TEST(RandomTest, ASeedIsAWholeNumberOrSaysWhyNot) {
+    for (auto [text, seed] : {std::pair<const char*, std::optional<uint64_t>>{"0", 0u},
+                              {"18446744073709551615", 18446744073709551615u},
+                              {"18446744073709551616", std::nullopt},
+                              {"-1", std::nullopt},
+                              {"+1", std::nullopt},
+                              {" 1", std::nullopt},
+                              {"12x", std::nullopt},
+                              {"abc", std::nullopt},
+                              {"", std::nullopt}})
+        EXPECT_EQ(Random::ParseSeed(text), seed) << text;
+
+    unsetenv("TIDEWOLD_SEED");
+    std::string a0 = "prog", a1 = "--seed", a2 = "-1";
+    std::vector<char*> argv{a0.data(), a1.data(), a2.data()};
+    std::string why;
+    EXPECT_EQ(Random::SeedFromArgs(3, argv.data(), &why), std::nullopt);
+    EXPECT_EQ(why, "--seed must be a whole number from 0 to 18446744073709551615: \"-1\"");
+    const uint64_t before = Random::Shared().seed();
+    EXPECT_FALSE(Random::SeedSharedFromArgs(3, argv.data()));
+    EXPECT_EQ(Random::Shared().seed(), before) << "a refused seed seeds nothing";
+    setenv("TIDEWOLD_SEED", "abc", 1);
+    why.clear();
+    EXPECT_EQ(Random::SeedFromArgs(1, argv.data(), &why), std::nullopt);
+    EXPECT_NE(why.find("TIDEWOLD_SEED must be"), std::string::npos) << why;
     unsetenv("TIDEWOLD_SEED");
 }
 

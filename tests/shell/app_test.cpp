@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -45,6 +46,12 @@ struct AppFixture : ::testing::Test {
         app.reset();
         platform = std::make_unique<HeadlessPlatform>(Prefs((dir / "prefs.json").string()));
         app = std::make_unique<App>(*platform);
+    }
+    // The text code the confirmation overlay shows; empty while it is closed.
+    std::string OverlayText() const {
+        Node* o = app->ui.Page("overlay");
+        Node* text = o ? o->Find("Text") : nullptr;
+        return app->ui.overlay_active() && text ? text->text.code : std::string();
     }
     void Start() {
         std::string error;
@@ -348,6 +355,78 @@ TEST_F(AppFixture, AnUnreadableMapFallsBackToTheMenu) {
     EXPECT_FALSE(app->MatchLoadFile("map-01", true, false));
     EXPECT_NE(app->match.map_load_name.find("menu"), std::string::npos);
     EXPECT_TRUE(app->match.menu_map());
+}
+
+// A refused document is shown to the player (the overlay over the menu it falls back to)
+// with its reason kept for the log and the developer's --map, never quietly swapped.
+TEST_F(AppFixture, ARefusedMapSaysWhyAndFallsBackToTheMenu) {
+    Start();
+    const std::string fixtures = TIDEWOLD_FIXTURES;
+    ASSERT_EQ(::mkfifo((dir / "fifo.map").c_str(), 0600), 0);
+    fs::create_directory(dir / "folder.map");
+    struct Case {
+        std::string path;
+        const char* reason;
+    };
+    for (const Case& c : {Case{fixtures + "/load/bad_size.map", "map size 100000x100000 is out of range"},
+                          Case{fixtures + "/load/bad_tech.map", "player id is not an integer"},
+                          Case{fixtures + "/documents/double_bom.map", "more than one byte-order mark"},
+                          Case{fixtures + "/limits/castle_health_max.map", "health: integer out of range"},
+                          Case{(dir / "fifo.map").string(), "is a FIFO"},
+                          Case{(dir / "folder.map").string(), "is a folder"}}) {
+        SCOPED_TRACE(c.path);
+        app->ui.OverlayConfirmHide();
+        app->load_error.clear();
+        std::string why;
+        const bool started = app->MatchLoadPath(c.path, &why);
+        for (int i = 0; i < 60; ++i) {
+            platform->BeginFrame();
+            app->Update();
+            platform->EndFrame();
+        }
+        const std::string reason = started ? app->load_outcome.error : app->load_error;
+        EXPECT_TRUE(started ? app->load_outcome.failed : why == reason);
+        EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
+        EXPECT_EQ(OverlayText(), "error_map_load");
+        if (!started) app->LoadMenuMap();
+        EXPECT_TRUE(app->match.menu_map());
+    }
+}
+
+// A generated document names no players: the seats come from its castles, at most four.
+TEST_F(AppFixture, SeatsComeFromTheCastlesAMatchCanHold) {
+    Start();
+    std::string why;
+    ASSERT_TRUE(app->MatchLoadPath(std::string(TIDEWOLD_FIXTURES) + "/limits/castle_owner_large.map", &why))
+        << why;
+    for (int i = 0; i < 120 && app->match.paused; ++i) {
+        platform->BeginFrame();
+        app->Update();
+        platform->EndFrame();
+        if (app->match.start_screen) app->match.Ready();
+    }
+    ASSERT_FALSE(app->match.paused);
+    EXPECT_EQ(app->match.players.size(), 2u);
+    EXPECT_EQ(app->match.castles.size(), 1u) << "the castle of player 100000000 is left out";
+}
+
+TEST_F(AppFixture, AFailedAutosaveIsShownToThePlayer) {
+    Start();
+    // A data folder below a plain file cannot be written, even by root.
+    std::ofstream(dir / "plain") << "x";
+    Files::SetDataDir((dir / "plain" / "saves").string());
+    std::string why;
+    fs::copy_file(Files::AssetPath("maps/menu-01.map"), dir / "island.map");
+    ASSERT_TRUE(app->MatchLoadPath((dir / "island.map").string(), &why)) << why;
+    for (int i = 0; i < 60 * 25; ++i) {
+        platform->BeginFrame();
+        app->Update();
+        platform->EndFrame();
+        if (app->match.start_screen) app->match.Ready();
+    }
+    Files::SetDataDir(dir.string());
+    EXPECT_FALSE(app->match.paused);
+    EXPECT_EQ(OverlayText(), "error_save_failed");
 }
 
 TEST_F(AppFixture, InternetCheckAsksThePlayerOnlyWhenOffline) {
