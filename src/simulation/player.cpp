@@ -19,18 +19,11 @@ void Erase(std::vector<T*>& _list, const T* _item) {
 }
 }  // namespace
 
-Player::Player(Match& _match, const PlayerExport& _pe) : match(&_match) {
-    id = _pe.id;
-    colour_id = _pe.colour_id;
-    loadout = _pe.loadout;
+Player::Player(Match& _match, const PlayerExport& _pe) : PlayerExport(_pe), match(&_match) {
     team = _match.TeamGet(_pe.team_id);
     if (!team) team = _match.TeamAdd(_pe.team_id);
     team_id = team->id;
     team->players.push_back(this);
-    type = _pe.type;
-    resources = _pe.resources;
-    limit_castles = _pe.limit_castles;
-    limit_knights = _pe.limit_knights;
     for (const TechData& t : _match.gamedata().tech) unknown_tech.push_back(&t);
 }
 

@@ -32,6 +32,7 @@ public:
     // Frame-clock time of the computer director's last research.
     float tech_checked = 0;
 
+    // The player carries its whole record and joins the record's team (made when missing).
     Player(Match& _match, const PlayerExport& _pe);
     Player(const Player&) = delete;
     Player& operator=(const Player&) = delete;
