@@ -1,6 +1,7 @@
 #include "persistence/match_load.h"
 
 #include <memory>
+#include <optional>
 #include <unordered_set>
 
 #include "ai/knight_ai.h"
@@ -65,61 +66,17 @@ void SkirmishPlayers(Match& _m, const SkirmishSetup& _setup) {
         const int colour_id = PaletteIndex(r.colour);
         const int team_id = r.team_icon >= 0 ? r.team_icon : 0;
         const int id = _setup.generated ? static_cast<int>(row) : colour_id;
-        if (!computer) {
-            _m.PlayerAdd(PlayerExport(id, colour_id, team_id, "player", 9, 9, 9, 5, -1, -1));
-            continue;
-        }
-        // The player is made from the record, which copies only some fields: the rest by hand.
-        const PlayerExport pe = SkirmishCpuPlayer(id, colour_id, team_id, r.difficulty);
-        Player* p = _m.PlayerAdd(pe);
-        p->modifier = pe.modifier;
-        p->cpu_attack_hitpoints = pe.cpu_attack_hitpoints;
-        p->cpu_attack_timer = pe.cpu_attack_timer;
-        p->cpu_gap = pe.cpu_gap;
+        _m.PlayerAdd(computer ? SkirmishCpuPlayer(id, colour_id, team_id, r.difficulty)
+                              : PlayerExport(id, colour_id, team_id, "player", 9, 9, 9, 5, -1, -1));
     }
 }
 
 void LegacyPlayers(Match& _m) {
     const auto& list = _m.map->data_players;
     for (size_t i = 0; i < list.size(); ++i) {
-        const PlayerExport pe = DataLists::ParseLegacyPlayer(list[i]);
-        Player* p = _m.PlayerAdd(pe);
-        p->modifier = pe.modifier;
-        p->can_attack = pe.can_attack;
-        p->can_build = pe.can_build;
-        p->can_land = pe.can_land;
-        p->can_upgrade = pe.can_upgrade;
-        p->cpu_attack_timer = pe.cpu_attack_timer;
-        p->cpu_attack_hitpoints = pe.cpu_attack_hitpoints;
-        p->resources.corn = 0;
-        p->name = i == 0 ? "You" : i == 1 ? "Enemy" : "Enemy " + std::to_string(i);
-    }
-}
-
-void RecordPlayers(Match& _m) {
-    for (const PlayerExport& r : _m.map->obj_players) {
-        Player* p = _m.PlayerAdd(r);
-        p->online_id = r.online_id;
-        p->name = r.name;
-        p->rank_name = r.rank_name;
-        p->loadout = r.loadout;
-        p->ready = r.ready;
-        p->stat_castles_built = r.stat_castles_built;
-        p->stat_castles_captured = r.stat_castles_captured;
-        p->stat_castles_max = r.stat_castles_max;
-        p->stat_knights_defeated = r.stat_knights_defeated;
-        p->stat_knights_max = r.stat_knights_max;
-        p->stat_knights_trained = r.stat_knights_trained;
-        p->modifier = r.modifier;
-        p->cpu_next = r.cpu_next;
-        p->cpu_attack_timer = r.cpu_attack_timer;
-        p->cpu_gap = r.cpu_gap;
-        p->cpu_attack_hitpoints = r.cpu_attack_hitpoints;
-        p->land_points = r.land_points;
-        p->can_attack = r.can_attack;
-        p->can_build = r.can_build;
-        p->can_land = r.can_land;
-        p->can_upgrade = r.can_upgrade;
+        PlayerExport pe = DataLists::ParseLegacyPlayer(list[i]);
+        pe.name = i == 0 ? "You" : i == 1 ? "Enemy" : "Enemy " + std::to_string(i);
+        _m.PlayerAdd(pe);
     }
 }
 
@@ -158,7 +115,338 @@ std::unordered_set<std::string> KeySet(const std::vector<std::string>& _list) {
     return std::unordered_set<std::string>(_list.begin(), _list.end());
 }
 
+// A castle is built only on a tile that neither holds a castle nor lies in another's claim.
+bool CastleTileFree(const GameTile& _t) {
+    if (!_t.castle && !_t.claim_castle) return true;
+    Log::App("Castle placement error, either conflict (Existing castle or claim) or outside map limits.");
+    return false;
+}
+
+// One run of the load over a match whose map has been checked and adopted. The steps run
+// in order; the walked ones are routines that share the frame budget.
+class Loader {
+public:
+    Loader(Match& _match, LoadOptions _options, LoadOutcome* _outcome)
+        : match_(_match),
+          options_(std::move(_options)),
+          outcome_(_outcome),
+          map_(*_match.map),
+          slice_(_match),
+          editor_(_match.editor),
+          skirmish_(_match.ctx.ui->sub_menu() == "skirmish" && options_.skirmish.has_value()) {}
+
+    // The load ends early: a list held a field that does not parse, or the match was unloaded
+    // while the routine waited for a frame.
+    bool stopped() const { return failed_ || !slice_.present(); }
+
+    // On the first frame: tiles, clocks, players, techs, the power bar and roads. False when
+    // the document failed.
+    bool Preparation();
+    Routine Items();
+    Routine Castles();
+    void SettleTargets() { KnightAI_SettleTarget::Fill(map_, match_.gamedata()); }
+    Routine Fog();
+    Routine Knights();
+    void Finish();
+
+private:
+    Match& match_;
+    LoadOptions options_;
+    LoadOutcome* outcome_;
+    Map& map_;
+    MatchLoader::Slice slice_;
+    const bool editor_;
+    const bool skirmish_;
+    bool failed_ = false;
+
+    void Failed(const std::string& _reason) {
+        failed_ = true;
+        Fail(match_, outcome_, _reason);
+    }
+    // An element of a strictly read list; none (and the load failed) when it does not parse.
+    template <typename T>
+    std::optional<T> Parsed(const char* _list, const std::string& _element,
+                            std::optional<T> (*_parse)(std::string_view, std::string*)) {
+        std::string why;
+        std::optional<T> parsed = _parse(_element, &why);
+        if (!parsed) Failed(std::string(_list) + " \"" + _element + "\": " + why);
+        return parsed;
+    }
+    // Walks a list of text elements with the frame budget; the walk ends at one that does not
+    // parse. `_elements` must outlive the walk.
+    template <typename T>
+    Routine Elements(const char* _list, const std::vector<std::string>& _elements,
+                     std::optional<T> (*_parse)(std::string_view, std::string*),
+                     void (Loader::*_add)(const T&)) {
+        for (const std::string& element : _elements) {
+            auto parsed = Parsed(_list, element, _parse);
+            if (!parsed) co_return;
+            (this->*_add)(*parsed);
+            if (!co_await slice_) co_return;
+        }
+    }
+    // Walks a document's records with the frame budget. `_records` must outlive the walk.
+    template <typename R>
+    Routine Records(const std::vector<R>& _records, void (Loader::*_add)(const R&)) {
+        for (const R& r : _records) {
+            (this->*_add)(r);
+            if (!co_await slice_) co_return;
+        }
+    }
+    int player_count() const { return static_cast<int>(match_.players.size()); }
+
+    void Tiles();
+    void ClientPlayer();
+    bool Techs();
+    void Roads();
+    // Each element is one unit of progress, whether or not it lies on the map.
+    void ItemAdd(const DataLists::Item& _item);
+    void ItemPlace(GameTile* _t, const DataLists::Item& _item);
+    void LegacyCastleAdd(const DataLists::LegacyCastle& _c);
+    void RecordCastleAdd(const CastleExport& _r);
+    void LegacyKnightAdd(const DataLists::LegacyKnight& _k);
+    void RecordKnightAdd(const KnightExport& _r);
+};
+
+bool Loader::Preparation() {
+    PreparationDisplay(match_);
+    match_.load_total = static_cast<int>(map_.data_items.size()) + map_.width * map_.height + 20;
+    match_.load_display = 0.01f;
+    Tiles();
+    match_.runtime = Document::MatchClock(map_.runtime);
+    match_.autosave_time = match_.runtime;
+    match_.gametime = Document::MatchClock(map_.gametime);
+    match_.tutorial_step = static_cast<float>(map_.tutorial_step);
+    const bool fog_layers = !editor_ && map_.fog;
+    match_.ctx.scene->Layer(layers::kFog).visible = fog_layers;
+    match_.ctx.scene->Layer(layers::kHidden).visible = fog_layers;
+
+    if (skirmish_)
+        SkirmishPlayers(match_, *options_.skirmish);
+    else if (!map_.data_players.empty())
+        LegacyPlayers(match_);
+    else
+        for (const PlayerExport& r : map_.obj_players) match_.PlayerAdd(r);
+    ClientPlayer();
+    if (!Techs()) return false;
+    match_.PowerBarReset();
+    Roads();
+    return true;
+}
+
+void Loader::Tiles() {
+    const auto land = KeySet(map_.data_land);
+    const auto deep = KeySet(map_.data_deep);
+    const auto discovered = KeySet(map_.data_discovered);
+    for (int x = 0; x < map_.width; ++x) {
+        for (int y = 0; y < map_.height; ++y) {
+            const std::string key = Coord::Key(x, y);
+            map_.TileAdd(Coord(x, y), land.count(key) > 0, deep.count(key) > 0, discovered.count(key) > 0);
+            match_.LoadProgress(1);
+        }
+    }
+    map_.LinkAll();
+}
+
+void Loader::ClientPlayer() {
+    if (match_.menu_map() || match_.players.empty()) return;
+    match_.local_player = nullptr;
+    if (options_.client_player) {
+        if (match_.online) {
+            for (auto& p : match_.players)
+                if (p->online_id == options_.signed_in_user_id) {
+                    match_.local_player = p.get();
+                    break;
+                }
+        } else {
+            match_.local_player = match_.players.front().get();
+        }
+    }
+    match_.ReadyUpdate();
+}
+
+bool Loader::Techs() {
+    for (const std::string& element : map_.data_players_tech) {
+        auto tech = Parsed("data_players_tech", element, DataLists::ParseTech);
+        if (!tech) return false;
+        Player* p = match_.PlayerGet(tech->player_id);
+        if (!p) continue;
+        for (const std::string& name : tech->techs) p->TechUnlock(name);
+    }
+    return true;
+}
+
+void Loader::Roads() {
+    for (const std::string& key : map_.data_roads)
+        if (GameTile* t = map_.TileGet(key)) t->road = true;
+    for (const std::string& key : map_.data_roads)
+        if (GameTile* t = map_.TileGet(key)) match_.TileUpdateRoad(t, true);
+}
+
+Routine Loader::Items() {
+    return Elements("data_items", map_.data_items, DataLists::ParseItem, &Loader::ItemAdd);
+}
+
+void Loader::ItemAdd(const DataLists::Item& _item) {
+    if (GameTile* t = map_.TileGet(_item.x, _item.y))
+        ItemPlace(t, _item);
+    else
+        Log::App("Match.Load: Map feature not within map limits: " + _item.key() + " (" + _item.code + ")");
+    match_.LoadProgress(1);
+}
+
+void Loader::ItemPlace(GameTile* _t, const DataLists::Item& _item) {
+    const std::string_view feature = DataLists::FeatureOfItemCode(_item.code);
+    const std::string_view pickup = DataLists::PickupOfItemCode(_item.code);
+    if (!feature.empty()) {
+        _t->FeatureSet(std::string(feature), -1);
+    } else if (pickup == "Chest") {
+        if (Node* n = match_.PickupCreate("Chest", _t)) {
+            n->position.x = static_cast<float>(_t->coord.x) + 0.5f;
+            n->position.y = static_cast<float>(_t->coord.y) + 0.5f;
+        }
+        if (!_t->land) match_.ItemHide(_t, !editor_);
+    } else if (!pickup.empty()) {
+        if (Node* n = match_.PickupCreate(std::string(pickup), _t)) {
+            n->sprite.name = pickup == "stone" ? "resource-1" : "resource-0";
+            if (!_t->land) n->active = false;
+        }
+    }
+    if (_t->land || _t->feature.kind() == Feature::kRock || editor_) {
+        match_.ItemShow(_t, false);
+        if (editor_ && !_t->land && _item.code != "r") match_.ItemHide(_t, false);
+    }
+    if (_item.field_count == 4 && _item.progress) _t->resource_progress = *_item.progress;
+}
+
+Routine Loader::Castles() {
+    if (!map_.data_castles.empty())
+        return Elements("data_castles", map_.data_castles, DataLists::ParseLegacyCastle,
+                        &Loader::LegacyCastleAdd);
+    return Records(map_.obj_castles, &Loader::RecordCastleAdd);
+}
+
+void Loader::LegacyCastleAdd(const DataLists::LegacyCastle& _c) {
+    GameTile* t = map_.TileGet(_c.x, _c.y);
+    if (_c.player_id < 0 || _c.player_id >= player_count() || !t || !CastleTileFree(*t)) return;
+    Castle* c = match_.CastleCreate(t->coord.WorldPos());
+    c->Setup(match_.players[static_cast<size_t>(_c.player_id)].get(), Coord(_c.x, _c.y), _c.level, _c.health,
+             true, -1);
+}
+
+void Loader::RecordCastleAdd(const CastleExport& _r) {
+    Player* owner = match_.PlayerGet(_r.player_id);
+    if (!owner) {
+        Log::App("Match.Load: Castles player not in match.");
+        return;
+    }
+    GameTile* t = map_.TileGet(_r.x, _r.y);
+    if (!t || !CastleTileFree(*t)) return;
+    Castle* c = match_.CastleCreate(t->coord.WorldPos(-0.5f));
+    c->style = _r.style;
+    c->Setup(owner, Coord(_r.x, _r.y), _r.level, _r.health, true, _r.id);
+    c->land_progress = _r.land_progress;
+    c->knight_progress = _r.knight_progress;
+    c->health_progress = _r.health_progress;
+    c->upgrading = _r.upgrading;
+    c->upgrade_progress = _r.upgrade_progress;
+}
+
+Routine Loader::Fog() {
+    for (GameTile* t : map_.TilesInOrder()) {
+        match_.FogUpdate(t);
+        if (!co_await slice_) co_return;
+    }
+}
+
+Routine Loader::Knights() {
+    if (map_.data_knights.empty()) return Records(map_.obj_knights, &Loader::RecordKnightAdd);
+    Log::Dev("Legacy knight import code. Should not be used anymore.");
+    return Elements("data_knights", map_.data_knights, DataLists::ParseLegacyKnight,
+                    &Loader::LegacyKnightAdd);
+}
+
+void Loader::LegacyKnightAdd(const DataLists::LegacyKnight& _k) {
+    GameTile* t = map_.TileGet(_k.x, _k.y);
+    if (_k.player_id < 0 || _k.player_id >= player_count() || !t) {
+        Log::App("Player (" + std::to_string(_k.player_id) + " / " + std::to_string(player_count()) +
+                 ") not in match, ignoring..");
+        return;
+    }
+    Player* owner = match_.players[static_cast<size_t>(_k.player_id)].get();
+    Knight* k = match_.KnightCreate(t->coord.WorldPos());
+    k->health = 0;
+    for (int index : _k.owner_indexes) {
+        k->health += 1;
+        if (index >= 0 && index < static_cast<int>(match_.castles.size())) {
+            Castle* c = match_.castles[static_cast<size_t>(index)];
+            k->owners.push_back(c);
+            c->knights.push_back(k);
+        } else {
+            Log::App("Castle owner outside of range.. not sure why.");
+        }
+    }
+    k->Setup(owner, Coord(_k.target_x, _k.target_y), nullptr, false, -1);
+    if (_k.health && *_k.health > 0) k->HealthSet(*_k.health);
+    if (map_.cam_start_x == -1 && owner == match_.local_player && owner->knights.size() == 1) {
+        map_.cam_start_x = static_cast<float>(_k.x);
+        map_.cam_start_y = static_cast<float>(_k.y);
+    }
+}
+
+void Loader::RecordKnightAdd(const KnightExport& _r) {
+    Player* owner = match_.PlayerGet(_r.player_id);
+    GameTile* t = map_.TileGet(_r.x, _r.y);
+    if (!owner || !t) {
+        Log::App("Player (" + std::to_string(_r.player_id) + " / " + std::to_string(player_count()) +
+                 ") not in match, or tile does not exist..ignoring..");
+        return;
+    }
+    Knight* k = match_.KnightCreate(t->coord.WorldPos());
+    for (int id : _r.castles) {
+        if (Castle* c = match_.CastleGet(id)) {
+            k->owners.push_back(c);
+            c->knights.push_back(k);
+        } else {
+            Log::App("Match.Load: Castle owner not found.");
+        }
+    }
+    k->Setup(owner, Coord(_r.target_x, _r.target_y), nullptr, _r.road, _r.id);
+    k->HealthSet(_r.health);
+}
+
+void Loader::Finish() {
+    for (Knight* k : match_.knights) match_.ctx.draw->VisibilityCheck(k);
+    match_.LoadProgress(10);
+    // The map's frame: corner and straight edge pieces all round.
+    match_.ctx.draw->BorderDraw();
+    CameraStart(match_, options_.cam);
+    map_.loaded = true;
+    match_.LoadProgress(10);
+    if (outcome_) outcome_->finished = true;
+}
+
 }  // namespace
+
+MatchLoader::Slice::Slice(const Match& _match)
+    : match_(_match),
+      map_(_match.map.get()),
+      clock_(_match.ctx.clock),
+      start_(clock_ ? clock_->Now() : 0.0) {}
+
+bool MatchLoader::Slice::present() const {
+    return match_.map.get() == map_;
+}
+
+bool MatchLoader::Slice::await_ready() noexcept {
+    if (!clock_ || clock_->Now() - start_ <= kSlice) return true;
+    start_ = clock_->Now();
+    return false;
+}
+
+void MatchLoader::Slice::await_suspend(std::coroutine_handle<Routine::promise_type> _h) noexcept {
+    NextFrame{}.await_suspend(_h);
+}
 
 Routine MatchLoader::Load(Match& _m, LoadOptions _options, LoadOutcome* _outcome) {
     if (!_m.map) {
@@ -172,275 +460,18 @@ Routine MatchLoader::Load(Match& _m, LoadOptions _options, LoadOutcome* _outcome
         co_return;
     }
     _m.MapAdopt();
-    Map* const map = _m.map.get();
-    const Clock* clock = _m.ctx.clock;
-    double slice_start = clock ? clock->Now() : 0.0;
-    auto slice_due = [&]() {
-        if (!clock || clock->Now() - slice_start <= kSlice) return false;
-        slice_start = clock->Now();
-        return true;
-    };
-    // The match may be unloaded while the routine waits for its next frame.
-    auto gone = [&]() { return _m.map.get() != map; };
-    const bool editor = _m.editor;
-    const bool skirmish = _m.ctx.ui->sub_menu() == "skirmish" && _options.skirmish.has_value();
-    const int width = map->width, height = map->height;
-
-    // Preparation.
-    PreparationDisplay(_m);
-    _m.load_total = static_cast<int>(map->data_items.size()) + width * height + 20;
-    _m.load_display = 0.01f;
-    {
-        const auto land = KeySet(map->data_land);
-        const auto deep = KeySet(map->data_deep);
-        const auto discovered = KeySet(map->data_discovered);
-        for (int x = 0; x < width; ++x) {
-            for (int y = 0; y < height; ++y) {
-                const std::string key = Coord::Key(x, y);
-                map->TileAdd(Coord(x, y), land.count(key) > 0, deep.count(key) > 0,
-                             discovered.count(key) > 0);
-                _m.LoadProgress(1);
-            }
-        }
-    }
-    map->LinkAll();
-    _m.runtime = Document::MatchClock(map->runtime);
-    _m.autosave_time = _m.runtime;
-    _m.gametime = Document::MatchClock(map->gametime);
-    _m.tutorial_step = static_cast<float>(map->tutorial_step);
-    {
-        const bool fog_layers = !editor && map->fog;
-        _m.ctx.scene->Layer(layers::kFog).visible = fog_layers;
-        _m.ctx.scene->Layer(layers::kHidden).visible = fog_layers;
-    }
-
-    if (skirmish)
-        SkirmishPlayers(_m, *_options.skirmish);
-    else if (!map->data_players.empty())
-        LegacyPlayers(_m);
-    else
-        RecordPlayers(_m);
-
-    if (!_m.menu_map() && !_m.players.empty()) {
-        _m.local_player = nullptr;
-        if (_options.client_player) {
-            if (_m.online) {
-                for (auto& p : _m.players)
-                    if (p->online_id == _options.signed_in_user_id) {
-                        _m.local_player = p.get();
-                        break;
-                    }
-            } else {
-                _m.local_player = _m.players.front().get();
-            }
-        }
-        _m.ReadyUpdate();
-    }
-
-    for (const std::string& element : map->data_players_tech) {
-        std::string why;
-        auto tech = DataLists::ParseTech(element, &why);
-        if (!tech) {
-            Fail(_m, _outcome, "data_players_tech \"" + element + "\": " + why);
-            co_return;
-        }
-        Player* p = _m.PlayerGet(tech->player_id);
-        if (!p) continue;
-        for (const std::string& name : tech->techs) p->TechUnlock(name);
-    }
-
-    _m.PowerBarReset();
-
-    for (const std::string& key : map->data_roads)
-        if (GameTile* t = map->TileGet(key)) t->road = true;
-    for (const std::string& key : map->data_roads)
-        if (GameTile* t = map->TileGet(key)) _m.TileUpdateRoad(t, true);
-
-    // Items.
-    for (const std::string& element : map->data_items) {
-        std::string why;
-        auto item = DataLists::ParseItem(element, &why);
-        if (!item) {
-            Fail(_m, _outcome, "data_items \"" + element + "\": " + why);
-            co_return;
-        }
-        GameTile* t = map->TileGet(item->x, item->y);
-        if (!t) {
-            Log::App("Match.Load: Map feature not within map limits: " + item->key() + " (" + item->code +
-                     ")");
-        } else {
-            const std::string_view feature = DataLists::FeatureOfItemCode(item->code);
-            const std::string_view pickup = DataLists::PickupOfItemCode(item->code);
-            if (!feature.empty()) {
-                t->FeatureSet(std::string(feature), -1);
-            } else if (pickup == "Chest") {
-                if (Node* n = _m.PickupCreate("Chest", t)) {
-                    n->position.x = static_cast<float>(t->coord.x) + 0.5f;
-                    n->position.y = static_cast<float>(t->coord.y) + 0.5f;
-                }
-                if (!t->land) _m.ItemHide(t, !editor);
-            } else if (!pickup.empty()) {
-                if (Node* n = _m.PickupCreate(std::string(pickup), t)) {
-                    n->sprite.name = pickup == "stone" ? "resource-1" : "resource-0";
-                    if (!t->land) n->active = false;
-                }
-            }
-            if (t->land || t->feature.kind() == Feature::kRock || editor) {
-                _m.ItemShow(t, false);
-                if (editor && !t->land && item->code != "r") _m.ItemHide(t, false);
-            }
-            if (item->field_count == 4 && item->progress) t->resource_progress = *item->progress;
-        }
-        _m.LoadProgress(1);
-        if (slice_due()) {
-            co_await NextFrame{};
-            if (gone()) co_return;
-        }
-    }
-
-    // Castles.
-    const int player_count = static_cast<int>(_m.players.size());
-    if (!map->data_castles.empty()) {
-        for (const std::string& element : map->data_castles) {
-            std::string why;
-            auto lc = DataLists::ParseLegacyCastle(element, &why);
-            if (!lc) {
-                Fail(_m, _outcome, "data_castles \"" + element + "\": " + why);
-                co_return;
-            }
-            GameTile* t = map->TileGet(lc->x, lc->y);
-            if (lc->player_id >= 0 && lc->player_id < player_count && t) {
-                if (t->castle || t->claim_castle) {
-                    Log::App(
-                        "Castle placement error, either conflict (Existing castle or claim) or outside map "
-                        "limits.");
-                } else {
-                    Castle* c = _m.CastleCreate(t->coord.WorldPos());
-                    c->Setup(_m.players[static_cast<size_t>(lc->player_id)].get(), Coord(lc->x, lc->y),
-                             lc->level, lc->health, true, -1);
-                }
-            }
-            if (slice_due()) {
-                co_await NextFrame{};
-                if (gone()) co_return;
-            }
-        }
-    } else {
-        for (const CastleExport& r : map->obj_castles) {
-            Player* owner = _m.PlayerGet(r.player_id);
-            GameTile* t = map->TileGet(r.x, r.y);
-            if (!owner) {
-                Log::App("Match.Load: Castles player not in match.");
-            } else if (t) {
-                if (t->castle || t->claim_castle) {
-                    Log::App(
-                        "Castle placement error, either conflict (Existing castle or claim) or outside map "
-                        "limits.");
-                } else {
-                    Castle* c = _m.CastleCreate(t->coord.WorldPos(-0.5f));
-                    c->style = r.style;
-                    c->Setup(owner, Coord(r.x, r.y), r.level, r.health, true, r.id);
-                    c->land_progress = r.land_progress;
-                    c->knight_progress = r.knight_progress;
-                    c->health_progress = r.health_progress;
-                    c->upgrading = r.upgrading;
-                    c->upgrade_progress = r.upgrade_progress;
-                }
-            }
-            if (slice_due()) {
-                co_await NextFrame{};
-                if (gone()) co_return;
-            }
-        }
-    }
-
-    KnightAI_SettleTarget::Fill(*map, _m.gamedata());
-
-    // Fog.
-    for (GameTile* t : map->TilesInOrder()) {
-        _m.FogUpdate(t);
-        if (slice_due()) {
-            co_await NextFrame{};
-            if (gone()) co_return;
-        }
-    }
-
-    // Knights.
-    if (!map->data_knights.empty()) {
-        Log::Dev("Legacy knight import code. Should not be used anymore.");
-        for (const std::string& element : map->data_knights) {
-            std::string why;
-            auto lk = DataLists::ParseLegacyKnight(element, &why);
-            if (!lk) {
-                Fail(_m, _outcome, "data_knights \"" + element + "\": " + why);
-                co_return;
-            }
-            GameTile* t = map->TileGet(lk->x, lk->y);
-            if (lk->player_id < 0 || lk->player_id >= player_count || !t) {
-                Log::App("Player (" + std::to_string(lk->player_id) + " / " + std::to_string(player_count) +
-                         ") not in match, ignoring..");
-            } else {
-                Player* owner = _m.players[static_cast<size_t>(lk->player_id)].get();
-                Knight* k = _m.KnightCreate(t->coord.WorldPos());
-                k->health = 0;
-                for (int index : lk->owner_indexes) {
-                    k->health += 1;
-                    if (index >= 0 && index < static_cast<int>(_m.castles.size())) {
-                        Castle* c = _m.castles[static_cast<size_t>(index)];
-                        k->owners.push_back(c);
-                        c->knights.push_back(k);
-                    } else {
-                        Log::App("Castle owner outside of range.. not sure why.");
-                    }
-                }
-                k->Setup(owner, Coord(lk->target_x, lk->target_y), nullptr, false, -1);
-                if (lk->health && *lk->health > 0) k->HealthSet(*lk->health);
-                if (map->cam_start_x == -1 && owner == _m.local_player && owner->knights.size() == 1) {
-                    map->cam_start_x = static_cast<float>(lk->x);
-                    map->cam_start_y = static_cast<float>(lk->y);
-                }
-            }
-            if (slice_due()) {
-                co_await NextFrame{};
-                if (gone()) co_return;
-            }
-        }
-    } else {
-        for (const KnightExport& r : map->obj_knights) {
-            Player* owner = _m.PlayerGet(r.player_id);
-            GameTile* t = map->TileGet(r.x, r.y);
-            if (!owner || !t) {
-                Log::App("Player (" + std::to_string(r.player_id) + " / " + std::to_string(player_count) +
-                         ") not in match, or tile does not exist..ignoring..");
-            } else {
-                Knight* k = _m.KnightCreate(t->coord.WorldPos());
-                for (int id : r.castles) {
-                    if (Castle* c = _m.CastleGet(id)) {
-                        k->owners.push_back(c);
-                        c->knights.push_back(k);
-                    } else {
-                        Log::App("Match.Load: Castle owner not found.");
-                    }
-                }
-                k->Setup(owner, Coord(r.target_x, r.target_y), nullptr, r.road, r.id);
-                k->HealthSet(r.health);
-            }
-            if (slice_due()) {
-                co_await NextFrame{};
-                if (gone()) co_return;
-            }
-        }
-    }
-
-    // Finish.
-    for (Knight* k : _m.knights) _m.ctx.draw->VisibilityCheck(k);
-    _m.LoadProgress(10);
-    // The map's frame: corner and straight edge pieces all round.
-    _m.ctx.draw->BorderDraw();
-    CameraStart(_m, _options.cam);
-    _m.map->loaded = true;
-    _m.LoadProgress(10);
-    if (_outcome) _outcome->finished = true;
+    Loader load(_m, std::move(_options), _outcome);
+    if (!load.Preparation()) co_return;
+    co_await load.Items();
+    if (load.stopped()) co_return;
+    co_await load.Castles();
+    if (load.stopped()) co_return;
+    load.SettleTargets();
+    co_await load.Fog();
+    if (load.stopped()) co_return;
+    co_await load.Knights();
+    if (load.stopped()) co_return;
+    load.Finish();
 }
 
 Routines::Id AppMatchLoad(Match& _match, Routines& _routines, LoadOptions _options, LoadOutcome* _outcome) {

@@ -10,6 +10,8 @@
 namespace twd {
 
 class CamSeam;
+class Clock;
+class Map;
 class Match;
 
 // The difficulty table itself is the computer director's (ai/player_ai.h).
@@ -57,6 +59,27 @@ inline constexpr double kSlice = 0.166;
 inline constexpr int kMaxSide = 500;
 inline constexpr const char* kLoadErrorText = "error_map_load";
 Routine Load(Match& _match, LoadOptions _options, LoadOutcome* _outcome);
+
+// The load's share of each frame. `co_await` it after every element of a walked list: once
+// more than kSlice of real time has passed since the slice began, the routine waits for the
+// next frame and a new slice begins. It answers whether the match being loaded is still
+// there (it may be unloaded while the routine waits); when it is not, the walk must stop.
+class Slice {
+public:
+    // The slice begins now, for the map the match holds now.
+    explicit Slice(const Match& _match);
+    bool present() const;
+
+    bool await_ready() noexcept;
+    void await_suspend(std::coroutine_handle<Routine::promise_type> _h) noexcept;
+    bool await_resume() const noexcept { return present(); }
+
+private:
+    const Match& match_;
+    const Map* map_;
+    const Clock* clock_;
+    double start_;
+};
 }  // namespace MatchLoader
 
 // Starts the load on the frame loop's routines.

@@ -269,6 +269,72 @@ TEST(Load, SlicesFollowTheMatchClock) {
     EXPECT_EQ(h->routines.size(), 0u);
 }
 
+// A walk that charges each element's cost to the clock and notes the frame it ran in.
+struct Walked {
+    std::vector<int> frames;
+    bool stopped = false;
+};
+Routine Walk(MatchLoader::Slice& _slice, Clock& _clock, const int& _frame, std::vector<double> _costs,
+             Walked& _out) {
+    for (double cost : _costs) {
+        _clock.Charge(cost);
+        _out.frames.push_back(_frame);
+        if (!co_await _slice) {
+            _out.stopped = true;
+            co_return;
+        }
+    }
+}
+
+// The slice waits for a frame only once its budget is spent, then starts afresh; after the
+// wait it tells whether the match it was loading is still there.
+TEST(Load, SliceWaitsOncePastItsBudget) {
+    auto h = NewMatch();
+    Match& m = *h->match;
+    m.map = std::make_unique<Map>();
+    Routines routines;
+    int frame = 0;
+    {
+        MatchLoader::Slice slice(m);
+        Walked walked;
+        routines.Start(Walk(slice, h->clock, frame, {0.125, 0.03125, 0.125, 0.0625, 0.25, 0}, walked));
+        for (frame = 1; frame <= 3; ++frame) routines.Tick();
+        EXPECT_EQ(walked.frames, (std::vector<int>{0, 0, 0, 1, 1, 2}));
+        EXPECT_FALSE(walked.stopped);
+        EXPECT_EQ(routines.size(), 0u);
+    }
+    frame = 0;
+    MatchLoader::Slice slice(m);
+    Walked walked;
+    routines.Start(Walk(slice, h->clock, frame, {0.25, 0}, walked));
+    m.MatchUnload(false);
+    routines.Tick();
+    EXPECT_EQ(walked.frames, std::vector<int>{0});
+    EXPECT_TRUE(walked.stopped);
+    EXPECT_EQ(routines.size(), 0u);
+}
+
+// A saved player comes back with every field of its record.
+TEST(Load, PlayerRecordsComeBackWhole) {
+    const char* record = R"({"can_attack": false, "can_build": false, "can_land": false,
+        "can_upgrade": false, "colour_id": 2, "cpu_attack_hitpoints": 4, "cpu_attack_timer": 100.5,
+        "cpu_gap": 3.5, "cpu_next": 0.25, "id": 3, "land_points": 40, "limit_castles": 10,
+        "limit_knights": 12, "loadout": {"castles": ["keep-red"], "medals": ["first-win"]},
+        "modifier": 1.25, "name": "Enemy 3", "online_id": 77, "rank_name": "gold-2", "ready": true,
+        "resources": {"corn": 6, "land": 9, "stone": 7, "wood": 8}, "stat_castles_built": 21,
+        "stat_castles_captured": 22, "stat_castles_max": 23, "stat_knights_defeated": 24,
+        "stat_knights_max": 25, "stat_knights_trained": 26, "team_id": 1, "type": "cpu"})";
+    auto h = NewMatch();
+    h->match->map =
+        load_test::ReadText(std::string(R"({"width": 3, "height": 3, "obj_players": [)") + record + "]}");
+    LoadOutcome outcome;
+    AppMatchLoad(*h->match, h->routines, LoadOptions{}, &outcome);
+    ASSERT_TRUE(outcome.finished);
+    ASSERT_EQ(h->match->players.size(), 1u);
+    const PlayerExport& loaded = *h->match->players[0];
+    EXPECT_EQ(Document::Dump(Document::ToJson(loaded)), Document::Dump(Document::Json::parse(record)));
+}
+
 struct ItemCall {
     std::string what;
     int x, y;
