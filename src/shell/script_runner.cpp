@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -344,7 +345,9 @@ bool ScriptRunner::Line(const std::string& _raw, std::string* _why) {
             if (PagePredicate(name)) return true;
             if (!Frames(1)) return fail("the game closed");
         }
-        return fail("page \"" + name + "\" not reached in " + args.back() + " s (now \"" + app_.ui.submenu +
+        char seconds[32];
+        std::snprintf(seconds, sizeof seconds, "%g", limit);
+        return fail("page \"" + name + "\" not reached in " + seconds + " s (now \"" + app_.ui.submenu +
                     "\", menu state \"" + app_.ui.menu_state() + "\")");
     }
     if (cmd == "expect-page") {
