@@ -1,6 +1,8 @@
 // The interface's own per-frame work during a busy match: the map's selection panel
 // following its knight, the research panel open, the HUD drawn from the match's state.
 // Goal: at most 0.1 ms a frame.
+// And a page switch of the main menu (settings, skirmish, load and back), tapped and shown in
+// one frame of the whole application over its menu map. Goal: at most one frame, 16.6 ms.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -11,6 +13,7 @@
 #include "platform/files.h"
 #include "platform/headless/headless_platform.h"
 #include "shell/app.h"
+#include "shell/script_runner.h"
 #include "simulation/knight.h"
 #include "simulation/player.h"
 #include "simulation/scenario.h"
@@ -77,6 +80,44 @@ void BM_InterfaceFrame(benchmark::State& _state) {
     fs::remove_all(dir);
 }
 BENCHMARK(BM_InterfaceFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_PageSwitch(benchmark::State& _state) {
+    const fs::path dir = fs::temp_directory_path() / ("tidewold-bench-pages-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    Files::SetDataDir(dir.string());
+    HeadlessPlatform platform(Prefs((dir / "prefs.json").string()));
+    App app(platform);
+    std::string error;
+    if (!app.Startup(&error)) {
+        _state.SkipWithError(error.c_str());
+        return;
+    }
+    app.FirstFrame();
+    app.LoadMenuMap();
+    ScriptRunner runner(app, platform, [&] {
+        platform.BeginFrame();
+        app.Update();
+        platform.EndFrame();
+        return true;
+    });
+    if (!runner.Line("wait-page main", &error)) {
+        _state.SkipWithError(error.c_str());
+        return;
+    }
+    // Each line taps a button and runs the frame that shows its page.
+    const char* lines[] = {"tap Button: Settings", "tap Back", "tap Button Skirmish", "tap Back",
+                           "tap Button Load",      "tap Back"};
+    size_t i = 0;
+    for (auto _ : _state) {
+        if (!runner.Line(lines[i], &error)) {
+            _state.SkipWithError(error.c_str());
+            break;
+        }
+        i = (i + 1) % std::size(lines);
+    }
+    fs::remove_all(dir);
+}
+BENCHMARK(BM_PageSwitch)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace twd

@@ -149,6 +149,7 @@ void Fields(V& _v, MatchSave& _r) {
     _v("width", _r.width);
     _v("height", _r.height);
     _v("fog", _r.fog);
+    _v("boats", _r.boats);
     _v("cam_start_x", _r.cam_start_x);
     _v("cam_start_y", _r.cam_start_y);
     _v("runtime", _r.runtime);

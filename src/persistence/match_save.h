@@ -17,6 +17,9 @@ struct MatchSave {
     int width = 0;
     int height = 0;
     bool fog = true;
+    // Knights may take to boats: a skirmish's switch, kept so a loaded save sails as it did.
+    // Files written before it read as false.
+    bool boats = false;
     float cam_start_x = 0;
     float cam_start_y = 0;
     float runtime = 0;

@@ -22,6 +22,7 @@ MatchSave Record(const Match& _match, const CamSeam* _cam, std::string _date) {
         s.width = map->width;
         s.height = map->height;
         s.fog = map->fog;
+        s.boats = map->boats;
         s.tutorial_no = map->tutorial_no;
     }
     s.date = std::move(_date);

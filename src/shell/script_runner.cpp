@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -62,7 +63,57 @@ nlohmann::json Tile(const Coord& _c) {
     return Coord::Key(_c.x, _c.y);
 }
 
+// One step into the dump: an object's key, a list's index, or "#" for a list's length.
+const nlohmann::json* Step(const nlohmann::json& _at, const std::string& _key, nlohmann::json* _count) {
+    if (_key == "#" && (_at.is_array() || _at.is_object())) {
+        *_count = _at.size();
+        return _count;
+    }
+    if (_at.is_object()) {
+        auto it = _at.find(_key);
+        return it == _at.end() ? nullptr : &*it;
+    }
+    int index = 0;
+    if (_at.is_array() && ReadInt(_key, &index) && index >= 0 && index < static_cast<int>(_at.size()))
+        return &_at[static_cast<size_t>(index)];
+    return nullptr;
+}
+
 }  // namespace
+
+bool ScriptRunner::StateHolds(const nlohmann::json& _dump, const std::string& _path, const std::string& _op,
+                              const std::string& _value, std::string* _why) {
+    using nlohmann::json;
+    const json* at = &_dump;
+    json count;
+    std::istringstream parts(_path);
+    for (std::string key; at && std::getline(parts, key, '/');)
+        if (!key.empty()) at = Step(*at, key, &count);
+    if (!at) {
+        *_why = "the state has no " + _path;
+        return false;
+    }
+    // The value as JSON (numbers, true, false, null, "text"), else as plain text.
+    json want = json::parse(_value, nullptr, false);
+    if (want.is_discarded()) want = _value;
+    bool holds = false;
+    if (at->is_number() && want.is_number()) {
+        const double a = at->get<double>(), b = want.get<double>();
+        holds = _op == "="    ? a == b
+                : _op == "!=" ? a != b
+                : _op == "<"  ? a < b
+                : _op == "<=" ? a <= b
+                : _op == ">"  ? a > b
+                              : a >= b;
+    } else if (_op == "=" || _op == "!=") {
+        holds = (*at == want) == (_op == "=");
+    } else {
+        *_why = _path + " is " + at->dump() + ", which has no order";
+        return false;
+    }
+    if (!holds) *_why = _path + " is " + at->dump() + ", not " + _op + " " + _value;
+    return holds;
+}
 
 ScriptRunner::ScriptRunner(App& _app, Platform& _platform, FrameFn _frame, ShotFn _shot)
     : app_(_app), platform_(_platform), frame_(std::move(_frame)), shot_(std::move(_shot)) {}
@@ -127,6 +178,10 @@ bool ScriptRunner::PagePredicate(const std::string& _name) const {
         return ui.submenu.empty() && app_.match.menu_map() && !app_.match.loading &&
                ui.MenuState("Menu - Main");
     if (_name == "pause") return ui.submenu.empty() && ui.pause_open();
+    // The load page keeps the main menu's page name; the menu shows it by its state.
+    if (_name == "load") return ui.submenu.empty() && ui.MenuState("Menu - Load");
+    // The score screen at the end of a match.
+    if (_name == "scores") return app_.match.scoreboard && ui.MenuState("Menu - Scoreboard");
     // In a running match with no page over it.
     if (_name == "match")
         return ui.submenu.empty() && !app_.match.menu_map() && !app_.match.loading && app_.match.map &&
@@ -290,7 +345,9 @@ bool ScriptRunner::Line(const std::string& _raw, std::string* _why) {
             if (PagePredicate(name)) return true;
             if (!Frames(1)) return fail("the game closed");
         }
-        return fail("page \"" + name + "\" not reached in " + args.back() + " s (now \"" + app_.ui.submenu +
+        char seconds[32];
+        std::snprintf(seconds, sizeof seconds, "%g", limit);
+        return fail("page \"" + name + "\" not reached in " + seconds + " s (now \"" + app_.ui.submenu +
                     "\", menu state \"" + app_.ui.menu_state() + "\")");
     }
     if (cmd == "expect-page") {
@@ -324,6 +381,27 @@ bool ScriptRunner::Line(const std::string& _raw, std::string* _why) {
             seen = text;
         }
         return fail("\"" + name + "\" shows \"" + seen + "\"");
+    }
+    if (cmd == "expect-state") {
+        // PATH OP VALUE over the dump: "castles/0/level >= 4", "focus/kind = knight",
+        // "knights/# = 2" (a "#" counts a list's elements).
+        if (args.size() < 3) return fail("expect-state needs PATH OP VALUE");
+        const std::string& op = args[1];
+        static const char* kOps[] = {"=", "!=", "<", "<=", ">", ">="};
+        if (std::find(std::begin(kOps), std::end(kOps), op) == std::end(kOps))
+            return fail("unknown comparison \"" + op + "\"");
+        const std::string value =
+            Trim(rest.substr(rest.find_first_not_of(" \t", args[0].size()) + op.size()));
+        std::string why;
+        if (!StateHolds(nlohmann::json::parse(Dump()), args[0], op, value, &why)) return fail(why);
+        return true;
+    }
+    if (cmd == "expect-file") {
+        // A file in the data folder: "load-01.map".
+        if (rest.empty() || rest.find("..") != std::string::npos)
+            return fail("expect-file needs a file name");
+        if (Files::Exists(Files::DataPath(rest))) return true;
+        return fail("no file " + rest + " in the data folder");
     }
     if (cmd == "shot") {
         if (rest.empty()) return fail("shot needs a file");
@@ -380,6 +458,11 @@ std::string ScriptRunner::Dump() const {
     d["gametime"] = m.gametime;
     d["finished"] = m.finished();
     d["map"] = m.map_load_name;
+    d["start_screen"] = m.start_screen;
+    d["scoreboard"] = m.scoreboard;
+    d["boats"] = m.map ? json(m.map->boats) : json(nullptr);
+    d["fog"] = m.map ? json(m.map->fog) : json(nullptr);
+    d["map_size"] = m.map ? json(Coord::Key(m.map->width, m.map->height)) : json(nullptr);
     json winner = nullptr;
     for (auto& p : m.players)
         if (p->winner && p->team) winner = p->team->id;
@@ -401,11 +484,16 @@ std::string ScriptRunner::Dump() const {
                                {"upgrading", c->upgrading}});
         json knights = json::array();
         for (const Knight* k : p->knights)
-            knights.push_back({{"tile", Tile(k->coord)},
-                               {"health", k->health},
-                               {"farming", k->farming},
-                               {"guarding", k->guarding},
-                               {"boat", k->tile() && !k->tile()->land}});
+            knights.push_back(
+                {{"tile", Tile(k->coord)},
+                 {"health", k->health},
+                 {"farming", k->farming},
+                 {"guarding", k->guarding},
+                 {"boat", k->tile() && !k->tile()->land},
+                 {"moving", k->moving},
+                 // The castle whose land it stands on, by its tile.
+                 {"claimed", k->tile() && k->tile()->claim_castle ? json(Tile(k->tile()->claim_castle->coord))
+                                                                  : json(nullptr)}});
         player["castles"] = castles;
         player["knights"] = knights;
     }

@@ -1,5 +1,6 @@
 #pragma once
 #include <functional>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,11 @@ public:
 
     // SDL's name of a key to the game's key ("Escape", "Return", "Backspace", "F11", …).
     static Key KeyFromName(const std::string& _name);
+
+    // Whether the value at a "/"-separated path of a dump compares with `_value` by `_op`
+    // (=, !=, <, <=, >, >=); false with the reason when not.
+    static bool StateHolds(const nlohmann::json& _dump, const std::string& _path, const std::string& _op,
+                           const std::string& _value, std::string* _why);
 
     static constexpr int kFailed = 3;
 

@@ -258,6 +258,16 @@ void UI::Escape() {
         PauseSet(false);
         return;
     }
+    // The match's own panels close before the pause menu opens.
+    if (map.tech.open()) {
+        Click();
+        map.tech.Close();
+        return;
+    }
+    if (map.info_visible) {
+        map.InfoToggle(nullptr, false);
+        return;
+    }
     if (app.match.menu_map()) {
         OverlayConfirm("game-exit", TextCode("confirm_exit_game"), TextCode("yes"), TextCode("no"));
         return;
@@ -670,6 +680,9 @@ void UI::PauseSet(bool _pause) {
         if (Node* save = Page("settings")->FindDeep("menu-save"))
             save->active = !online && !m.editor && (tutorial == 0 || tutorial > 3);
         map.FocusClear();
+        // Nothing of the match stays drawn over the pause menu.
+        if (map.tech.open()) map.tech.Close();
+        if (map.info_visible) map.InfoToggle(nullptr, false);
         TitleSet(online ? TextCode("menu_online") : TextCode("menu_paused"));
         MenuTrigger("pause");
     } else {

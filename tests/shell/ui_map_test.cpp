@@ -14,6 +14,8 @@
 #include "platform/files.h"
 #include "platform/headless/headless_platform.h"
 #include "shell/app.h"
+#include "shell/game_text.h"
+#include "shell/text_fit.h"
 #include "simulation/castle.h"
 #include "simulation/knight.h"
 #include "simulation/player.h"
@@ -82,8 +84,7 @@ struct UiMatch : ::testing::Test {
         ASSERT_TRUE(app->MatchLoadPath(file.string(), &why)) << why;
         for (int i = 0; i < 300 && !app->match.begun; ++i) Frames(1);
         ASSERT_TRUE(app->match.begun);
-        // A save keeps no boats switch; the picture's is put back.
-        app->match.map->boats = _boats;
+        ASSERT_EQ(app->match.map->boats, _boats) << "the save keeps the boats switch";
     }
     void Play() {
         ASSERT_TRUE(app->match.start_screen);
@@ -576,6 +577,40 @@ TEST_F(UiMatch, TheHudFitsEveryScreenShape) {
                 const bool overlap = a.l < b.r && b.l < a.r && a.b < b.t && b.b < a.t;
                 EXPECT_FALSE(overlap) << a.name << " and " << b.name << " at " << s.w << "x" << s.h;
             }
+    }
+}
+
+// Every tech's name and description fit the research panel, readably, in all eight languages.
+TEST_F(UiMatch, TechTextsFitTheirPanelInEveryLanguage) {
+    Load({Me(0, 0, 0, 0), Them()});
+    Play();
+    TapNode("HUD/Match/Tech");
+    const TextMeasure& measure = TextMeasure::Shared();
+    Node* panel = platform->scene().root().FindPath("HUD/Tech Panel");
+    ASSERT_NE(panel, nullptr);
+    std::vector<std::string> icons;
+    for (auto& c : panel->FindPath("Icons")->children())
+        if (c->tag == "tech") icons.push_back(c->name);
+    ASSERT_EQ(icons.size(), 12u);
+    for (auto& [language, code] : app->texts.languages) {
+        app->LanguageSet(language);
+        Frames(1);
+        for (const std::string& icon : icons) {
+            map().tech.TechFocus(icon);
+            for (const char* part : {"Title", "Details"}) {
+                Node* n = panel->FindPath(part);
+                float w = 0, h = 0;
+                ASSERT_TRUE(TextFitBox(*n, &w, &h)) << part << " has a box";
+                const bool japanese = n->text.font == GameText::kFontJapanese;
+                const Vec2 size = measure.Size(n->text.value, n->text.size, japanese, n->text.line_spacing);
+                const std::string what =
+                    std::string(part) + " of " + icon + " in " + language + ": \"" + n->text.value + "\"";
+                EXPECT_LE(size.x, w + 1e-3f) << what;
+                EXPECT_LE(size.y, h + 1e-3f) << what;
+                EXPECT_GE(measure.LineHeight(japanese) * n->text.size / 16.0f, 0.33f)
+                    << what << " is too small";
+            }
+        }
     }
 }
 
