@@ -22,7 +22,8 @@ public:
     bool deep = false;
     bool road = false;
     bool discovered = false;
-    float resource_progress = -0.1f;
+    // Lives in the map's dense store (or in the tile itself when there is no map).
+    float& resource_progress;
     Feature feature;
     Coord coord;
     Map* map = nullptr;
@@ -81,11 +82,15 @@ public:
     bool Targetable() const;
     bool Sailable(const Knight* _k, bool _ignore_water) const;
 
+    // Land and feature change only through these two (the map counts each change).
     bool LandSet(bool _land_state);
     void FeatureSet(const std::string& _feature, int _feature_number);
     void FarmSwitch();
     void VillageSwitch(Player* _player);
     void DeepRemove();
+
+private:
+    float own_progress_ = -0.1f;
 };
 
 }  // namespace twd
