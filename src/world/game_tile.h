@@ -16,12 +16,13 @@ class Player;
 // One square of the map.
 class GameTile {
 public:
-    // What every castle reads each frame for each of its resource tiles (and the path search
-    // for every tile it looks at) comes first, so one cache line holds it.
+    // What the path search reads for every tile it looks at (land, road, castle, feature)
+    // comes first, so that one cache line holds it.
     bool land = false;
     bool deep = false;
     bool road = false;
     bool discovered = false;
+    Castle* castle = nullptr;  // standing here
     // Lives in the map's dense store (or in the tile itself when there is no map).
     float& resource_progress;
     Feature feature;
@@ -31,7 +32,6 @@ public:
     bool fog = false;
     float road_progress = 0;
     float village_progress = 0;
-    Castle* castle = nullptr;        // standing here
     Castle* claim_castle = nullptr;  // whose territory this is
     Knight* unit = nullptr;          // occupying this tile
     Node* collectable = nullptr;     // "Chest", "wood" or "stone" pickup
