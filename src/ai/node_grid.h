@@ -26,6 +26,9 @@ struct SearchMarks {
     std::vector<int> g;
     // Tiles refused at the first step (a handful at most).
     std::vector<Node*> excluded;
+    // Per node: the generation of the last look around the goal that saw it.
+    std::vector<uint32_t> pocket;
+    uint32_t pocket_generation = 0;
 
     // Starts a search; returns its generation.
     uint32_t Begin(size_t _size);

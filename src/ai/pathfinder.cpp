@@ -60,6 +60,53 @@ struct MarksLease {
 
 enum class Outcome { kDone, kYieldA, kYieldB };
 
+// Whether the goal sits in a small pocket of enterable tiles that no tile next to the start
+// belongs to: the search would then close every tile it can reach and fail. The pocket is
+// the goal's enterable neighbours and what joins them without passing the goal (a search
+// stops at the goal, so no path runs through it); the look gives up, saying no, after
+// `kPocketLimit` tiles. Tiles a search refuses at its first step are only fewer ways in.
+constexpr int kPocketLimit = 48;
+
+template <typename Passable>
+bool GoalSealedOff(ai::NodeGrid& _grid, ai::SearchMarks& _marks, int _start, int _goal,
+                   Passable&& _passable) {
+    if (_start == _goal) return false;
+    if (_marks.pocket.size() != _grid.size()) {
+        _marks.pocket.assign(_grid.size(), 0);
+        _marks.pocket_generation = 0;
+    }
+    if (++_marks.pocket_generation == 0) {
+        std::fill(_marks.pocket.begin(), _marks.pocket.end(), 0);
+        _marks.pocket_generation = 1;
+    }
+    const uint32_t gen = _marks.pocket_generation;
+    uint32_t* const seen = _marks.pocket.data();
+    const int w = _grid.width, h = _grid.height;
+    int queue[kPocketLimit];
+    int queued = 0, read = 0;
+    seen[_goal] = gen;
+    // False when the start is next to `_i` or the pocket grows past the limit.
+    auto look = [&](int _i) {
+        const int x = _grid.XAt(_i), y = _grid.YAt(_i);
+        const int around[4] = {x - 1 >= 1 ? _i - h : -1, y - 1 >= 1 ? _i - 1 : -1,
+                               y + 1 < h - 1 ? _i + 1 : -1, x + 1 < w - 1 ? _i + h : -1};
+        for (int n : around) {
+            if (n < 0) continue;
+            if (n == _start) return false;
+            if (seen[n] == gen) continue;
+            seen[n] = gen;
+            if (!_passable(_grid.TileAt(n))) continue;
+            if (queued == kPocketLimit) return false;
+            queue[queued++] = n;
+        }
+        return true;
+    };
+    if (!look(_goal)) return false;
+    while (read < queued)
+        if (!look(queue[read++])) return false;
+    return true;
+}
+
 // The state of one search between frames. The work itself runs in a plain function so
 // its hot values live in registers rather than in the routine's frame.
 struct Search {
@@ -301,6 +348,23 @@ void Pathfinder::Start(Coord _start, Coord _finish, std::shared_ptr<KnightAI_Tar
 
     std::optional<MarksLease> lease;
     lease.emplace(grid, grid->MarksTake());
+    Player* const owner = player;
+    const bool cpu = static_cast<bool>(knight->ai);
+    const bool start_land = start_node->tile && start_node->tile->land;
+    const int team_id = player->team->id;
+    // A search that cannot run out of budget in this call (the frame clock stands still)
+    // and whose goal is sealed off ends as it would, without closing every tile it reaches.
+    if (!(0.0 > app->ctx.frame_limit)) {
+        const bool sea_allowed = _ai_settler || app->gametime > owner->cpu_attack_timer;
+        auto passable = [&](const GameTile* _t) {
+            return Enterable(_t, knight, team_id, cpu, start_land, _ignore_water, sea_allowed);
+        };
+        if (GoalSealedOff(*grid, *lease->marks, start_node->index, target_node->index, passable)) {
+            lease.reset();
+            FindFinished(false, _target);
+            return;
+        }
+    }
     Search s;
     s.grid = grid;
     s.marks = lease->marks.get();
@@ -313,9 +377,9 @@ void Pathfinder::Start(Coord _start, Coord _finish, std::shared_ptr<KnightAI_Tar
     const Clock& clock = *app->ctx.clock;
     s.start_time = clock.frame_clock;
     s.limit = app->ctx.frame_limit;
-    s.team_id = player->team->id;
-    s.start_land = start_node->tile && start_node->tile->land;
-    s.cpu = static_cast<bool>(knight->ai);
+    s.team_id = team_id;
+    s.start_land = start_land;
+    s.cpu = cpu;
     s.ignore_water = _ignore_water;
     s.ai_settler = _ai_settler;
     s.marks->open.Push(start_node->index, start_node->f_cost(), start_node->h_cost);
