@@ -158,7 +158,7 @@ struct Search {
         ai::NodeGrid& grid_l = *grid;
         ai::OpenList& open = marks->open;
         uint32_t* const mark = marks->mark.data();
-        uint8_t* const cell = marks->cell.data();
+        ai::SearchMarks::Cell* const cell = marks->cell.data();
         int* const g = marks->g.data();
         const uint32_t open_bit = gen << 2 | 1u, closed_bit = gen << 2 | 2u, blocked_bit = gen << 2 | 3u;
         const int w = grid_l.width, h = grid_l.height;
@@ -227,7 +227,7 @@ struct Search {
                 node_road = nd->tile && nd->tile->road;
                 node_g = nd->g_cost;
             } else {
-                node_road = cell[node_l] != 0;
+                node_road = cell[node_l] == ai::SearchMarks::Cell::kRoad;
                 node_g = g[node_l];
             }
             while (next_l < cand_count_l) {
@@ -260,7 +260,8 @@ struct Search {
                         continue;
                     }
                 }
-                const bool n_road = in_open && !yielded_l ? cell[ni] != 0 : t && t->road;
+                const bool n_road =
+                    in_open && !yielded_l ? cell[ni] == ai::SearchMarks::Cell::kRoad : t && t->road;
                 // One straight step: 10, less 5 for each end on a road.
                 const int cost = node_g + 10 - (node_road ? 5 : 0) - (n_road ? 5 : 0);
                 if (in_open && !(cost < (yielded_l ? grid_l.At(ni)->g_cost : g[ni]))) continue;
@@ -271,7 +272,7 @@ struct Search {
                     n->h_cost = hc;
                     n->parent = grid_l.At(node_l);
                     g[ni] = cost;
-                    cell[ni] = n_road ? 1 : 0;
+                    cell[ni] = n_road ? ai::SearchMarks::Cell::kRoad : ai::SearchMarks::Cell::kPlain;
                     if (!in_open) {
                         open.Push(ni, cost + hc, hc);
                         mark[ni] = open_bit;
@@ -384,8 +385,9 @@ void Pathfinder::Start(Coord _start, Coord _finish, std::shared_ptr<KnightAI_Tar
     s.ai_settler = _ai_settler;
     s.marks->open.Push(start_node->index, start_node->f_cost(), start_node->h_cost);
     s.marks->g[static_cast<size_t>(start_node->index)] = start_node->g_cost;
-    s.marks->cell[static_cast<size_t>(start_node->index)] =
-        start_node->tile && start_node->tile->road ? 1 : 0;
+    s.marks->cell[static_cast<size_t>(start_node->index)] = start_node->tile && start_node->tile->road
+                                                                ? ai::SearchMarks::Cell::kRoad
+                                                                : ai::SearchMarks::Cell::kPlain;
     s.marks->mark[static_cast<size_t>(start_node->index)] = s.gen << 2 | 1u;
 
     const Outcome o = s.Run(clock);
