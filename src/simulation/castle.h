@@ -13,11 +13,12 @@ class GameTile;
 
 // What every castle of one player shares in one frame's step, worked out once.
 struct CastleFrame {
-    float gs = 0;          // the frame's game seconds
-    float land_step = 0;   // gs × the owner's modifier (land and training)
-    float build_step = 0;  // gs × the owner's building modifier
-    float farm_step = 0;   // gs × the owner's farm modifier
-    float other_step = 0;  // gs × the owner's modifier for wood and stone
+    float gs = 0;                            // the frame's game seconds
+    float land_step = 0;                     // gs × the owner's modifier (land and training)
+    float build_step = 0;                    // gs × the owner's building modifier
+    float farm_step = 0;                     // gs × the owner's farm modifier
+    float other_step = 0;                    // gs × the owner's modifier for wood and stone
+    const uint64_t* tile_changes = nullptr;  // the map's count of land and feature changes
     bool editor = false;
     bool online = false;
 
@@ -50,8 +51,7 @@ private:
     // map's dense store); land and feature kind are copies, read again whenever the map
     // reports that any tile's land or feature changed.
     struct ResourceSlot {
-        GameTile* tile;
-        float* progress;
+        float* progress;  // the tile's own
         Feature::Kind kind;
         bool land;
     };
@@ -102,6 +102,12 @@ public:
 
 private:
     void SlotsRead();
+    void StepUpgrade(const CastleFrame& _f);
+    // Trains the knight that is due onto the first free spawn tile; false when none is free.
+    bool Train();
+    void Harvest(size_t _slot);
+    // A castle marked in battle with no one to fight leaves the battle.
+    void BattleCatch();
     void ProgressBarCreate();
     void ProgressBarRemove();
 };
