@@ -61,11 +61,15 @@ struct MarksLease {
 enum class Outcome { kDone, kYieldA, kYieldB };
 
 // Whether the goal sits in a small pocket of enterable tiles that no tile next to the start
-// belongs to: the search would then close every tile it can reach and fail. The pocket is
+// belongs to: the search would then close every tile it can reach and fail (and what it
+// leaves in the nodes on the way plays no part: a later search reads only the parents of a
+// path it found itself, and costs measured from its own start). The pocket is
 // the goal's enterable neighbours and what joins them without passing the goal (a search
 // stops at the goal, so no path runs through it); the look gives up, saying no, after
 // `kPocketLimit` tiles. Tiles a search refuses at its first step are only fewer ways in.
 constexpr int kPocketLimit = 48;
+// Searches that end sooner than this many closed tiles are not worth the look.
+constexpr int kPocketAfter = 16;
 
 template <typename Passable>
 bool GoalSealedOff(ai::NodeGrid& _grid, ai::SearchMarks& _marks, int _start, int _goal,
@@ -211,6 +215,14 @@ struct Search {
                     success = true;
                     return stop(Outcome::kDone);
                 }
+                // A search that has grown long asks once whether its goal is sealed off; if so
+                // it could only go on to close every tile it reaches and then fail. (Only
+                // without the budget: such a search cannot yield, so nothing moves meanwhile.)
+                if constexpr (!kBudget) {
+                    if (closed_l == kPocketAfter &&
+                        GoalSealedOff(grid_l, *marks, start->index, goal_l, passable))
+                        return stop(Outcome::kDone);
+                }
                 cand_count_l = 0;
                 const int nx = grid_l.XAt(node_l), ny = grid_l.YAt(node_l);
                 if (nx - 1 >= 1) cand_l[cand_count_l++] = node_l - h;
@@ -349,23 +361,9 @@ void Pathfinder::Start(Coord _start, Coord _finish, std::shared_ptr<KnightAI_Tar
 
     std::optional<MarksLease> lease;
     lease.emplace(grid, grid->MarksTake());
-    Player* const owner = player;
     const bool cpu = static_cast<bool>(knight->ai);
     const bool start_land = start_node->tile && start_node->tile->land;
     const int team_id = player->team->id;
-    // A search that cannot run out of budget in this call (the frame clock stands still)
-    // and whose goal is sealed off ends as it would, without closing every tile it reaches.
-    if (!(0.0 > app->ctx.frame_limit)) {
-        const bool sea_allowed = _ai_settler || app->gametime > owner->cpu_attack_timer;
-        auto passable = [&](const GameTile* _t) {
-            return Enterable(_t, knight, team_id, cpu, start_land, _ignore_water, sea_allowed);
-        };
-        if (GoalSealedOff(*grid, *lease->marks, start_node->index, target_node->index, passable)) {
-            lease.reset();
-            FindFinished(false, _target);
-            return;
-        }
-    }
     Search s;
     s.grid = grid;
     s.marks = lease->marks.get();

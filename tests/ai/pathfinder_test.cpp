@@ -337,33 +337,38 @@ TEST(Pathfinder, PicksExactlyTheNodesOfThePlainListRule) {
     EXPECT_GT(compared, 500);
 }
 
-// A goal inside a ring of forest: small pockets are known to be sealed off before the
-// search, larger ones are searched to the end; either way the outcome is the full search's.
+// A goal inside a ring of forest: small pockets are known to be sealed off once the search
+// has grown, larger ones are searched to the end; either way the outcome is the full
+// search's. A knight inside the ring, on a winding way to its goal, still finds it.
 TEST(Pathfinder, AGoalSealedOffFailsAsTheFullSearchDoes) {
     struct Case {
         int radius;
         bool gap;
-        bool inside = false;  // the knight stands in the ring with the goal
+        bool inside = false;
     };
     for (const Case c : {Case{1, false}, Case{2, false}, Case{3, false}, Case{4, false}, Case{5, false},
-                         Case{2, true}, Case{4, true}, Case{3, false, true}}) {
+                         Case{2, true}, Case{4, true}, Case{4, false, true}}) {
         SCOPED_TRACE(std::to_string(c.radius) + (c.gap ? " with a gap" : "") + (c.inside ? " inside" : ""));
         const bool reachable = c.gap || c.inside;
-        const int n = 20, gx = 12, gy = 11;
+        const int n = 20, cx = 11, cy = 10;
+        // Inside: goal and knight in opposite corners of the pocket, a bar between them.
+        const int gx = c.inside ? cx + 3 : cx, gy = c.inside ? cy + 3 : cy;
+        const int kx = c.inside ? cx - 3 : 2, ky = c.inside ? cy - 3 : 2;
         std::vector<std::string> pic(n, std::string(n, '.'));
         for (int y = 0; y < n; ++y)
             for (int x = 0; x < n; ++x) {
                 char& ch = pic[static_cast<size_t>(n - 1 - y)][static_cast<size_t>(x)];
                 if (x == 0 || y == 0 || x == n - 1 || y == n - 1)
                     ch = '~';
-                else if (std::max(std::abs(x - gx), std::abs(y - gy)) == c.radius &&
-                         !(c.gap && y == gy && x < gx))
+                else if (std::max(std::abs(x - cx), std::abs(y - cy)) == c.radius &&
+                         !(c.gap && y == cy && x < cx))
+                    ch = 'T';
+                else if (c.inside && y == cy && x < cx + 3 && std::abs(x - cx) < c.radius)
                     ch = 'T';
             }
         Scenario s(Picture(pic));
-        const int kx = c.inside ? gx - 2 : 2, ky = c.inside ? gy : 2;
         Knight* k = s.KnightAdd(0, kx, ky, 1);
-        k->pathfinder->Start(k->coord, Coord(kx, ky - 1), nullptr, false, false);
+        k->pathfinder->Start(k->coord, Coord(kx + 1, ky), nullptr, false, false);
         ASSERT_EQ(k->pathfinder->path.size(), 1u);
         const uint64_t failures = k->pathfinder->failures;
         Team scratch(99, s.match->map.get());
@@ -373,7 +378,7 @@ TEST(Pathfinder, AGoalSealedOffFailsAsTheFullSearchDoes) {
         EXPECT_EQ(want.empty(), !reachable);
         EXPECT_EQ(k->pathfinder->failures - failures, reachable ? 0u : 1u);
         // A failed search leaves the last path as it was.
-        const Cells last = {{kx, ky - 1}};
+        const Cells last = {{kx + 1, ky}};
         EXPECT_EQ(Cells_(k->pathfinder->path), reachable ? want : last);
     }
 }
