@@ -27,7 +27,8 @@ struct CastleFrame {
 
 class Castle : public MapObject {
 public:
-    // What the frame's step reads comes first, next to the object's own header.
+    // What the frame's step reads comes first, in two cache lines after the object's own
+    // header (the level, read only by an upgrade, sits at the end of the header's last).
     int level = 0;
     int health_max = 1;
     float health_rate = 0;
@@ -42,8 +43,6 @@ public:
     bool upgrading = false;
     float upgrade_progress = 0;
     int farms = 0;
-    std::vector<Knight*> knights;
-    std::vector<GameTile*> resource_tiles;
 
 private:
     // Per entry of resource_tiles, in the same order: what the step reads from the tile, so
@@ -59,6 +58,8 @@ private:
     uint64_t slots_seen_ = 0;  // the map's change count the copies were read at
 
 public:
+    std::vector<Knight*> knights;
+    std::vector<GameTile*> resource_tiles;
     std::vector<GameTile*> claim_tiles;
     std::vector<GameTile*> spawns;
     std::string style;
@@ -92,8 +93,8 @@ public:
             const char* head = reinterpret_cast<const char*>(static_cast<const MapObject*>(this));
             __builtin_prefetch(head);
             __builtin_prefetch(head + 64);
-            __builtin_prefetch(&level);
-            __builtin_prefetch(&slots_seen_);
+            __builtin_prefetch(&health_max);
+            __builtin_prefetch(&knights);
             return;
         }
         for (size_t i = 0; i < slots_.size(); i += 64 / sizeof(ResourceSlot)) __builtin_prefetch(&slots_[i]);
