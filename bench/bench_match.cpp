@@ -50,7 +50,8 @@ ScenarioOptions Busy() {
 // records every name.
 class SilentSound : public MatchSound {
 public:
-    void Play(const std::string&, Vec3, float) override {}
+    bool effects_on() const override { return true; }
+    void Play(const std::string&, Vec3, const GameTile*, float) override {}
 };
 
 class Driver {

@@ -242,12 +242,12 @@ const GameData& Data() {
 // Four Hard computer players on a generated 40 × 40 island, played for `_minutes`; every
 // knight searches to every enemy castle and to a few seeded land tiles.
 void BM_MidGame(benchmark::State& _state) {
-    cli::SkirmishSpec spec;
+    SkirmishSpec spec;
     spec.size = kSize;
     spec.difficulties = {"Hard", "Hard", "Hard", "Hard"};
     spec.seed = static_cast<uint64_t>(_state.range(0));
     spec.cap_seconds = static_cast<float>(_state.range(1)) * 60;
-    cli::Skirmish s(spec, Data());
+    Skirmish s(spec, Data());
     while (!s.over()) s.Step();
     Match& m = s.match();
     std::vector<Pair> pairs;

@@ -25,7 +25,7 @@ std::vector<Node*> Node::neighbours() const {
 uint32_t SearchMarks::Begin(size_t _size) {
     if (mark.size() != _size) {
         mark.assign(_size, 0);
-        cell.assign(_size, 0);
+        cell.assign(_size, Cell::kPlain);
         g.assign(_size, 0);
         generation = 0;
     }

@@ -20,12 +20,18 @@ struct SearchMarks {
     std::vector<uint32_t> mark;
     uint32_t generation = 0;
     OpenList open;
-    // Per node, valid while it is open or closed in this search: bit 0 its tile is a road.
-    std::vector<uint8_t> cell;
+    // Per node, valid while it is open or closed in this search: whether its tile is a road.
+    // Its own byte type rather than a character type, whose stores the compiler would have
+    // to assume change any memory at all.
+    enum class Cell : uint8_t { kPlain, kRoad };
+    std::vector<Cell> cell;
     // Per node, valid while it is open or closed in this search: its cost from the start.
     std::vector<int> g;
     // Tiles refused at the first step (a handful at most).
     std::vector<Node*> excluded;
+    // Per node: the generation of the last look around the goal that saw it.
+    std::vector<uint32_t> pocket;
+    uint32_t pocket_generation = 0;
 
     // Starts a search; returns its generation.
     uint32_t Begin(size_t _size);

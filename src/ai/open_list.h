@@ -19,10 +19,14 @@ class OpenList {
 public:
     // Empties the set for a search over `_nodes` nodes.
     void Reset(size_t _nodes) {
-        if (slot_.size() != _nodes) slot_.assign(_nodes, 0);
-        f_.clear();
-        h_.clear();
-        node_.clear();
+        // A node enters at most once per search, so the arrays never outgrow the node count.
+        if (slot_.size() != _nodes) {
+            slot_.assign(_nodes, 0);
+            f_.assign(_nodes, 0);
+            h_.assign(_nodes, 0);
+            node_.assign(_nodes, 0);
+        }
+        end_ = 0;
         head_ = 0;
         live_ = 0;
     }
@@ -30,10 +34,13 @@ public:
     size_t size() const { return live_; }
 
     void Push(int _node, int _f, int _h) {
-        slot_[static_cast<size_t>(_node)] = static_cast<int>(f_.size());
-        f_.push_back(_f);
-        h_.push_back(_h);
-        node_.push_back(_node);
+        if (end_ == f_.size()) [[unlikely]]
+            Grow();  // only should a node enter twice
+        slot_[static_cast<size_t>(_node)] = static_cast<int>(end_);
+        f_[end_] = _f;
+        h_[end_] = _h;
+        node_[end_] = _node;
+        ++end_;
         ++live_;
     }
     // New keys for a node that is in the set.
@@ -47,7 +54,7 @@ public:
     [[gnu::always_inline]] int Take() {
         size_t best = head_;
         int bf = f_[best], bh = h_[best];
-        const size_t end = f_.size();
+        const size_t end = end_;
         const int* const f = f_.data();
         const int* const h = h_.data();
         size_t i = best + 1;
@@ -90,12 +97,19 @@ private:
     static constexpr int kGone = INT_MAX;
 
     std::vector<int> f_, h_, node_;
-    std::vector<int> slot_;  // per node: its entry's position while it is in the set
-    size_t head_ = 0, live_ = 0;
+    std::vector<int> slot_;                 // per node: its entry's position while it is in the set
+    size_t end_ = 0, head_ = 0, live_ = 0;  // entries [head_, end_) hold the live ones
+
+    void Grow() {
+        const size_t n = f_.size() * 2 + 8;
+        f_.resize(n);
+        h_.resize(n);
+        node_.resize(n);
+    }
 
     void Compact() {
         size_t out = 0;
-        for (size_t i = head_; i < f_.size(); ++i) {
+        for (size_t i = head_; i < end_; ++i) {
             if (f_[i] == kGone) continue;
             f_[out] = f_[i];
             h_[out] = h_[i];
@@ -103,9 +117,7 @@ private:
             slot_[static_cast<size_t>(node_[i])] = static_cast<int>(out);
             ++out;
         }
-        f_.resize(out);
-        h_.resize(out);
-        node_.resize(out);
+        end_ = out;
         head_ = 0;
     }
 };

@@ -60,6 +60,57 @@ struct MarksLease {
 
 enum class Outcome { kDone, kYieldA, kYieldB };
 
+// Whether the goal sits in a small pocket of enterable tiles that no tile next to the start
+// belongs to: the search would then close every tile it can reach and fail (and what it
+// leaves in the nodes on the way plays no part: a later search reads only the parents of a
+// path it found itself, and costs measured from its own start). The pocket is
+// the goal's enterable neighbours and what joins them without passing the goal (a search
+// stops at the goal, so no path runs through it); the look gives up, saying no, after
+// `kPocketLimit` tiles. Tiles a search refuses at its first step are only fewer ways in.
+constexpr int kPocketLimit = 48;
+// Searches that end sooner than this many closed tiles are not worth the look.
+constexpr int kPocketAfter = 16;
+
+template <typename Passable>
+bool GoalSealedOff(ai::NodeGrid& _grid, ai::SearchMarks& _marks, int _start, int _goal,
+                   Passable&& _passable) {
+    if (_start == _goal) return false;
+    if (_marks.pocket.size() != _grid.size()) {
+        _marks.pocket.assign(_grid.size(), 0);
+        _marks.pocket_generation = 0;
+    }
+    if (++_marks.pocket_generation == 0) {
+        std::fill(_marks.pocket.begin(), _marks.pocket.end(), 0);
+        _marks.pocket_generation = 1;
+    }
+    const uint32_t gen = _marks.pocket_generation;
+    uint32_t* const seen = _marks.pocket.data();
+    const int w = _grid.width, h = _grid.height;
+    int queue[kPocketLimit];
+    int queued = 0, read = 0;
+    seen[_goal] = gen;
+    // False when the start is next to `_i` or the pocket grows past the limit.
+    auto look = [&](int _i) {
+        const int x = _grid.XAt(_i), y = _grid.YAt(_i);
+        const int around[4] = {x - 1 >= 1 ? _i - h : -1, y - 1 >= 1 ? _i - 1 : -1,
+                               y + 1 < h - 1 ? _i + 1 : -1, x + 1 < w - 1 ? _i + h : -1};
+        for (int n : around) {
+            if (n < 0) continue;
+            if (n == _start) return false;
+            if (seen[n] == gen) continue;
+            seen[n] = gen;
+            if (!_passable(_grid.TileAt(n))) continue;
+            if (queued == kPocketLimit) return false;
+            queue[queued++] = n;
+        }
+        return true;
+    };
+    if (!look(_goal)) return false;
+    while (read < queued)
+        if (!look(queue[read++])) return false;
+    return true;
+}
+
 // The state of one search between frames. The work itself runs in a plain function so
 // its hot values live in registers rather than in the routine's frame.
 struct Search {
@@ -111,7 +162,7 @@ struct Search {
         ai::NodeGrid& grid_l = *grid;
         ai::OpenList& open = marks->open;
         uint32_t* const mark = marks->mark.data();
-        uint8_t* const cell = marks->cell.data();
+        ai::SearchMarks::Cell* const cell = marks->cell.data();
         int* const g = marks->g.data();
         const uint32_t open_bit = gen << 2 | 1u, closed_bit = gen << 2 | 2u, blocked_bit = gen << 2 | 3u;
         const int w = grid_l.width, h = grid_l.height;
@@ -164,6 +215,14 @@ struct Search {
                     success = true;
                     return stop(Outcome::kDone);
                 }
+                // A search that has grown long asks once whether its goal is sealed off; if so
+                // it could only go on to close every tile it reaches and then fail. (Only
+                // without the budget: such a search cannot yield, so nothing moves meanwhile.)
+                if constexpr (!kBudget) {
+                    if (closed_l == kPocketAfter &&
+                        GoalSealedOff(grid_l, *marks, start->index, goal_l, passable))
+                        return stop(Outcome::kDone);
+                }
                 cand_count_l = 0;
                 const int nx = grid_l.XAt(node_l), ny = grid_l.YAt(node_l);
                 if (nx - 1 >= 1) cand_l[cand_count_l++] = node_l - h;
@@ -180,7 +239,7 @@ struct Search {
                 node_road = nd->tile && nd->tile->road;
                 node_g = nd->g_cost;
             } else {
-                node_road = cell[node_l] != 0;
+                node_road = cell[node_l] == ai::SearchMarks::Cell::kRoad;
                 node_g = g[node_l];
             }
             while (next_l < cand_count_l) {
@@ -213,7 +272,8 @@ struct Search {
                         continue;
                     }
                 }
-                const bool n_road = in_open && !yielded_l ? cell[ni] != 0 : t && t->road;
+                const bool n_road =
+                    in_open && !yielded_l ? cell[ni] == ai::SearchMarks::Cell::kRoad : t && t->road;
                 // One straight step: 10, less 5 for each end on a road.
                 const int cost = node_g + 10 - (node_road ? 5 : 0) - (n_road ? 5 : 0);
                 if (in_open && !(cost < (yielded_l ? grid_l.At(ni)->g_cost : g[ni]))) continue;
@@ -224,7 +284,7 @@ struct Search {
                     n->h_cost = hc;
                     n->parent = grid_l.At(node_l);
                     g[ni] = cost;
-                    cell[ni] = n_road ? 1 : 0;
+                    cell[ni] = n_road ? ai::SearchMarks::Cell::kRoad : ai::SearchMarks::Cell::kPlain;
                     if (!in_open) {
                         open.Push(ni, cost + hc, hc);
                         mark[ni] = open_bit;
@@ -301,6 +361,9 @@ void Pathfinder::Start(Coord _start, Coord _finish, std::shared_ptr<KnightAI_Tar
 
     std::optional<MarksLease> lease;
     lease.emplace(grid, grid->MarksTake());
+    const bool cpu = static_cast<bool>(knight->ai);
+    const bool start_land = start_node->tile && start_node->tile->land;
+    const int team_id = player->team->id;
     Search s;
     s.grid = grid;
     s.marks = lease->marks.get();
@@ -313,15 +376,16 @@ void Pathfinder::Start(Coord _start, Coord _finish, std::shared_ptr<KnightAI_Tar
     const Clock& clock = *app->ctx.clock;
     s.start_time = clock.frame_clock;
     s.limit = app->ctx.frame_limit;
-    s.team_id = player->team->id;
-    s.start_land = start_node->tile && start_node->tile->land;
-    s.cpu = static_cast<bool>(knight->ai);
+    s.team_id = team_id;
+    s.start_land = start_land;
+    s.cpu = cpu;
     s.ignore_water = _ignore_water;
     s.ai_settler = _ai_settler;
     s.marks->open.Push(start_node->index, start_node->f_cost(), start_node->h_cost);
     s.marks->g[static_cast<size_t>(start_node->index)] = start_node->g_cost;
-    s.marks->cell[static_cast<size_t>(start_node->index)] =
-        start_node->tile && start_node->tile->road ? 1 : 0;
+    s.marks->cell[static_cast<size_t>(start_node->index)] = start_node->tile && start_node->tile->road
+                                                                ? ai::SearchMarks::Cell::kRoad
+                                                                : ai::SearchMarks::Cell::kPlain;
     s.marks->mark[static_cast<size_t>(start_node->index)] = s.gen << 2 | 1u;
 
     const Outcome o = s.Run(clock);

@@ -96,11 +96,24 @@ void Castle::ResourceAttach(GameTile* _tile) {
     // Staggered starts, so a castle's resource tiles do not all yield on the same frame.
     if (_tile->resource_progress == -0.1f)
         _tile->resource_progress = 2.0f * static_cast<float>(resource_tiles.size());
+    slots_.push_back({&_tile->resource_progress, _tile->feature.kind(), _tile->land});
 }
 
 void Castle::ResourceRemove(GameTile* _tile) {
     resource_tiles.erase(std::remove(resource_tiles.begin(), resource_tiles.end(), _tile),
                          resource_tiles.end());
+    slots_.erase(
+        std::remove_if(slots_.begin(), slots_.end(),
+                       [&](const ResourceSlot& _s) { return _s.progress == &_tile->resource_progress; }),
+        slots_.end());
+}
+
+void Castle::SlotsRead() {
+    for (size_t i = 0; i < slots_.size(); ++i) {
+        slots_[i].kind = resource_tiles[i]->feature.kind();
+        slots_[i].land = resource_tiles[i]->land;
+    }
+    slots_seen_ = app->map->tile_changes;
 }
 
 void Castle::SetLevel(int _level, bool _loading) {
@@ -273,90 +286,128 @@ void Castle::Terminate() {
     app->ObjectDestroy(this, 0);
 }
 
-void Castle::Run() {
-    int knights_count = -1;
-    Run(app->GameSeconds(), knights_count);
+CastleFrame CastleFrame::Of(const Match& _match, const Player& _owner, float _gs) {
+    CastleFrame f;
+    f.gs = _gs;
+    f.land_step = _gs * _owner.modifier;
+    f.build_step = _gs * _owner.modifier_build();
+    f.farm_step = _gs * _owner.modifier_farm();
+    f.other_step = _gs * _owner.modifier_resource();
+    f.tile_changes = &_match.map->tile_changes;
+    f.editor = _match.editor;
+    f.online = static_cast<bool>(_match.online);
+    return f;
 }
 
-void Castle::Run(float _gs, int& _knights_count) {
-    const float gs = _gs;
-    if (!app->editor && !battle) {
-        if (upgrading && static_cast<size_t>(level) + 1 < app->gamedata().castle.size()) {
-            const auto& table = app->gamedata().castle;
-            const float bt = table[static_cast<size_t>(level) + 1].build_time;
-            if (upgrade_progress < bt) {
-                if (!progress) UpgradeSet(true, true);
-                upgrade_progress += gs * player->modifier_build();
-                if (progress_bar) progress_bar->scale.x = std::nearbyint(upgrade_progress / bt * 22.0f);
-            } else if (!app->online) {
-                Upgrade();
-                UpgradeSet(false);
-            }
-        }
-        if (app->online) return;
-        if (health < health_max) {
-            health_progress += gs;
-            if (health_progress >= health_rate) {
-                HealthSet(health + 1);
-                health_progress -= health_rate;
-            }
-        }
-        land_progress += gs * player->modifier;
-        if (land_progress >= land_rate) {
-            player->land_points += 1;
-            land_progress -= land_rate;
-        }
-        auto below_limit = [&] {
-            if (player->limit_knights == -1) return true;
-            if (_knights_count < 0) _knights_count = player->knights_count();
-            return _knights_count < player->limit_knights;
-        };
-        if (static_cast<int>(knights.size()) < knight_max && below_limit()) {
-            if (knight_progress >= knight_rate) {
-                GameTile* spawn = nullptr;
-                for (GameTile* s : spawns)
-                    if (s->Walkable(player->team->id, false)) {
-                        spawn = s;
-                        break;
-                    }
-                // Nowhere to put the knight: the progress stays full and the castle does
-                // nothing more this frame (its resource tiles wait too).
-                if (!spawn) return;
-                SpawnKnight(coord.tile, spawn, -1);
-                _knights_count = -1;
-                knight_progress -= knight_rate;
-            } else if (player->can_attack) {
-                knight_progress += gs * player->modifier;
-            }
-        }
-        // Nothing in the loop changes the player's modifiers.
-        const float farm_step = gs * player->modifier_farm(), other_step = gs * player->modifier_resource();
-        for (GameTile* t : resource_tiles) {
-            if (!t->land) continue;
-            const Feature::Kind kind = t->feature.kind();
-            t->resource_progress += kind == Feature::kFarm ? farm_step : other_step;
-            if (t->resource_progress >= resource_rate) {
-                t->resource_progress -= resource_rate;
-                PlayerResources& r = player->resources;
-                if (kind == Feature::kWood && r.wood <= 98)
-                    r.wood += 1;
-                else if (kind == Feature::kStone && r.stone <= 98)
-                    r.stone += 1;
-                else if (kind == Feature::kFarm && r.corn <= 98)
-                    r.corn += 1;
-                app->ctx.draw->HarvestEffects(t);
-            }
-        }
+void Castle::Run() {
+    if (!player) return;
+    int knights_count = -1;
+    Run(CastleFrame::Of(*app, *player, app->GameSeconds()), knights_count);
+}
+
+// The frame's step keeps only the work of every frame in line; what happens now and then
+// (an upgrade, a knight trained, a harvest) is called out.
+void Castle::Run(const CastleFrame& _f, int& _knights_count) {
+    if (_f.editor || battle) {
+        if (!app->online && battle && !battle_other) BattleCatch();
         return;
     }
-    if (!app->online && battle && !battle_other) {
-        Log::App("!! Battle catch: " + name());
-        battle = false;
-        battle_attacker = false;
-        battle_other = nullptr;
-        if (upgrading && progress) progress->active = true;
-        DrawHealth(false, false);
+    if (upgrading) StepUpgrade(_f);
+    if (_f.online) return;
+    if (health < health_max) {
+        health_progress += _f.gs;
+        if (health_progress >= health_rate) {
+            HealthSet(health + 1);
+            health_progress -= health_rate;
+        }
     }
+    land_progress += _f.land_step;
+    if (land_progress >= land_rate) {
+        player->land_points += 1;
+        land_progress -= land_rate;
+    }
+    if (static_cast<int>(knights.size()) < knight_max) {
+        const Player& owner = *player;
+        bool below_limit = true;
+        if (owner.limit_knights != -1) {
+            if (_knights_count < 0) _knights_count = owner.knights_count();
+            below_limit = _knights_count < owner.limit_knights;
+        }
+        if (below_limit) {
+            if (knight_progress >= knight_rate) {
+                // Nowhere to put the knight: the progress stays full and the castle does
+                // nothing more this frame (its resource tiles wait too).
+                if (!Train()) return;
+                _knights_count = -1;
+            } else if (owner.can_attack) {
+                knight_progress += _f.land_step;
+            }
+        }
+    }
+    // A tile listed twice is two slots on the same progress, as it was two entries.
+    if (slots_seen_ != *_f.tile_changes) SlotsRead();
+    // In locals: the progress written through the slot could be any float, as far as the
+    // compiler knows, and would make it read these again for every slot.
+    const float farm_step = _f.farm_step, other_step = _f.other_step, rate = resource_rate;
+    for (const ResourceSlot& r : slots_) {
+        if (!r.land) continue;
+        float& p = *r.progress;
+        p += r.kind == Feature::kFarm ? farm_step : other_step;
+        if (p >= rate) {
+            p -= rate;
+            Harvest(static_cast<size_t>(&r - slots_.data()));
+            // The effects only draw; should they ever change a tile, read the copies again.
+            if (slots_seen_ != *_f.tile_changes) SlotsRead();
+        }
+    }
+}
+
+void Castle::StepUpgrade(const CastleFrame& _f) {
+    const auto& table = app->gamedata().castle;
+    if (static_cast<size_t>(level) + 1 >= table.size()) return;
+    const float bt = table[static_cast<size_t>(level) + 1].build_time;
+    if (upgrade_progress < bt) {
+        if (!progress) UpgradeSet(true, true);
+        upgrade_progress += _f.build_step;
+        if (progress_bar) progress_bar->scale.x = std::nearbyint(upgrade_progress / bt * 22.0f);
+    } else if (!_f.online) {
+        Upgrade();
+        UpgradeSet(false);
+    }
+}
+
+bool Castle::Train() {
+    GameTile* spawn = nullptr;
+    for (GameTile* s : spawns)
+        if (s->Walkable(player->team->id, false)) {
+            spawn = s;
+            break;
+        }
+    if (!spawn) return false;
+    SpawnKnight(coord.tile, spawn, -1);
+    knight_progress -= knight_rate;
+    return true;
+}
+
+void Castle::Harvest(size_t _slot) {
+    const Feature::Kind kind = slots_[_slot].kind;
+    PlayerResources& res = player->resources;
+    if (kind == Feature::kWood && res.wood <= 98)
+        res.wood += 1;
+    else if (kind == Feature::kStone && res.stone <= 98)
+        res.stone += 1;
+    else if (kind == Feature::kFarm && res.corn <= 98)
+        res.corn += 1;
+    app->ctx.draw->HarvestEffects(resource_tiles[_slot]);
+}
+
+void Castle::BattleCatch() {
+    Log::App("!! Battle catch: " + name());
+    battle = false;
+    battle_attacker = false;
+    battle_other = nullptr;
+    if (upgrading && progress) progress->active = true;
+    DrawHealth(false, false);
 }
 
 CastleExport Castle::Export() const {

@@ -1,18 +1,35 @@
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "simulation/map_object.h"
+#include "world/feature.h"
 #include "world/records.h"
 
 namespace twd {
 
 class GameTile;
 
+// What every castle of one player shares in one frame's step, worked out once.
+struct CastleFrame {
+    float gs = 0;                            // the frame's game seconds
+    float land_step = 0;                     // gs × the owner's modifier (land and training)
+    float build_step = 0;                    // gs × the owner's building modifier
+    float farm_step = 0;                     // gs × the owner's farm modifier
+    float other_step = 0;                    // gs × the owner's modifier for wood and stone
+    const uint64_t* tile_changes = nullptr;  // the map's count of land and feature changes
+    bool editor = false;
+    bool online = false;
+
+    static CastleFrame Of(const Match& _match, const Player& _owner, float _gs);
+};
+
 class Castle : public MapObject {
 public:
+    // What the frame's step reads comes first, in two cache lines after the object's own
+    // header (the level, read only by an upgrade, sits at the end of the header's last).
     int level = 0;
-    std::string style;
     int health_max = 1;
     float health_rate = 0;
     int knight_max = 0;
@@ -26,10 +43,26 @@ public:
     bool upgrading = false;
     float upgrade_progress = 0;
     int farms = 0;
-    std::vector<GameTile*> claim_tiles;
-    std::vector<GameTile*> resource_tiles;
-    std::vector<GameTile*> spawns;
+
+private:
+    // Per entry of resource_tiles, in the same order: what the step reads from the tile, so
+    // the step does not visit the tiles. The progress is the tile's own (it lives in the
+    // map's dense store); land and feature kind are copies, read again whenever the map
+    // reports that any tile's land or feature changed.
+    struct ResourceSlot {
+        float* progress;  // the tile's own
+        Feature::Kind kind;
+        bool land;
+    };
+    std::vector<ResourceSlot> slots_;
+    uint64_t slots_seen_ = 0;  // the map's change count the copies were read at
+
+public:
     std::vector<Knight*> knights;
+    std::vector<GameTile*> resource_tiles;
+    std::vector<GameTile*> claim_tiles;
+    std::vector<GameTile*> spawns;
+    std::string style;
     Node* flag_spr = nullptr;
     // The art chosen by the last level change.
     std::string sprite_name;
@@ -49,13 +82,33 @@ public:
     GameTile* FarmCheck();
     void Terminate();
     void Run();
-    // The frame's step for a player running all its castles: `_gs` is the frame's game
-    // seconds, and `_knights_count` the owner's knights_count() shared by those castles
-    // (−1 until someone needs it; a castle that trains a knight sets it back to −1).
-    void Run(float _gs, int& _knights_count);
+    // The frame's step for a player running all its castles: `_f` is the owner's frame,
+    // and `_knights_count` the owner's knights_count() shared by those castles (−1 until
+    // someone needs it; a castle that trains a knight sets it back to −1).
+    void Run(const CastleFrame& _f, int& _knights_count);
+    // Asks for the memory the next step reads, so that several castles' reads overlap:
+    // first the castle itself, then (once that has arrived) its resource slots.
+    void RunPrefetch(bool _slots) const {
+        if (!_slots) {
+            const char* head = reinterpret_cast<const char*>(static_cast<const MapObject*>(this));
+            __builtin_prefetch(head);
+            __builtin_prefetch(head + 64);
+            __builtin_prefetch(&health_max);
+            __builtin_prefetch(&knights);
+            return;
+        }
+        for (size_t i = 0; i < slots_.size(); i += 64 / sizeof(ResourceSlot)) __builtin_prefetch(&slots_[i]);
+    }
     CastleExport Export() const;
 
 private:
+    void SlotsRead();
+    void StepUpgrade(const CastleFrame& _f);
+    // Trains the knight that is due onto the first free spawn tile; false when none is free.
+    bool Train();
+    void Harvest(size_t _slot);
+    // A castle marked in battle with no one to fight leaves the battle.
+    void BattleCatch();
     void ProgressBarCreate();
     void ProgressBarRemove();
 };

@@ -142,13 +142,15 @@ void Player::Run() {
         if (land_points > 100) land_points = 100;
     }
     run_castles_.assign(castles.begin(), castles.end());
-    // Every castle adds to each of its resource tiles every frame; ask for all those tiles
-    // at once so their reads overlap instead of waiting one after another.
-    for (const Castle* c : run_castles_)
-        for (const GameTile* t : c->resource_tiles) __builtin_prefetch(t, 1);
-    // Nothing a castle does in its step changes a knight's health except training one.
+    // Ask for every castle's memory at once, so the reads overlap instead of waiting one
+    // after another: first the castles, then what they point at.
+    for (const Castle* c : run_castles_) c->RunPrefetch(false);
+    for (const Castle* c : run_castles_) c->RunPrefetch(true);
+    // Nothing a castle does in its step changes the owner's modifiers, nor a knight's
+    // health except by training one.
+    const CastleFrame frame = CastleFrame::Of(*match, *this, gs);
     int knights_count = -1;
-    for (Castle* c : run_castles_) c->Run(gs, knights_count);
+    for (Castle* c : run_castles_) c->Run(frame, knights_count);
     const float rate = match->gamedata().village.resource_rate;
     for (GameTile* v : villages) {
         v->village_progress += gs;

@@ -16,7 +16,12 @@ WorldHooks& HooksOf(const Map* _map) {
 }  // namespace
 
 GameTile::GameTile(Coord _coord, bool _land, bool _deep, bool _discovered, Map* _map)
-    : land(_land), deep(_deep && !_land), discovered(_discovered), coord(_coord), map(_map) {
+    : land(_land),
+      deep(_deep && !_land),
+      discovered(_discovered),
+      resource_progress(_map ? _map->resource_progress_store.emplace_back(-0.1f) : own_progress_),
+      coord(_coord),
+      map(_map) {
     coord.tile = this;
     fog = map ? map->fog : true;
     HooksOf(map).FogPaint(this);
@@ -119,6 +124,7 @@ bool GameTile::LandSet(bool _land_state) {
     if (edge() || feature.kind() == Feature::kRock || deep || castle) return false;
     WorldHooks& hooks = HooksOf(map);
     land = _land_state;
+    if (map) ++map->tile_changes;
     hooks.UpdateSprite(this);
     hooks.TileUpdateRoad(this, false);
     for (GameTile* n : {top_left, top_mid, top_right, left, right, bottom_left, bottom_mid, bottom_right}) {
@@ -149,6 +155,7 @@ void GameTile::FeatureSet(const std::string& _feature, int _feature_number) {
     if (old == Feature::kRock && now != Feature::kRock && scene)
         if (Tilemap* rocks = scene->FindLayer(layers::kTideRocks)) rocks->Clear(coord.x, coord.y);
     feature = _feature;
+    if (map) ++map->tile_changes;
     if (feature.kind() == Feature::kStronghold) hooks.StrongholdAdded(this);
     if (feature.kind() == Feature::kVillage) hooks.VillageAdded(this);
     if (_feature_number != -1) {

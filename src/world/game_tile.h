@@ -16,13 +16,15 @@ class Player;
 // One square of the map.
 class GameTile {
 public:
-    // What every castle reads each frame for each of its resource tiles (and the path search
-    // for every tile it looks at) comes first, so one cache line holds it.
+    // What the path search reads for every tile it looks at (land, road, castle, feature)
+    // comes first, so that one cache line holds it.
     bool land = false;
     bool deep = false;
     bool road = false;
     bool discovered = false;
-    float resource_progress = -0.1f;
+    Castle* castle = nullptr;  // standing here
+    // Lives in the map's dense store (or in the tile itself when there is no map).
+    float& resource_progress;
     Feature feature;
     Coord coord;
     Map* map = nullptr;
@@ -30,7 +32,6 @@ public:
     bool fog = false;
     float road_progress = 0;
     float village_progress = 0;
-    Castle* castle = nullptr;        // standing here
     Castle* claim_castle = nullptr;  // whose territory this is
     Knight* unit = nullptr;          // occupying this tile
     Node* collectable = nullptr;     // "Chest", "wood" or "stone" pickup
@@ -81,11 +82,15 @@ public:
     bool Targetable() const;
     bool Sailable(const Knight* _k, bool _ignore_water) const;
 
+    // Land and feature change only through these two (the map counts each change).
     bool LandSet(bool _land_state);
     void FeatureSet(const std::string& _feature, int _feature_number);
     void FarmSwitch();
     void VillageSwitch(Player* _player);
     void DeepRemove();
+
+private:
+    float own_progress_ = -0.1f;
 };
 
 }  // namespace twd

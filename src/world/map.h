@@ -1,4 +1,6 @@
 #pragma once
+#include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -48,10 +50,17 @@ struct MapExport {
 // The tiles of one match, keyed by "x:y", and the map's settings.
 class Map : public MapExport {
 public:
+    // The tiles' resource progress, one after another in the order they were made (x
+    // outer, y inner), so that the castles' walk every frame over them stays in a few cache lines
+    // rather than one per tile. Grows only; declared before the tiles that point into it.
+    std::deque<float> resource_progress_store;
     // Add through TileAdd; an entry is never replaced or removed while the map lives
     // (tiles hold pointers to each other, and the lookup index holds them too).
     std::unordered_map<std::string, std::unique_ptr<GameTile>> tiles;
     int tile_surround_count = 0;
+    // Counts the changes of any tile's land or feature, so those who keep copies of them
+    // (a castle's resource list) know when to read the tiles again.
+    uint64_t tile_changes = 0;
     std::unordered_map<std::string, std::shared_ptr<KnightAI_SettleTarget>> settle_targets;
     int size_small = 20, size_medium = 30, size_large = 40;
     bool loaded = false;

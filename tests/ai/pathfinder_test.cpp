@@ -337,5 +337,51 @@ TEST(Pathfinder, PicksExactlyTheNodesOfThePlainListRule) {
     EXPECT_GT(compared, 500);
 }
 
+// A goal inside a ring of forest: small pockets are known to be sealed off once the search
+// has grown, larger ones are searched to the end; either way the outcome is the full
+// search's. A knight inside the ring, on a winding way to its goal, still finds it.
+TEST(Pathfinder, AGoalSealedOffFailsAsTheFullSearchDoes) {
+    struct Case {
+        int radius;
+        bool gap;
+        bool inside = false;
+    };
+    for (const Case c : {Case{1, false}, Case{2, false}, Case{3, false}, Case{4, false}, Case{5, false},
+                         Case{2, true}, Case{4, true}, Case{4, false, true}}) {
+        SCOPED_TRACE(std::to_string(c.radius) + (c.gap ? " with a gap" : "") + (c.inside ? " inside" : ""));
+        const bool reachable = c.gap || c.inside;
+        const int n = 20, cx = 11, cy = 10;
+        // Inside: goal and knight in opposite corners of the pocket, a bar between them.
+        const int gx = c.inside ? cx + 3 : cx, gy = c.inside ? cy + 3 : cy;
+        const int kx = c.inside ? cx - 3 : 2, ky = c.inside ? cy - 3 : 2;
+        std::vector<std::string> pic(n, std::string(n, '.'));
+        for (int y = 0; y < n; ++y)
+            for (int x = 0; x < n; ++x) {
+                char& ch = pic[static_cast<size_t>(n - 1 - y)][static_cast<size_t>(x)];
+                if (x == 0 || y == 0 || x == n - 1 || y == n - 1)
+                    ch = '~';
+                else if (std::max(std::abs(x - cx), std::abs(y - cy)) == c.radius &&
+                         !(c.gap && y == cy && x < cx))
+                    ch = 'T';
+                else if (c.inside && y == cy && x < cx + 3 && std::abs(x - cx) < c.radius)
+                    ch = 'T';
+            }
+        Scenario s(Picture(pic));
+        Knight* k = s.KnightAdd(0, kx, ky, 1);
+        k->pathfinder->Start(k->coord, Coord(kx + 1, ky), nullptr, false, false);
+        ASSERT_EQ(k->pathfinder->path.size(), 1u);
+        const uint64_t failures = k->pathfinder->failures;
+        Team scratch(99, s.match->map.get());
+        scratch.grid->team = k->player->team;
+        const Cells want = Reference(*scratch.grid, k, k->coord, Coord(gx, gy));
+        k->pathfinder->Start(k->coord, Coord(gx, gy), nullptr, false, false);
+        EXPECT_EQ(want.empty(), !reachable);
+        EXPECT_EQ(k->pathfinder->failures - failures, reachable ? 0u : 1u);
+        // A failed search leaves the last path as it was.
+        const Cells last = {{kx + 1, ky}};
+        EXPECT_EQ(Cells_(k->pathfinder->path), reachable ? want : last);
+    }
+}
+
 }  // namespace
 }  // namespace twd

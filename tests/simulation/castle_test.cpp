@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "helpers.h"
 #include "simulation/knight.h"
 #include "simulation/player.h"
@@ -176,6 +178,48 @@ TEST(Castle, ResourceTilesStartStaggered) {
     EXPECT_FLOAT_EQ(c->resource_tiles[1]->resource_progress, 4);
     EXPECT_FLOAT_EQ(c->resource_tiles[2]->resource_progress, 6);
     EXPECT_EQ(c->resource_tiles[2], s.tile(4, 3));
+}
+
+// A castle keeps copies of its resource tiles' land and feature: a change made to a tile
+// by anyone else shows in the castle's production from the next frame.
+TEST(Castle, ResourceTilesFollowChangesMadeToThem) {
+    struct Case {
+        const char* what;
+        std::function<void(GameTile*)> change;
+        bool progress_moves;
+        int wood, stone;
+    };
+    const std::vector<Case> cases = {
+        {"left alone", [](GameTile*) {}, true, 1, 0},
+        // A road through the forest: the tile still counts its time but yields nothing.
+        {"forest cleared", [](GameTile* _t) { _t->FeatureSet("", -1); }, true, 0, 0},
+        {"forest becomes stone", [](GameTile* _t) { _t->FeatureSet("stone", 0); }, true, 0, 1},
+        {"sunk", [](GameTile* _t) { _t->LandSet(false); }, false, 0, 0},
+        {"sunk and raised again", [](GameTile* _t) { _t->LandSet(false), _t->LandSet(true); }, true, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Scenario s(Picture({
+            "~~~~~~~",
+            "~.....~",
+            "~..T..~",
+            "~..A..~",
+            "~.....~",
+            "~~~~~~~",
+        }));
+        Castle* castle = s.castle(3, 2);
+        Player* p = s.player(0);
+        castle->knight_max = 0;
+        GameTile* forest = s.tile(3, 3);
+        ASSERT_EQ(castle->resource_tiles, std::vector<GameTile*>{forest});
+        s.StepSeconds(1);  // the copies are in use before the change
+        const float before = forest->resource_progress;
+        c.change(forest);
+        s.StepSeconds(6.5);  // the forest started at 2 and yields at 8
+        EXPECT_EQ(forest->resource_progress != before, c.progress_moves);
+        EXPECT_EQ(p->resources.wood, c.wood);
+        EXPECT_EQ(p->resources.stone, c.stone);
+    }
 }
 
 TEST(Castle, ProducesResourcesLandAndHealth) {
