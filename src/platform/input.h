@@ -51,6 +51,8 @@ public:
     bool Button(const std::string& _name) const;
     bool ButtonPressed(const std::string& _name) const;
     bool controller_connected = false;
+    // A script plays the controller: the backend leaves the sticks and buttons alone.
+    bool controller_scripted = false;
     void SetAxis(const std::string& _name, float _value) { axes_[_name] = _value; }
     void SetButton(const std::string& _name, bool _down);
 

@@ -321,6 +321,26 @@ bool ScriptRunner::Line(const std::string& _raw, std::string* _why) {
         platform_.input().Push(e);
         return Frames(1) || fail("the game closed");
     }
+    if (cmd == "stick") {
+        float v = 0;
+        static const char* kAxes[] = {"Horizontal", "Vertical", "SelectX", "SelectY"};
+        if (args.size() != 2 || std::find(std::begin(kAxes), std::end(kAxes), args[0]) == std::end(kAxes) ||
+            !number(1, &v) || v < -1 || v > 1)
+            return fail("stick needs Horizontal, Vertical, SelectX or SelectY and a value from -1 to 1");
+        Input& in = platform_.input();
+        in.controller_scripted = in.controller_connected = true;
+        in.SetAxis(args[0], v);
+        return Frames(1) || fail("the game closed");
+    }
+    if (cmd == "button") {
+        if (args.size() != 1 || args[0] != "Select") return fail("button needs Select");
+        Input& in = platform_.input();
+        in.controller_scripted = in.controller_connected = true;
+        in.SetButton("Select", true);
+        if (!Frames(1)) return fail("the game closed");
+        in.SetButton("Select", false);
+        return Frames(1) || fail("the game closed");
+    }
     if (cmd == "text") {
         InputEvent e;
         e.kind = InputKind::Text;

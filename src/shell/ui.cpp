@@ -205,6 +205,41 @@ void UI::HandleInput(const Input& _input) {
                 break;
         }
     }
+    JoystickCursor(_input, over_map);
+}
+
+void UI::JoystickCursor(const Input& _input, bool _over_map) {
+    const Match& m = app.match;
+    // Over the running map the stick moves the camera and "Select" taps its centre (UIMap);
+    // everywhere else a pointer is needed to reach the buttons.
+    const bool pointer = !_over_map || m.start_screen || m.scoreboard;
+    const int w = app.platform.ScreenWidth(), h = app.platform.ScreenHeight();
+    if (!_input.controller_connected || !pointer || w <= 0 || h <= 0) {
+        if (cursor_) cursor_->active = false;
+        return;
+    }
+    if (cursor_at_.x < 0) cursor_at_ = {w * 0.5f, h * 0.5f};
+    const float ax = _input.Axis("Horizontal"), ay = _input.Axis("Vertical");
+    // Across the screen's height in about a second and a half at full stick.
+    const float step = static_cast<float>(app.platform.clock().frame_time) * h * 0.7f;
+    cursor_at_.x = std::clamp(cursor_at_.x + ax * step, 0.0f, static_cast<float>(w - 1));
+    cursor_at_.y = std::clamp(cursor_at_.y - ay * step, 0.0f, static_cast<float>(h - 1));
+    const double now = app.platform.clock().real_time;
+    if (_input.ButtonPressed("Select") && (cursor_select_last_ < 0 || now - cursor_select_last_ >= 0.25)) {
+        cursor_select_last_ = now;
+        OnPrimaryScreen(cursor_at_);
+    }
+    if (!cursor_ && root_) {
+        cursor_ = root_->AddChild("Joystick Cursor");
+        cursor_->sprite.name = "joystick-cursor";
+        cursor_->scale = {2.5f, 2.5f};
+    }
+    if (cursor_) {
+        const Vec2 at = Scene::ScreenToInterface(cursor_at_, w, h);
+        // Nearest of all, over every page.
+        cursor_->position = {at.x, at.y, -9.5f};
+        cursor_->active = true;
+    }
 }
 
 bool UI::OnKey(const InputEvent& _e) {

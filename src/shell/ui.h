@@ -150,6 +150,11 @@ private:
     // The page a node belongs to ("" when none).
     std::string PageOf(const Node* _node) const;
 
+    // The controller's pointer over pages, overlays and the start and score screens.
+    void JoystickCursor(const Input& _input, bool _over_map);
+    Node* cursor_ = nullptr;
+    Vec2 cursor_at_{-1, -1};
+    double cursor_select_last_ = -1;
     Node* root_ = nullptr;
     std::map<std::string, Node*> pages_;
     std::map<std::string, Tabs> tabs_;

@@ -184,6 +184,11 @@ bool UIMap::NextIdleKnight() {
 void UIMap::Controller(const Input& _input) {
     Match& m = match();
     if (!m.map || m.menu_map() || !m.begun) return;
+    // A page, the overlay or the start and score screens take the stick for their pointer.
+    if (m.start_screen || m.scoreboard || !ui.submenu.empty() || ui.overlay_active() || ui.pause_open()) {
+        if (selector_) selector_->active = false;
+        return;
+    }
     Cam& cam = app.cam;
     const double now = app.platform.clock().real_time;
     if (_input.ButtonPressed("Select") &&

@@ -345,3 +345,43 @@ TEST_F(UIFixture, EveryLabelFitsItsButtonInEveryLanguage) {
 
 }  // namespace
 }  // namespace twd
+
+namespace twd {
+namespace {
+
+// With a controller, a pointer reaches the menu buttons: the stick moves it, Select taps.
+TEST_F(UIFixture, TheControllerPointerTapsMenuButtons) {
+    Input& in = platform->input();
+    in.controller_connected = true;
+    Node* button = Named("Button Skirmish");
+    ASSERT_NE(button, nullptr);
+    const Vec3 p = button->WorldPosition();
+    const Vec2 target = Scene::InterfaceToScreen({p.x, p.y}, 1920, 1080);
+    Node* cursor = nullptr;
+    for (int i = 0; i < 600; ++i) {
+        Run("frames 1");
+        cursor = Named("Joystick Cursor");
+        ASSERT_NE(cursor, nullptr);
+        const Vec2 at = Scene::InterfaceToScreen({cursor->position.x, cursor->position.y}, 1920, 1080);
+        const float dx = target.x - at.x, dy = target.y - at.y;
+        if (std::abs(dx) < 12 && std::abs(dy) < 12) break;
+        // Screen y grows downwards, the stick's up is positive.
+        in.SetAxis("Horizontal", std::abs(dx) < 12 ? 0.0f : dx > 0 ? 0.3f : -0.3f);
+        in.SetAxis("Vertical", std::abs(dy) < 12 ? 0.0f : dy > 0 ? -0.3f : 0.3f);
+    }
+    in.SetAxis("Horizontal", 0);
+    in.SetAxis("Vertical", 0);
+    EXPECT_TRUE(cursor->active);
+    in.SetButton("Select", true);
+    Run("frames 2");
+    in.SetButton("Select", false);
+    Run("frames 1");
+    EXPECT_EQ(ui().submenu, "skirmish");
+    // Without a controller the pointer goes.
+    in.controller_connected = false;
+    Run("frames 1");
+    EXPECT_FALSE(cursor->active);
+}
+
+}  // namespace
+}  // namespace twd

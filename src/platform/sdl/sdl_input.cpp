@@ -154,6 +154,7 @@ void SdlInput::Update(double _time) {
     SDL_Keymod mods = SDL_GetModState();
     control_held = (mods & KMOD_CTRL) != 0;
     shift_held = (mods & KMOD_SHIFT) != 0;
+    if (controller_scripted) return;
     controller_connected = !controllers_.empty();
     float h = 0, v = 0, sx = 0, sy = 0;
     bool select = false;
