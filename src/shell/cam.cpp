@@ -66,16 +66,18 @@ void Cam::ViewLimits(float* _lo_x, float* _hi_x, float* _lo_y, float* _hi_y) con
     const float half_h = ortho_target > 0 ? ortho_target : camera_->half_height;
     const float half_w =
         half_h * static_cast<float>(env.screen_width) / static_cast<float>(env.screen_height);
-    auto axis = [&](float _lo, float _hi, float _half, float* _out_lo, float* _out_hi) {
-        const float lo = _lo + _half - view_margin, hi = _hi - _half + view_margin;
+    auto axis = [&](float _lo, float _hi, float _half, float _margin, float* _out_lo, float* _out_hi) {
+        const float lo = _lo + _half - _margin, hi = _hi - _half + _margin;
         if (lo <= hi) {
             *_out_lo = lo, *_out_hi = hi;
         } else {
             *_out_lo = *_out_hi = (_lo + _hi) * 0.5f;
         }
     };
-    axis(min_x, std::max(min_x, max_x), half_w, _lo_x, _hi_x);
-    axis(min_y, std::max(min_y, max_y), half_h, _lo_y, _hi_y);
+    axis(min_x, std::max(min_x, max_x), half_w, view_margin, _lo_x, _hi_x);
+    // The match's buttons stand in bands along the top and bottom edges: the view may look
+    // that far past the map, so its first and last rows can come out from under them.
+    axis(min_y, std::max(min_y, max_y), half_h, std::max(view_margin, 2 * half_h * hud_band), _lo_y, _hi_y);
 }
 
 Vec3 Cam::MoveLimit(Vec3 _p) const {

@@ -79,6 +79,8 @@ public:
     // How far past the map's edge the view may look, in tiles, and whether the limits keep
     // the view on the map at all (the window's game does; bare limits clamp only the centre).
     float view_margin = 0.5f;
+    // The share of the screen's height the match's buttons take at the top (and the bottom).
+    float hud_band = 0.16f;
     bool view_on_map = false;
     void TargetSet(Vec3 _set_target, bool _ignore_limits);
     void SmoothMove(Vec3 _move_target);

@@ -470,8 +470,10 @@ TEST_F(UiMatch, TheViewStaysOnTheMapWhenItOpensOnACorner) {
     const Vec3 p = app->cam.position();
     EXPECT_GE(p.x - half_w, -0.5f - 1e-3f);
     EXPECT_LE(p.x + half_w, 40.5f + 1e-3f);
-    EXPECT_GE(p.y - half_h, -0.5f - 1e-3f);
-    EXPECT_LE(p.y + half_h, 30.5f + 1e-3f);
+    // Up and down the view may look past the map by the bands the match's buttons take.
+    const float band = std::max(app->cam.view_margin, 2 * half_h * app->cam.hud_band);
+    EXPECT_GE(p.y - half_h, -band - 1e-3f);
+    EXPECT_LE(p.y + half_h, 30 + band + 1e-3f);
     // The map, zoomed out, is narrower than the view: it sits in the middle.
     Play();
     app->cam.ZoomSet(2, app->cam.position());
