@@ -178,7 +178,7 @@ void BM_MatchView(benchmark::State& _state) {
         return;
     }
     twd::Map doc;
-    MapGenerator(doc).Generate(40, 40, 4);
+    twd::MapGenerator(doc).Generate(40, 40, 4);
     fs::path file = fs::temp_directory_path() / "tidewold-bench-game" / "seeded.map";
     std::ofstream(file) << twd::Document::Write(static_cast<const twd::MapExport&>(doc));
     std::string why;
