@@ -1,0 +1,113 @@
+#include "server/service_run.h"
+
+#include <sys/stat.h>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/signal_set.hpp>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "server/engineio_server.h"
+#include "server/web_service.h"
+
+namespace twd {
+
+namespace {
+
+void LogLine(const nlohmann::json& _line) {
+    std::cerr << _line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+}
+
+std::int64_t Now() {
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+bool ReadFile(const std::string& _path, std::string& _text) {
+    std::ifstream in(_path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream out;
+    out << in.rdbuf();
+    _text = out.str();
+    return !in.bad();
+}
+
+}  // namespace
+
+int RunService(const ServiceRunOptions& _options) {
+    ServiceConfig config;
+    if (!_options.config_file.empty()) {
+        std::string text;
+        std::string error;
+        if (!ReadFile(_options.config_file, text)) {
+            LogLine({{"event", "config-failed"}, {"detail", "cannot read " + _options.config_file}});
+            return 2;
+        }
+        if (!LoadServiceConfig(text, config, error)) {
+            LogLine({{"event", "config-failed"}, {"detail", error}});
+            return 2;
+        }
+    }
+    // The data folder holds accounts: only its owner may read it.
+    if (mkdir(_options.data_dir.c_str(), 0700) != 0 && errno != EEXIST) {
+        LogLine({{"event", "data-failed"}, {"detail", std::strerror(errno)}});
+        return 1;
+    }
+    std::string error;
+    auto store = OpenSqliteStore(_options.data_dir + "/tidewold.sqlite3", &error);
+    if (!store) {
+        LogLine({{"event", "store-failed"}, {"detail", error}});
+        return 1;
+    }
+
+    boost::asio::io_context io(1);
+    WebService service(*store, config, Now);
+    EngineIoOptions engine;
+    engine.max_payload = static_cast<std::size_t>(config.max_body);
+    engine.log = [](std::string_view _event, std::string_view _detail) {
+        LogLine({{"event", _event}, {"detail", _detail}});
+    };
+    EngineIoServer server(io, engine);
+    server.Fallback([&service](const HttpExchange& _request) {
+        const auto start = std::chrono::steady_clock::now();
+        HttpReply reply = service.Handle(_request);
+        const auto micros =
+            std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start)
+                .count();
+        // Never the body, the query or the cookies: they may hold passwords and sessions.
+        LogLine({{"event", "http"},
+                 {"method", _request.method},
+                 {"path", _request.path.substr(0, 200)},
+                 {"status", reply.status},
+                 {"ms", static_cast<double>(micros) / 1000.0},
+                 {"remote", _request.remote}});
+        return reply;
+    });
+
+    const bool both = config.service_address == "localhost";
+    if (!server.Listen(both ? "127.0.0.1" : config.service_address, config.service_port, &error)) {
+        LogLine({{"event", "listen-failed"}, {"detail", error}});
+        return 1;
+    }
+    if (both) server.Listen("::1", server.Port());
+
+    boost::asio::signal_set signals(io, SIGINT, SIGTERM);
+    signals.async_wait([&](const boost::system::error_code&, int _signal) {
+        LogLine({{"event", "stopping"}, {"signal", _signal}});
+        server.Stop();
+        io.stop();
+    });
+    std::cout << nlohmann::json({{"event", "listening"}, {"mode", "service"}, {"port", server.Port()}}).dump()
+              << std::endl;
+    io.run();
+    return 0;
+}
+
+}  // namespace twd

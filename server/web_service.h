@@ -1,0 +1,46 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <unordered_map>
+
+#include "server/engineio_server.h"
+#include "server/service_config.h"
+#include "server/store.h"
+
+namespace twd {
+
+// The service's HTTP endpoints: the online settings, local sign-in, sessions, the user's
+// record, items, loadout and the store. Requests come parsed; the answer is built at once.
+class WebService {
+public:
+    // `_clock` gives seconds since 1970.
+    WebService(Store& _store, ServiceConfig _config, std::function<std::int64_t()> _clock);
+
+    HttpReply Handle(const HttpExchange& _request);
+
+    static constexpr const char* kCookie = "tidewold_session";
+
+private:
+    struct Attempts {
+        int failures = 0;
+        std::int64_t since = 0;
+    };
+
+    HttpReply AuthLocal(const HttpExchange& _request);
+    HttpReply Login(const HttpExchange& _request);
+    HttpReply Logout(const HttpExchange& _request);
+    HttpReply StoreOffer() const;
+
+    std::optional<std::int64_t> SessionUser(const HttpExchange& _request);
+    bool Limited(const std::string& _key, int _limit);
+    void Failed(const std::string& _key);
+
+    Store& store;
+    ServiceConfig config;
+    std::function<std::int64_t()> clock;
+    std::unordered_map<std::string, Attempts> attempts;
+    std::string decoy;  // checked against when the name is unknown
+};
+
+}  // namespace twd
