@@ -1,0 +1,137 @@
+#include "server/web_service.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+
+namespace twd {
+namespace {
+
+using Json = nlohmann::json;
+
+// The service on a store of its own with a clock the test turns.
+class WebServiceTest : public testing::Test {
+protected:
+    void SetUp() override {
+        dir = std::filesystem::temp_directory_path() /
+              ("tidewold-web-" + std::to_string(getpid()) + "-" +
+               testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        store = OpenSqliteStore((dir / "service.sqlite3").string());
+        ASSERT_TRUE(store);
+        config.password_iterations = 1000;
+        config.login_attempts = 2;
+        config.login_window_seconds = 60;
+        config.session_days = 1;
+        service = std::make_unique<WebService>(*store, config, [this] { return now; });
+    }
+    void TearDown() override {
+        service.reset();
+        store.reset();
+        std::filesystem::remove_all(dir);
+    }
+
+    HttpReply Post(const std::string& _path, const std::string& _form, const std::string& _cookie = {},
+                   const std::string& _remote = "10.0.0.1") {
+        HttpExchange request;
+        request.method = "POST";
+        request.path = _path;
+        request.body = _form;
+        request.remote = _remote;
+        request.headers["content-type"] = "application/x-www-form-urlencoded";
+        if (!_cookie.empty()) request.headers["cookie"] = _cookie;
+        return service->Handle(request);
+    }
+    HttpReply Get(const std::string& _path, const std::string& _cookie = {}) {
+        HttpExchange request;
+        request.method = "GET";
+        request.path = _path;
+        request.remote = "10.0.0.1";
+        if (!_cookie.empty()) request.headers["cookie"] = _cookie;
+        return service->Handle(request);
+    }
+    static std::string CookieOf(const HttpReply& _reply) {
+        for (const auto& [name, value] : _reply.headers)
+            if (name == "Set-Cookie") return value.substr(0, value.find(';'));
+        return {};
+    }
+
+    std::filesystem::path dir;
+    std::unique_ptr<Store> store;
+    ServiceConfig config;
+    std::int64_t now = 1'000'000;
+    std::unique_ptr<WebService> service;
+};
+
+TEST_F(WebServiceTest, ALimitedNameMayTryAgainOnceTheWindowHasPassed) {
+    ASSERT_EQ(Post("/auth-local", "username=keeper&password=right-password&create=1").status, 201);
+    EXPECT_EQ(Post("/auth-local", "username=keeper&password=wrong-password").status, 401);
+    EXPECT_EQ(Post("/auth-local", "username=keeper&password=wrong-password").status, 401);
+    EXPECT_EQ(Post("/auth-local", "username=keeper&password=right-password").status, 429);
+    now += 59;
+    EXPECT_EQ(Post("/auth-local", "username=keeper&password=right-password").status, 429);
+    now += 1;
+    EXPECT_EQ(Post("/auth-local", "username=keeper&password=right-password").status, 200);
+}
+
+TEST_F(WebServiceTest, AnAddressTryingManyNamesIsStopped) {
+    for (int i = 0; i < config.login_attempts * 4; ++i)
+        EXPECT_EQ(Post("/auth-local", "username=name" + std::to_string(i) + "&password=some-password").status,
+                  401);
+    EXPECT_EQ(Post("/auth-local", "username=fresh-name&password=some-password").status, 429);
+    // Another address is not held back by it.
+    EXPECT_EQ(Post("/auth-local", "username=fresh-name&password=some-password", {}, "10.0.0.2").status, 401);
+}
+
+TEST_F(WebServiceTest, ASessionLapsesAfterItsDays) {
+    const auto signed_in = Post("/auth-local", "username=sleeper&password=right-password&create=1");
+    const std::string cookie = CookieOf(signed_in);
+    ASSERT_FALSE(cookie.empty());
+    EXPECT_EQ(Get("/user/items", cookie).status, 200);
+    now += 86400 - 1;
+    EXPECT_EQ(Get("/user/items", cookie).status, 200);
+    now += 1;
+    EXPECT_EQ(Get("/user/items", cookie).status, 401);
+    const Json login = Json::parse(Get("/user/login", cookie).body);
+    EXPECT_EQ(login["success"], false);
+    EXPECT_EQ(login["errors"][0]["type"], "auth");
+}
+
+TEST(ServiceConfig, SettingsAreReadStrictly) {
+    struct Case {
+        const char* text;
+        bool ok;
+    };
+    const Case cases[] = {
+        {R"({})", true},
+        {R"({"service_port": 0, "rooms_port": 3001, "cookie_secure": true})", true},
+        {R"({"store_items": [{"id": 1, "type": "castle", "name": "x", "price": 3, "promo": "sale"}]})", true},
+        {R"([])", false},
+        {R"({"service_port": 70000})", false},
+        {R"({"service_port": "80"})", false},
+        {R"({"password_iterations": 10})", false},
+        {R"({"cookie_secure": 1})", false},
+        {R"({"unknown": 1})", false},
+        {R"({"username_min": 9, "username_max": 8})", false},
+        {R"({"store_items": [{"id": 1, "type": "castle", "name": "x", "price": -3}]})", false},
+        {R"({"store_items": [{"id": 1, "type": "a", "name": "x", "price": 3}, {"id": 1, "type": "b", "name": "y", "price": 3}]})",
+         false},
+        {R"({"store_items": [{"id": 1, "type": "a", "name": "x", "price": 3, "colour": "red"}]})", false},
+    };
+    for (const auto& c : cases) {
+        ServiceConfig config;
+        config.service_port = 1234;
+        std::string error;
+        EXPECT_EQ(LoadServiceConfig(c.text, config, error), c.ok) << c.text << ": " << error;
+        // A refused file leaves every setting as it was.
+        if (!c.ok) {
+            EXPECT_EQ(config.service_port, 1234) << c.text;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace twd
