@@ -1,5 +1,6 @@
 #include "server/service_config.h"
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -38,6 +39,12 @@ Reader Flag(bool ServiceConfig::*_field) {
     };
 }
 
+bool Code(const std::string& _text) {
+    return !_text.empty() && _text.size() <= 64 && std::all_of(_text.begin(), _text.end(), [](char _c) {
+        return (_c >= 'a' && _c <= 'z') || (_c >= '0' && _c <= '9') || _c == '_';
+    });
+}
+
 bool ReadOffers(const Json& _v, ServiceConfig& _c) {
     if (!_v.is_array()) return false;
     std::vector<StoreOffer> offers;
@@ -58,7 +65,10 @@ bool ReadOffers(const Json& _v, ServiceConfig& _c) {
         offer.name = name->get<std::string>();
         offer.price = price->get<std::int64_t>();
         if (promo != item.end()) offer.promo = promo->get<std::string>();
-        if (offer.id < 0 || offer.price < 0 || offer.type.empty() || offer.name.empty()) return false;
+        // The item's code, type-name, goes into comma-joined lists and the game's art names.
+        if (offer.id < 0 || offer.price < 0 || !Code(offer.type) || !Code(offer.name) ||
+            (!offer.promo.empty() && !Code(offer.promo)))
+            return false;
         for (const auto& other : offers)
             if (other.id == offer.id) return false;
         offers.push_back(std::move(offer));

@@ -1,6 +1,7 @@
 #include "server/web_service.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <nlohmann/json.hpp>
 
@@ -258,7 +259,7 @@ HttpReply WebService::StoreOffer() const {
 
 HttpReply WebService::Handle(const HttpExchange& _request) {
     const std::string& path = _request.path;
-    const bool get = _request.method == "GET" || _request.method == "HEAD";
+    const bool get = _request.method == "GET";
     const bool post = _request.method == "POST";
     const auto wrong_method = [](const char* _allow) {
         HttpReply reply = Refusal(405, "request", "Method not allowed.");

@@ -120,6 +120,8 @@ TEST(ServiceConfig, SettingsAreReadStrictly) {
         {R"({"store_items": [{"id": 1, "type": "a", "name": "x", "price": 3}, {"id": 1, "type": "b", "name": "y", "price": 3}]})",
          false},
         {R"({"store_items": [{"id": 1, "type": "a", "name": "x", "price": 3, "colour": "red"}]})", false},
+        {R"({"store_items": [{"id": 1, "type": "castle", "name": "a,b", "price": 3}]})", false},
+        {R"({"store_items": [{"id": 1, "type": "castle", "name": "a-b", "price": 3}]})", false},
     };
     for (const auto& c : cases) {
         ServiceConfig config;
