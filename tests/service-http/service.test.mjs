@@ -331,7 +331,7 @@ describe("the web service", () => {
 });
 
 describe("operating the server", () => {
-  test("accounts outlive a restart; a bad settings file stops it at once", async () => {
+  test("accounts and purchases outlive a restart and a kill; a bad settings file stops it at once", async () => {
     const dir = mkdtempSync(join(tmpdir(), "tidewold-service-"));
     try {
       let server = await startServer(dir);
@@ -342,6 +342,15 @@ describe("operating the server", () => {
       const res = await c.post("/auth-local", { username: "durable", password: "long-enough-pw" });
       assert.equal(res.status, 200);
       assert.equal(res.json.user.username, "durable");
+      assert.equal((await c.post("/user/buy", { store_item_id: "8" })).json.success, true);
+      // Killed without warning, it keeps what it had answered as done.
+      server.child.kill("SIGKILL");
+      await once(server.child, "exit");
+      server = await startServer(dir);
+      const back = client(server);
+      const again = await back.post("/auth-local", { username: "durable", password: "long-enough-pw" });
+      assert.equal(again.json.user.coins, 450);
+      assert.deepEqual((await back.get("/user/items")).json, { items_csv: "medal-anchor" });
       assert.equal(await server.stop(), 0);
 
       for (const bad of [{ no_such_setting: 1 }, { service_port: "8080" }, { username_min: 30, username_max: 10 }]) {
