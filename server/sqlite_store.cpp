@@ -57,6 +57,11 @@ CREATE TABLE purchases (
 )sql",
 };
 
+// The user columns in the order ReadUser takes them, from a table named u.
+#define USER_COLUMNS                                                                              \
+    "u.id, COALESCE(u.username, ''), u.coins, u.elo, u.xp, u.rank_name, u.friend_bonus_claimed, " \
+    "u.terms_version, u.loadout"
+
 class Statement {
 public:
     Statement(sqlite3* _db, const char* _sql) {
@@ -129,22 +134,108 @@ public:
 
     std::optional<StoredUser> User(std::int64_t _id) override {
         std::lock_guard lock(mutex);
-        Statement s(db,
-                    "SELECT id, COALESCE(username, ''), coins, elo, xp, rank_name, friend_bonus_claimed, "
-                    "terms_version, loadout FROM users WHERE id = ?1");
+        Statement s(db, "SELECT " USER_COLUMNS " FROM users u WHERE id = ?1");
         s.Bind(1, _id);
         if (s.Step() != SQLITE_ROW) return std::nullopt;
-        StoredUser u;
-        u.id = s.Int(0);
-        u.username = s.Text(1);
-        u.coins = s.Int(2);
-        u.elo = s.Int(3);
-        u.xp = s.Int(4);
-        u.rank_name = s.Text(5);
-        u.friend_bonus_claimed = s.Int(6) != 0;
-        u.terms_version = static_cast<int>(s.Int(7));
-        u.loadout = s.Text(8);
-        return u;
+        return ReadUser(s, 0);
+    }
+
+    std::vector<StoredUser> FindUsers(const std::string& _prefix, int _limit) override {
+        std::lock_guard lock(mutex);
+        // A plain comparison of the beginning: no pattern characters to escape.
+        Statement s(db, "SELECT " USER_COLUMNS
+                        " FROM users u WHERE username IS NOT NULL AND "
+                        "substr(username, 1, length(?1)) = ?1 ORDER BY username LIMIT ?2");
+        s.Bind(1, _prefix).Bind(2, static_cast<std::int64_t>(_limit));
+        std::vector<StoredUser> out;
+        while (s.Step() == SQLITE_ROW) out.push_back(ReadUser(s, 0));
+        return out;
+    }
+
+    std::optional<Friendship> FriendshipBetween(std::int64_t _a, std::int64_t _b) override {
+        std::lock_guard lock(mutex);
+        return Between(_a, _b);
+    }
+
+    std::optional<Friendship> FriendshipById(std::int64_t _id) override {
+        std::lock_guard lock(mutex);
+        Statement s(db, "SELECT id, user_id, friend_user_id, state FROM friends WHERE id = ?1");
+        s.Bind(1, _id);
+        if (s.Step() != SQLITE_ROW) return std::nullopt;
+        return ReadFriendship(s, 0);
+    }
+
+    std::optional<Friendship> RequestFriend(std::int64_t _from, std::int64_t _to,
+                                            std::int64_t _now) override {
+        std::lock_guard lock(mutex);
+        if (_from == _to || !Exec("BEGIN IMMEDIATE")) return std::nullopt;
+        auto existing = Between(_from, _to);
+        if (existing && existing->state == "pending" && existing->user_id == _to) {
+            Statement accept(db, "UPDATE friends SET state = 'yes' WHERE id = ?1");
+            accept.Bind(1, existing->id);
+            if (!accept.Run()) return Rollback();
+            existing->state = "yes";
+        } else if (!existing) {
+            Statement add(db,
+                          "INSERT INTO friends (user_id, friend_user_id, state, created) "
+                          "SELECT ?1, ?2, 'pending', ?3 WHERE EXISTS (SELECT 1 FROM users WHERE id = ?2)");
+            add.Bind(1, _from).Bind(2, _to).Bind(3, _now);
+            if (!add.Run() || sqlite3_changes(db) != 1) return Rollback();
+            existing = Friendship{sqlite3_last_insert_rowid(db), _from, _to, "pending"};
+        }
+        if (!Exec("COMMIT")) return Rollback();
+        return existing;
+    }
+
+    bool AnswerFriend(std::int64_t _id, std::int64_t _answerer, bool _accept) override {
+        std::lock_guard lock(mutex);
+        Statement s(
+            db, _accept ? "UPDATE friends SET state = 'yes' WHERE id = ?1 AND friend_user_id = ?2 AND "
+                          "state = 'pending'"
+                        : "DELETE FROM friends WHERE id = ?1 AND friend_user_id = ?2 AND state = 'pending'");
+        s.Bind(1, _id).Bind(2, _answerer);
+        return s.Run() && sqlite3_changes(db) == 1;
+    }
+
+    bool RemoveFriend(std::int64_t _id, std::int64_t _user) override {
+        std::lock_guard lock(mutex);
+        Statement s(db, "DELETE FROM friends WHERE id = ?1 AND (user_id = ?2 OR friend_user_id = ?2)");
+        s.Bind(1, _id).Bind(2, _user);
+        return s.Run() && sqlite3_changes(db) == 1;
+    }
+
+    std::vector<std::pair<Friendship, StoredUser>> Friends(std::int64_t _user) override {
+        std::lock_guard lock(mutex);
+        Statement s(db,
+                    "SELECT f.id, f.user_id, f.friend_user_id, f.state, " USER_COLUMNS
+                    " FROM friends f JOIN users u ON u.id = CASE WHEN f.user_id = ?1 THEN f.friend_user_id "
+                    "ELSE f.user_id END WHERE (f.user_id = ?1 OR f.friend_user_id = ?1) AND f.state = 'yes' "
+                    "ORDER BY u.username");
+        s.Bind(1, _user);
+        std::vector<std::pair<Friendship, StoredUser>> out;
+        while (s.Step() == SQLITE_ROW) out.emplace_back(ReadFriendship(s, 0), ReadUser(s, 4));
+        return out;
+    }
+
+    std::vector<std::pair<Friendship, StoredUser>> FriendRequests(std::int64_t _user, int _offset,
+                                                                  int _count) override {
+        std::lock_guard lock(mutex);
+        Statement s(db, "SELECT f.id, f.user_id, f.friend_user_id, f.state, " USER_COLUMNS
+                        " FROM friends f JOIN users u ON u.id = f.user_id WHERE f.friend_user_id = ?1 AND "
+                        "f.state = 'pending' ORDER BY f.created, f.id LIMIT ?3 OFFSET ?2");
+        s.Bind(1, _user)
+            .Bind(2, static_cast<std::int64_t>(_offset))
+            .Bind(3, static_cast<std::int64_t>(_count));
+        std::vector<std::pair<Friendship, StoredUser>> out;
+        while (s.Step() == SQLITE_ROW) out.emplace_back(ReadFriendship(s, 0), ReadUser(s, 4));
+        return out;
+    }
+
+    int FriendRequestCount(std::int64_t _user) override {
+        std::lock_guard lock(mutex);
+        Statement s(db, "SELECT COUNT(*) FROM friends WHERE friend_user_id = ?1 AND state = 'pending'");
+        s.Bind(1, _user);
+        return s.Step() == SQLITE_ROW ? static_cast<int>(s.Int(0)) : 0;
     }
 
     NameResult SetUsername(std::int64_t _id, const std::string& _username) override {
@@ -200,6 +291,17 @@ public:
         return s.Run();
     }
 
+    bool ClaimFriendBonus(std::int64_t _user, int _friends, std::int64_t _coins) override {
+        std::lock_guard lock(mutex);
+        // One statement: the count, the check and the grant cannot be split by another request.
+        Statement s(db,
+                    "UPDATE users SET coins = coins + ?3, friend_bonus_claimed = 1 WHERE id = ?1 AND "
+                    "friend_bonus_claimed = 0 AND (SELECT COUNT(*) FROM friends WHERE (user_id = ?1 OR "
+                    "friend_user_id = ?1) AND state = 'yes') >= ?2");
+        s.Bind(1, _user).Bind(2, static_cast<std::int64_t>(_friends)).Bind(3, _coins);
+        return s.Run() && sqlite3_changes(db) == 1;
+    }
+
     std::vector<std::string> Items(std::int64_t _user) override {
         std::lock_guard lock(mutex);
         Statement s(db, "SELECT item FROM purchases WHERE user_id = ?1 ORDER BY bought, item");
@@ -238,6 +340,31 @@ public:
     bool Exec(const char* _sql) { return sqlite3_exec(db, _sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
 
 private:
+    static StoredUser ReadUser(const Statement& _s, int _first) {
+        StoredUser u;
+        u.id = _s.Int(_first);
+        u.username = _s.Text(_first + 1);
+        u.coins = _s.Int(_first + 2);
+        u.elo = _s.Int(_first + 3);
+        u.xp = _s.Int(_first + 4);
+        u.rank_name = _s.Text(_first + 5);
+        u.friend_bonus_claimed = _s.Int(_first + 6) != 0;
+        u.terms_version = static_cast<int>(_s.Int(_first + 7));
+        u.loadout = _s.Text(_first + 8);
+        return u;
+    }
+    static Friendship ReadFriendship(const Statement& _s, int _first) {
+        return Friendship{_s.Int(_first), _s.Int(_first + 1), _s.Int(_first + 2), _s.Text(_first + 3)};
+    }
+    std::optional<Friendship> Between(std::int64_t _a, std::int64_t _b) {
+        Statement s(db,
+                    "SELECT id, user_id, friend_user_id, state FROM friends WHERE (user_id = ?1 AND "
+                    "friend_user_id = ?2) OR (user_id = ?2 AND friend_user_id = ?1) ORDER BY id LIMIT 1");
+        s.Bind(1, _a).Bind(2, _b);
+        if (s.Step() != SQLITE_ROW) return std::nullopt;
+        return ReadFriendship(s, 0);
+    }
+
     std::nullopt_t Rollback() {
         Exec("ROLLBACK");
         return std::nullopt;

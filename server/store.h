@@ -26,6 +26,15 @@ struct LocalAccount {
     std::string password_hash;
 };
 
+// A friendship asked for by `user_id` of `friend_user_id`: "pending" until the other
+// accepts, then "yes".
+struct Friendship {
+    std::int64_t id = -1;
+    std::int64_t user_id = -1;
+    std::int64_t friend_user_id = -1;
+    std::string state;
+};
+
 // The service's storage. Each call is one transaction: it happens whole or not at all.
 // Times are seconds since 1970. Calls return false or nothing when the storage fails,
 // and the service answers such requests as failed.
@@ -53,6 +62,29 @@ public:
     // The session's user while it has not expired.
     virtual std::optional<std::int64_t> SessionUser(const std::string& _digest, std::int64_t _now) = 0;
     virtual bool DeleteSession(const std::string& _digest) = 0;
+
+    // Users whose username begins with `_prefix`, by username, at most `_limit`.
+    virtual std::vector<StoredUser> FindUsers(const std::string& _prefix, int _limit) = 0;
+
+    // The friendship between two users, whichever asked.
+    virtual std::optional<Friendship> FriendshipBetween(std::int64_t _a, std::int64_t _b) = 0;
+    virtual std::optional<Friendship> FriendshipById(std::int64_t _id) = 0;
+    // Asks, or gives the friendship already there (a request the other made is accepted).
+    virtual std::optional<Friendship> RequestFriend(std::int64_t _from, std::int64_t _to,
+                                                    std::int64_t _now) = 0;
+    // Only the asked user answers a pending request; false when there is none to answer.
+    virtual bool AnswerFriend(std::int64_t _id, std::int64_t _answerer, bool _accept) = 0;
+    // Either user may end a friendship or withdraw a request.
+    virtual bool RemoveFriend(std::int64_t _id, std::int64_t _user) = 0;
+    // Accepted friendships of a user with the other user of each.
+    virtual std::vector<std::pair<Friendship, StoredUser>> Friends(std::int64_t _user) = 0;
+    // Requests waiting for the user's answer, oldest first, with who asked.
+    virtual std::vector<std::pair<Friendship, StoredUser>> FriendRequests(std::int64_t _user, int _offset,
+                                                                          int _count) = 0;
+    virtual int FriendRequestCount(std::int64_t _user) = 0;
+    // Once a user has `_friends` accepted friends, grants `_coins` a single time. True when
+    // granted now.
+    virtual bool ClaimFriendBonus(std::int64_t _user, int _friends, std::int64_t _coins) = 0;
 
     virtual std::vector<std::string> Items(std::int64_t _user) = 0;
     enum class BuyResult { Bought, AlreadyOwned, TooFewCoins, NoUser, Failed };

@@ -23,6 +23,10 @@ constexpr std::size_t kMaxDeviceField = 100;
 constexpr std::size_t kMaxTracked = 10000;
 // An address may fail this many times the attempts allowed for one name.
 constexpr int kAddressShare = 4;
+// Friends a user needs for the friends bonus (the game shows it below this many).
+constexpr int kBonusFriends = 3;
+// The most users one list answer holds.
+constexpr int kMaxListed = 50;
 
 std::string Dump(const Json& _json) {
     return _json.dump(-1, ' ', false, Json::error_handler_t::replace);
@@ -62,13 +66,14 @@ Json Loadout(const std::string& _stored) {
     return out;
 }
 
-// An APIUser. Another user's balance and bonus are theirs alone.
-Json UserRecord(const StoredUser& _user, bool _own) {
+// An APIUser. Another user's balance and bonus are theirs alone; the friendship is the one
+// between them and the signed-in user, if any.
+Json UserRecord(const StoredUser& _user, bool _own, const std::optional<Friendship>& _friendship = {}) {
     return {{"coins", _own ? _user.coins : 0},
             {"elo", _user.elo},
-            {"friend_id", -1},
+            {"friend_id", _friendship ? _friendship->id : -1},
             {"friend_bonus_claimed", _own ? _user.friend_bonus_claimed : true},
-            {"friends", "no"},
+            {"friends", _friendship ? _friendship->state : std::string("no")},
             {"id", _user.id},
             {"loadout", Loadout(_user.loadout)},
             {"online", false},
@@ -230,6 +235,7 @@ HttpReply WebService::Login(const HttpExchange& _request) {
     if (user->username.empty()) return Refusal(200, "action-required", "Set username.");
     Json body = Response(true);
     body["user"] = UserRecord(*user, true);
+    body["friend_request_count"] = store.FriendRequestCount(*id);
     return JsonReply(200, body);
 }
 
@@ -242,6 +248,81 @@ HttpReply WebService::Logout(const HttpExchange& _request) {
     if (config.cookie_secure) cookie += "; Secure";
     reply.headers.emplace_back("Set-Cookie", std::move(cookie));
     return reply;
+}
+
+HttpReply WebService::Friends(const std::string& _path, const std::map<std::string, std::string>& _form,
+                              const StoredUser& _user) {
+    const std::int64_t me = _user.id;
+    const auto with_count = [&](Json _body) {
+        _body["friend_request_count"] = store.FriendRequestCount(me);
+        return JsonReply(200, _body);
+    };
+    if (_path == "/user/friend-list") {
+        Json body = Response(true);
+        for (const auto& [friendship, other] : store.Friends(me))
+            body["friends"].push_back(UserRecord(other, false, friendship));
+        return with_count(body);
+    }
+    if (_path == "/user/friend-request-list") {
+        const auto page = Integer(Field(_form, "page"));
+        const auto count = Integer(Field(_form, "count"));
+        if (!page || !count || *page < 0 || *page > 1000 || *count < 1 || *count > kMaxListed)
+            return Refusal(400, "request", "Bad page.");
+        Json body = Response(true);
+        for (const auto& [friendship, other] :
+             store.FriendRequests(me, static_cast<int>(*page * *count), static_cast<int>(*count)))
+            body["friends"].push_back(UserRecord(other, false, friendship));
+        return with_count(body);
+    }
+    if (_path == "/user/friend-find") {
+        const std::string name = Field(_form, "username");
+        if (static_cast<int>(name.size()) < config.username_min ||
+            static_cast<int>(name.size()) > config.username_max || !NameCharacters(name))
+            return Refusal(200, "username", "Bad username.");
+        Json body = Response(true);
+        for (const auto& found : store.FindUsers(name, kMaxListed)) {
+            if (found.id == me) continue;
+            body["friends"].push_back(UserRecord(found, false, store.FriendshipBetween(me, found.id)));
+        }
+        return with_count(body);
+    }
+    if (_path == "/user/friend-request") {
+        const auto other = Integer(Field(_form, "user_id"));
+        if (!other) return Refusal(400, "request", "Bad user.");
+        if (*other == me) return Refusal(200, "friend", "That is you.");
+        const auto found = store.User(*other);
+        if (!found) return Refusal(404, "user", "No such user.");
+        const auto friendship = store.RequestFriend(me, *other, clock());
+        if (!friendship) return Refusal(500, "server", "Try again later.");
+        if (friendship->state == "yes") Befriended(me, *other);
+        Json body = Response(true);
+        body["user"] = UserRecord(*found, false, friendship);
+        return with_count(body);
+    }
+    if (_path == "/user/friend-request-response") {
+        const auto request = Integer(Field(_form, "id"));
+        const std::string action = Field(_form, "action");
+        if (!request || (action != "accept" && action != "reject"))
+            return Refusal(400, "request", "Bad answer.");
+        const auto asked = store.FriendshipById(*request);
+        if (!store.AnswerFriend(*request, me, action == "accept"))
+            return Refusal(200, "friend", "No such request.");
+        if (action == "accept" && asked) Befriended(me, asked->user_id);
+        return with_count(Response(true));
+    }
+    if (_path == "/user/friend-remove") {
+        const auto friendship = Integer(Field(_form, "friend_id"));
+        if (!friendship) return Refusal(400, "request", "Bad friend.");
+        if (!store.RemoveFriend(*friendship, me)) return Refusal(200, "friend", "No such friend.");
+        return with_count(Response(true));
+    }
+    return Refusal(404, "request", "Not found.");
+}
+
+void WebService::Befriended(std::int64_t _a, std::int64_t _b) {
+    if (config.friend_bonus_coins <= 0) return;
+    store.ClaimFriendBonus(_a, kBonusFriends, config.friend_bonus_coins);
+    store.ClaimFriendBonus(_b, kBonusFriends, config.friend_bonus_coins);
 }
 
 HttpReply WebService::StoreOffer() const {
@@ -292,7 +373,8 @@ HttpReply WebService::Handle(const HttpExchange& _request) {
     if (path == "/user/logout") return post ? Logout(_request) : wrong_method("POST");
 
     const bool known = path == "/user/terms-agree" || path == "/user/username-set" || path == "/user/get" ||
-                       path == "/user/items" || path == "/user/loadout" || path == "/user/buy";
+                       path == "/user/items" || path == "/user/loadout" || path == "/user/buy" ||
+                       path.rfind("/user/friend-", 0) == 0;
     if (!known) return Refusal(404, "request", "Not found.");
     const bool wants_get = path == "/user/items";
     if (wants_get ? !get : !post) return wrong_method(wants_get ? "GET" : "POST");
@@ -303,6 +385,7 @@ HttpReply WebService::Handle(const HttpExchange& _request) {
     auto user = store.User(*id);
     if (!user) return Refusal(401, "auth", "Not signed in.");
 
+    if (path.rfind("/user/friend-", 0) == 0) return Friends(path, *form, *user);
     if (path == "/user/terms-agree") {
         if (Field(*form, "agree") != config.terms_agree_word)
             return Refusal(400, "terms", "Terms not agreed.");
@@ -337,7 +420,7 @@ HttpReply WebService::Handle(const HttpExchange& _request) {
         const auto found = store.User(*other);
         if (!found) return Refusal(404, "user", "No such user.");
         Json body = Response(true);
-        body["user"] = UserRecord(*found, *other == *id);
+        body["user"] = UserRecord(*found, *other == *id, store.FriendshipBetween(*id, *other));
         return JsonReply(200, body);
     }
     if (path == "/user/items") {

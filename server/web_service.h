@@ -31,6 +31,10 @@ private:
     HttpReply Login(const HttpExchange& _request);
     HttpReply Logout(const HttpExchange& _request);
     HttpReply StoreOffer() const;
+    // Grants the friends bonus to either user who now has enough friends.
+    void Befriended(std::int64_t _a, std::int64_t _b);
+    HttpReply Friends(const std::string& _path, const std::map<std::string, std::string>& _form,
+                      const StoredUser& _user);
 
     std::optional<std::int64_t> SessionUser(const HttpExchange& _request);
     bool Limited(const std::string& _key, int _limit);

@@ -16,6 +16,7 @@ const settings = {
   password_iterations: 1000,
   login_attempts: 3,
   starting_coins: 600,
+  friend_bonus_coins: 100,
   terms_version: 2,
   terms_details: "Updated in spring.",
   terms_agree_word: "yesok",
@@ -144,7 +145,7 @@ describe("the web service", () => {
       mm_ranked: 1,
       store_new: 0,
       store_next: 0,
-      friend_bonus_coins: 0,
+      friend_bonus_coins: 100,
     });
     assert.deepEqual((await c.get("/health")).json, { status: "ok" });
     const store = await c.get("/user/store.json?1");
@@ -319,6 +320,67 @@ describe("the web service", () => {
     const now = (await c.get("/user/login?t=2")).json.user;
     assert.deepEqual(now, before);
     assert.equal((await c.get("/user/items")).json.items_csv, "");
+  });
+
+  test("friends: find, ask, answer, list, remove, and the bonus at three", async () => {
+    const [a, b, c, d] = await Promise.all(["friend-a", "friend-b", "friend-c", "friend-d"].map((n) => ready(server, n)));
+    const id = async (x) => (await x.get("/user/login?t=1")).json.user.id;
+    const [ida, idb, idc] = [await id(a), await id(b), await id(c)];
+
+    const found = await a.post("/user/friend-find", { username: "friend-" });
+    assert.deepEqual(found.json.friends.map((u) => [u.username, u.friends, u.friend_id]), [
+      ["friend-b", "no", -1],
+      ["friend-c", "no", -1],
+      ["friend-d", "no", -1],
+    ]);
+    assert.equal((await a.post("/user/friend-find", { username: "fri" })).json.success, false);
+
+    const asked = await a.post("/user/friend-request", { user_id: String(idb) });
+    assert.equal(asked.json.user.friends, "pending");
+    assert.ok(asked.json.user.friend_id > 0);
+    assert.equal((await b.get("/user/login?t=2")).json.friend_request_count, 1);
+    const waiting = await b.post("/user/friend-request-list", { page: "0", count: "7" });
+    assert.deepEqual(waiting.json.friends.map((u) => [u.username, u.friend_id]), [["friend-a", asked.json.user.friend_id]]);
+    // Only the asked user answers.
+    assert.equal((await a.post("/user/friend-request-response", { id: String(asked.json.user.friend_id), action: "accept" })).json.success, false);
+    assert.equal((await b.post("/user/friend-request-response", { id: String(asked.json.user.friend_id), action: "accept" })).json.success, true);
+    assert.deepEqual((await a.post("/user/friend-list")).json.friends.map((u) => [u.username, u.friends]), [["friend-b", "yes"]]);
+
+    // A refused request may be asked again; asking someone who asked you accepts it.
+    const fromC = await c.post("/user/friend-request", { user_id: String(ida) });
+    assert.equal((await a.post("/user/friend-request-response", { id: String(fromC.json.user.friend_id), action: "reject" })).json.success, true);
+    assert.equal((await a.post("/user/friend-request-list", { page: "0", count: "7" })).json.friends.length, 0);
+    await c.post("/user/friend-request", { user_id: String(ida) });
+    const mutual = await a.post("/user/friend-request", { user_id: String(idc) });
+    assert.equal(mutual.json.user.friends, "yes");
+    assert.equal((await a.get("/user/login?t=3")).json.user.coins, 600);
+
+    const fromD = await d.post("/user/friend-request", { user_id: String(ida) });
+    await a.post("/user/friend-request-response", { id: String(fromD.json.user.friend_id), action: "accept" });
+    const rich = (await a.get("/user/login?t=4")).json.user;
+    assert.equal(rich.coins, 700);
+    assert.equal(rich.friend_bonus_claimed, true);
+    assert.equal((await b.get("/user/login?t=5")).json.user.coins, 600);
+
+    // A friendship ends for both, and only its two users may end it.
+    const withC = (await a.post("/user/get", { id: String(idc) })).json.user;
+    assert.equal(withC.friends, "yes");
+    assert.equal((await d.post("/user/friend-remove", { friend_id: String(withC.friend_id) })).json.success, false);
+    assert.equal((await c.post("/user/friend-remove", { friend_id: String(withC.friend_id) })).json.success, true);
+    assert.deepEqual((await a.post("/user/friend-list")).json.friends.map((u) => u.username), ["friend-b", "friend-d"]);
+    assert.deepEqual((await c.post("/user/friend-list")).json.friends, []);
+    // Losing a friend and gaining one again grants nothing more.
+    await c.post("/user/friend-request", { user_id: String(ida) });
+    await a.post("/user/friend-request", { user_id: String(idc) });
+    assert.equal((await a.get("/user/login?t=6")).json.user.coins, 700);
+
+    assert.equal((await a.post("/user/friend-request", { user_id: String(ida) })).json.success, false);
+    assert.equal((await a.post("/user/friend-request", { user_id: "99999" })).status, 404);
+    assert.equal((await a.post("/user/friend-request", { user_id: "b" })).status, 400);
+    assert.equal((await a.post("/user/friend-request-list", { page: "x", count: "7" })).status, 400);
+    assert.equal((await a.post("/user/friend-request-list", { page: "0", count: "5000" })).status, 400);
+    assert.equal((await a.post("/user/friend-request-response", { id: "1", action: "maybe" })).status, 400);
+    assert.equal((await a.post("/user/friend-nonsense")).status, 404);
   });
 
   test("one JSON line per request, without secrets", async () => {
