@@ -739,7 +739,7 @@ void Core::OnRequest(const std::shared_ptr<HttpConnection>& _conn) {
             exchange.headers[Lower(field.name_string())] = std::string(field.value());
         exchange.body = std::move(req.body());
         exchange.remote = _conn->Remote();
-        _conn->Reply(fallback(exchange));
+        fallback(exchange, [_conn](HttpReply _reply) { _conn->Reply(std::move(_reply)); });
         return;
     }
     if (stopped || route == routes.end()) {

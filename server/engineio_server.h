@@ -67,8 +67,10 @@ struct HttpReply {
     std::vector<std::pair<std::string, std::string>> headers;
 };
 
-// Answers at once on the server's thread; the reply is written by the connection.
-using HttpHandler = std::function<HttpReply(const HttpExchange& _request)>;
+// Runs on the server's thread and answers by calling `_respond` once, on that thread too,
+// at once or later.
+using HttpHandler =
+    std::function<void(const HttpExchange& _request, std::function<void(HttpReply)> _respond)>;
 
 struct EngineIoOptions {
     std::chrono::milliseconds ping_interval{25000};

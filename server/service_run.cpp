@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/signal_set.hpp>
+#include <boost/asio/thread_pool.hpp>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -75,21 +77,36 @@ int RunService(const ServiceRunOptions& _options) {
         LogLine({{"event", _event}, {"detail", _detail}});
     };
     EngineIoServer server(io, engine);
-    server.Fallback([&service](const HttpExchange& _request) {
-        const auto start = std::chrono::steady_clock::now();
-        HttpReply reply = service.Handle(_request);
-        const auto micros =
-            std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start)
-                .count();
-        // Never the body, the query or the cookies: they may hold passwords and sessions.
-        LogLine({{"event", "http"},
-                 {"method", _request.method},
-                 {"path", _request.path.substr(0, 200)},
-                 {"status", reply.status},
-                 {"ms", static_cast<double>(micros) / 1000.0},
-                 {"remote", _request.remote}});
-        return reply;
-    });
+    // Password hashing is slow by design: it runs on its own threads.
+    boost::asio::thread_pool hashing(2);
+    const WebService::Offload offload = [&io, &hashing](std::function<void()> _slow,
+                                                        std::function<void()> _then) {
+        boost::asio::post(hashing, [&io, slow = std::move(_slow), then = std::move(_then)]() mutable {
+            slow();
+            boost::asio::post(io, std::move(then));
+        });
+    };
+    server.Fallback(
+        [&service, &offload](const HttpExchange& _request, std::function<void(HttpReply)> _respond) {
+            const auto start = std::chrono::steady_clock::now();
+            // Never the body, the query or the cookies: they may hold passwords and sessions.
+            nlohmann::json line = {{"event", "http"},
+                                   {"method", _request.method},
+                                   {"path", _request.path.substr(0, 200)},
+                                   {"remote", _request.remote}};
+            service.Serve(
+                _request,
+                [start, line = std::move(line), respond = std::move(_respond)](HttpReply _reply) mutable {
+                    const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(
+                                            std::chrono::steady_clock::now() - start)
+                                            .count();
+                    line["status"] = _reply.status;
+                    line["ms"] = static_cast<double>(micros) / 1000.0;
+                    LogLine(line);
+                    respond(std::move(_reply));
+                },
+                offload);
+        });
 
     const bool both = config.service_address == "localhost";
     if (!server.Listen(both ? "127.0.0.1" : config.service_address, config.service_port, &error)) {
@@ -102,6 +119,7 @@ int RunService(const ServiceRunOptions& _options) {
     signals.async_wait([&](const boost::system::error_code&, int _signal) {
         LogLine({{"event", "stopping"}, {"signal", _signal}});
         server.Stop();
+        hashing.stop();
         io.stop();
     });
     std::cout << nlohmann::json({{"event", "listening"}, {"mode", "service"}, {"port", server.Port()}}).dump()

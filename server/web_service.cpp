@@ -129,7 +129,9 @@ std::string Field(const std::map<std::string, std::string>& _form, const std::st
 }  // namespace
 
 WebService::WebService(Store& _store, ServiceConfig _config, std::function<std::int64_t()> _clock)
-    : store(_store), config(std::move(_config)), clock(std::move(_clock)) {}
+    : store(_store), config(std::move(_config)), clock(std::move(_clock)) {
+    decoy = HashPassword(RandomHex(16), config.password_iterations);
+}
 
 std::optional<std::int64_t> WebService::SessionUser(const HttpExchange& _request) {
     const std::string token = CookieValue(_request.headers, kCookie);
@@ -159,56 +161,74 @@ void WebService::Failed(const std::string& _key) {
     ++entry.failures;
 }
 
-HttpReply WebService::AuthLocal(const HttpExchange& _request) {
+void WebService::AuthLocal(const HttpExchange& _request, const Respond& _respond, const Offload& _offload) {
     const auto form = Form(_request);
-    if (!form) return Refusal(415, "request", "Send a form.");
-    const std::string login = Field(*form, "username");
-    const std::string password = Field(*form, "password");
+    if (!form) return _respond(Refusal(415, "request", "Send a form."));
+    auto work = std::make_shared<SignIn>();
+    work->form = *form;
+    work->login = Field(*form, "username");
+    work->password = Field(*form, "password");
     const std::string create = Field(*form, "create");
-    if (!create.empty() && create != "1") return Refusal(400, "request", "Bad create field.");
-    const auto length = static_cast<int>(login.size());
-    if (length < config.username_min || length > config.username_max || !NameCharacters(login))
-        return Refusal(400, "username", "Bad username.");
-    if (password.size() < kMinPassword || password.size() > kMaxPassword)
-        return Refusal(400, "password", "Bad password.");
+    if (!create.empty() && create != "1") return _respond(Refusal(400, "request", "Bad create field."));
+    work->create = create == "1";
+    const auto length = static_cast<int>(work->login.size());
+    if (length < config.username_min || length > config.username_max || !NameCharacters(work->login))
+        return _respond(Refusal(400, "username", "Bad username."));
+    if (work->password.size() < kMinPassword || work->password.size() > kMaxPassword)
+        return _respond(Refusal(400, "password", "Bad password."));
 
     // Both the name and the address are limited: one guesses many passwords for a name,
     // the other tries a few passwords on many names. An address may hold several players.
-    const std::string name_key = "name:" + login;
-    const std::string address_key = "address:" + _request.remote;
-    if (Limited(name_key, config.login_attempts) ||
-        Limited(address_key, config.login_attempts * kAddressShare))
-        return Refusal(429, "auth", "Too many attempts.");
+    work->name_key = "name:" + work->login;
+    work->address_key = "address:" + _request.remote;
+    if (Limited(work->name_key, config.login_attempts) ||
+        Limited(work->address_key, config.login_attempts * kAddressShare))
+        return _respond(Refusal(429, "auth", "Too many attempts."));
 
-    std::int64_t user = -1;
-    if (create == "1") {
-        const std::string hash = HashPassword(password, config.password_iterations);
-        if (hash.empty()) return Refusal(500, "server", "Try again later.");
-        const auto id = store.CreateLocalUser(login, hash, config.starting_coins, clock());
+    if (!work->create) {
+        // Counted as failed until it succeeds, so attempts sent together cannot all slip
+        // under the limit while their passwords are being checked.
+        Failed(work->name_key);
+        Failed(work->address_key);
+        const auto account = store.FindLocal(work->login);
+        if (account) work->user = account->user_id;
+        // An unknown name costs as much time as a wrong password, so timing tells nothing.
+        work->stored = account ? account->password_hash : decoy;
+    }
+    const int iterations = config.password_iterations;
+    _offload(
+        [work, iterations] {
+            if (work->create) {
+                work->stored = HashPassword(work->password, iterations);
+            } else {
+                work->good = VerifyPassword(work->password, work->stored) && work->user >= 0;
+            }
+        },
+        [this, work, _respond] { _respond(FinishSignIn(*work)); });
+}
+
+HttpReply WebService::FinishSignIn(const SignIn& _work) {
+    std::int64_t user = _work.user;
+    if (_work.create) {
+        if (_work.stored.empty()) return Refusal(500, "server", "Try again later.");
+        const auto id = store.CreateLocalUser(_work.login, _work.stored, config.starting_coins, clock());
         if (!id) {
-            if (store.FindLocal(login)) return Refusal(409, "username", "Username taken.");
+            if (store.FindLocal(_work.login)) return Refusal(409, "username", "Username taken.");
             return Refusal(500, "server", "Try again later.");
         }
         user = *id;
     } else {
-        const auto account = store.FindLocal(login);
-        // An unknown name costs as much time as a wrong password, so timing tells nothing.
-        if (!account && decoy.empty()) decoy = HashPassword(RandomHex(16), config.password_iterations);
-        const bool good = VerifyPassword(password, account ? account->password_hash : decoy) && account;
-        if (!good) {
-            Failed(name_key);
-            Failed(address_key);
-            return Refusal(401, "auth", "Wrong username or password.");
-        }
-        attempts.erase(name_key);
-        user = account->user_id;
+        if (!_work.good) return Refusal(401, "auth", "Wrong username or password.");
+        attempts.erase(_work.name_key);
+        if (const auto it = attempts.find(_work.address_key); it != attempts.end() && it->second.failures > 0)
+            --it->second.failures;
     }
 
     const std::string token = RandomHex(32);
     if (token.empty()) return Refusal(500, "server", "Try again later.");
     Json device = Json::object();
     for (const char* name : {"login_app", "login_device_model", "login_device_name", "login_device_type"})
-        device[name] = Field(*form, name).substr(0, kMaxDeviceField);
+        device[name] = Field(_work.form, name).substr(0, kMaxDeviceField);
     const std::int64_t now = clock();
     const std::int64_t max_age = config.session_days * 86400;
     if (!store.CreateSession(Sha256Hex(token), user, now, now + max_age, Dump(device)))
@@ -216,7 +236,7 @@ HttpReply WebService::AuthLocal(const HttpExchange& _request) {
     const auto stored = store.User(user);
     Json body = Response(true);
     if (stored) body["user"] = UserRecord(*stored, true);
-    HttpReply reply = JsonReply(create == "1" ? 201 : 200, body);
+    HttpReply reply = JsonReply(_work.create ? 201 : 200, body);
     std::string cookie = std::string(kCookie) + "=" + token + "; Path=/; Max-Age=" + std::to_string(max_age) +
                          "; HttpOnly; SameSite=Lax";
     if (config.cookie_secure) cookie += "; Secure";
@@ -339,6 +359,29 @@ HttpReply WebService::StoreOffer() const {
 }
 
 HttpReply WebService::Handle(const HttpExchange& _request) {
+    HttpReply out;
+    Serve(
+        _request, [&out](HttpReply _reply) { out = std::move(_reply); },
+        [](const std::function<void()>& _slow, const std::function<void()>& _then) {
+            _slow();
+            _then();
+        });
+    return out;
+}
+
+void WebService::Serve(const HttpExchange& _request, const Respond& _respond, const Offload& _offload) {
+    if (_request.path == "/auth-local") {
+        if (_request.method != "POST") {
+            HttpReply reply = Refusal(405, "request", "Method not allowed.");
+            reply.headers.emplace_back("Allow", "POST");
+            return _respond(std::move(reply));
+        }
+        return AuthLocal(_request, _respond, _offload);
+    }
+    _respond(Answer(_request));
+}
+
+HttpReply WebService::Answer(const HttpExchange& _request) {
     const std::string& path = _request.path;
     const bool get = _request.method == "GET";
     const bool post = _request.method == "POST";
@@ -367,7 +410,6 @@ HttpReply WebService::Handle(const HttpExchange& _request) {
         const bool healthy = store.Healthy();
         return JsonReply(healthy ? 200 : 503, {{"status", healthy ? "ok" : "store unavailable"}});
     }
-    if (path == "/auth-local") return post ? AuthLocal(_request) : wrong_method("POST");
     if (path == "/user/login") return get ? Login(_request) : wrong_method("GET");
     if (path == "/user/store.json") return get ? StoreOffer() : wrong_method("GET");
     if (path == "/user/logout") return post ? Logout(_request) : wrong_method("POST");

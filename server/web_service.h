@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <memory>
 #include <string>
 #include <unordered_map>
 
@@ -17,6 +19,14 @@ public:
     // `_clock` gives seconds since 1970.
     WebService(Store& _store, ServiceConfig _config, std::function<std::int64_t()> _clock);
 
+    using Respond = std::function<void(HttpReply)>;
+    // Runs `_slow` away from the serving thread, then `_then` back on it.
+    using Offload = std::function<void(std::function<void()> _slow, std::function<void()> _then)>;
+
+    // Answers through `_respond`, on the serving thread. Password work goes through
+    // `_offload` so one sign-in does not hold up every other request.
+    void Serve(const HttpExchange& _request, const Respond& _respond, const Offload& _offload);
+    // The same, all at once.
     HttpReply Handle(const HttpExchange& _request);
 
     static constexpr const char* kCookie = "tidewold_session";
@@ -27,7 +37,22 @@ private:
         std::int64_t since = 0;
     };
 
-    HttpReply AuthLocal(const HttpExchange& _request);
+    // A local sign-in between its checks and its answer.
+    struct SignIn {
+        std::map<std::string, std::string> form;
+        std::string login;
+        std::string password;
+        bool create = false;
+        std::string name_key;
+        std::string address_key;
+        std::int64_t user = -1;
+        std::string stored;  // the hash to check, or the new one
+        bool good = false;
+    };
+
+    HttpReply Answer(const HttpExchange& _request);
+    void AuthLocal(const HttpExchange& _request, const Respond& _respond, const Offload& _offload);
+    HttpReply FinishSignIn(const SignIn& _work);
     HttpReply Login(const HttpExchange& _request);
     HttpReply Logout(const HttpExchange& _request);
     HttpReply StoreOffer() const;

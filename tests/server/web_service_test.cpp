@@ -86,6 +86,33 @@ TEST_F(WebServiceTest, AnAddressTryingManyNamesIsStopped) {
     EXPECT_EQ(Post("/auth-local", "username=fresh-name&password=some-password", {}, "10.0.0.2").status, 401);
 }
 
+TEST_F(WebServiceTest, PasswordsAreCheckedAwayFromTheServingThreadAndAttemptsInFlightCount) {
+    ASSERT_EQ(Post("/auth-local", "username=keeper&password=right-password&create=1").status, 201);
+    // The slow halves wait here until the test runs them.
+    std::vector<std::pair<std::function<void()>, std::function<void()>>> pending;
+    const WebService::Offload later = [&](std::function<void()> _slow, std::function<void()> _then) {
+        pending.emplace_back(std::move(_slow), std::move(_then));
+    };
+    std::vector<int> answers;
+    HttpExchange request;
+    request.method = "POST";
+    request.path = "/auth-local";
+    request.remote = "10.0.0.1";
+    request.headers["content-type"] = "application/x-www-form-urlencoded";
+    request.body = "username=keeper&password=wrong-password";
+    for (int i = 0; i < 4; ++i)
+        service->Serve(
+            request, [&](HttpReply _reply) { answers.push_back(_reply.status); }, later);
+    // Two are being checked; the others were turned away without waiting for them.
+    EXPECT_EQ(pending.size(), 2u);
+    EXPECT_EQ(answers, (std::vector<int>{429, 429}));
+    for (auto& [slow, then] : pending) {
+        slow();
+        then();
+    }
+    EXPECT_EQ(answers, (std::vector<int>{429, 429, 401, 401}));
+}
+
 TEST_F(WebServiceTest, ASessionLapsesAfterItsDays) {
     const auto signed_in = Post("/auth-local", "username=sleeper&password=right-password&create=1");
     const std::string cookie = CookieOf(signed_in);
