@@ -113,6 +113,29 @@ TEST_F(WebServiceTest, PasswordsAreCheckedAwayFromTheServingThreadAndAttemptsInF
     EXPECT_EQ(answers, (std::vector<int>{429, 429, 401, 401}));
 }
 
+TEST_F(WebServiceTest, TheCookieIsMarkedSecureWhenTlsFrontsTheService) {
+    const auto header = [](const HttpReply& _reply) {
+        for (const auto& [name, value] : _reply.headers)
+            if (name == "Set-Cookie") return value;
+        return std::string();
+    };
+    const auto plain = Post("/auth-local", "username=plain-one&password=right-password&create=1");
+    EXPECT_EQ(header(plain).find("Secure"), std::string::npos);
+    config.cookie_secure = true;
+    WebService secure(*store, config, [this] { return now; });
+    HttpExchange request;
+    request.method = "POST";
+    request.path = "/auth-local";
+    request.headers["content-type"] = "application/x-www-form-urlencoded";
+    request.body = "username=tls-one&password=right-password&create=1";
+    const auto signed_in = secure.Handle(request);
+    EXPECT_NE(header(signed_in).find("; HttpOnly; SameSite=Lax; Secure"), std::string::npos)
+        << header(signed_in);
+    request.body.clear();
+    request.path = "/user/logout";
+    EXPECT_NE(header(secure.Handle(request)).find("Secure"), std::string::npos);
+}
+
 TEST_F(WebServiceTest, ASessionLapsesAfterItsDays) {
     const auto signed_in = Post("/auth-local", "username=sleeper&password=right-password&create=1");
     const std::string cookie = CookieOf(signed_in);

@@ -387,6 +387,10 @@ describe("the web service", () => {
     const lines = server.log.map((l) => JSON.parse(l)).filter((l) => l.event === "http");
     assert.ok(lines.some((l) => l.path === "/auth-local" && l.method === "POST" && l.status === 201));
     assert.ok(lines.every((l) => typeof l.ms === "number" && l.remote === "127.0.0.1"));
+    // The refusals that never reached the service are logged too.
+    const all = server.log.map((l) => JSON.parse(l));
+    assert.ok(all.some((l) => l.event === "http-malformed"));
+    assert.ok(all.some((l) => l.event === "http-too-large"));
     assert.ok(!server.log.join("\n").includes("long-enough-pw"));
     assert.ok(!server.log.join("\n").includes("tidewold_session="));
   });
