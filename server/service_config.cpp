@@ -84,6 +84,7 @@ const std::map<std::string, Reader>& Readers() {
         {"rooms_address", Text(&ServiceConfig::rooms_address, 255)},
         {"rooms_port", Whole(&ServiceConfig::rooms_port, 0, 65535)},
         {"cookie_secure", Flag(&ServiceConfig::cookie_secure)},
+        {"trust_forwarded_for", Flag(&ServiceConfig::trust_forwarded_for)},
         {"session_days", Whole(&ServiceConfig::session_days, 1, 3650)},
         {"max_body", Whole(&ServiceConfig::max_body, 1024, 16'000'000)},
         {"password_iterations", Whole(&ServiceConfig::password_iterations, 1000, 10'000'000)},

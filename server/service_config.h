@@ -23,6 +23,9 @@ struct ServiceConfig {
     std::uint16_t rooms_port = 3000;
     // Set when a TLS proxy fronts the service: the session cookie is then sent only over TLS.
     bool cookie_secure = false;
+    // Set when a proxy fronts the service: the client's address is then the last one the
+    // proxy wrote in X-Forwarded-For, not the proxy's own.
+    bool trust_forwarded_for = false;
     std::int64_t session_days = 30;
     std::int64_t max_body = 65536;
 

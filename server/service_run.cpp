@@ -32,6 +32,17 @@ std::int64_t Now() {
         .count();
 }
 
+// The address the trusted proxy saw: the last of the list, which the client cannot write.
+std::string ForwardedFor(const HttpExchange& _request) {
+    const auto it = _request.headers.find("x-forwarded-for");
+    if (it == _request.headers.end()) return _request.remote;
+    const auto comma = it->second.rfind(',');
+    std::string last = it->second.substr(comma == std::string::npos ? 0 : comma + 1);
+    while (!last.empty() && last.front() == ' ') last.erase(0, 1);
+    while (!last.empty() && last.back() == ' ') last.pop_back();
+    return last.empty() ? _request.remote : last.substr(0, 64);
+}
+
 bool ReadFile(const std::string& _path, std::string& _text) {
     std::ifstream in(_path, std::ios::binary);
     if (!in) return false;
@@ -86,27 +97,30 @@ int RunService(const ServiceRunOptions& _options) {
             boost::asio::post(io, std::move(then));
         });
     };
-    server.Fallback(
-        [&service, &offload](const HttpExchange& _request, std::function<void(HttpReply)> _respond) {
-            const auto start = std::chrono::steady_clock::now();
-            // Never the body, the query or the cookies: they may hold passwords and sessions.
-            nlohmann::json line = {{"event", "http"},
-                                   {"method", _request.method},
-                                   {"path", _request.path.substr(0, 200)},
-                                   {"remote", _request.remote}};
-            service.Serve(
-                _request,
-                [start, line = std::move(line), respond = std::move(_respond)](HttpReply _reply) mutable {
-                    const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(
-                                            std::chrono::steady_clock::now() - start)
-                                            .count();
-                    line["status"] = _reply.status;
-                    line["ms"] = static_cast<double>(micros) / 1000.0;
-                    LogLine(line);
-                    respond(std::move(_reply));
-                },
-                offload);
-        });
+    const bool forwarded = config.trust_forwarded_for;
+    server.Fallback([&service, &offload, forwarded](const HttpExchange& _received,
+                                                    std::function<void(HttpReply)> _respond) {
+        const auto start = std::chrono::steady_clock::now();
+        HttpExchange _request = _received;
+        if (forwarded) _request.remote = ForwardedFor(_received);
+        // Never the body, the query or the cookies: they may hold passwords and sessions.
+        nlohmann::json line = {{"event", "http"},
+                               {"method", _request.method},
+                               {"path", _request.path.substr(0, 200)},
+                               {"remote", _request.remote}};
+        service.Serve(
+            _request,
+            [start, line = std::move(line), respond = std::move(_respond)](HttpReply _reply) mutable {
+                const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(
+                                        std::chrono::steady_clock::now() - start)
+                                        .count();
+                line["status"] = _reply.status;
+                line["ms"] = static_cast<double>(micros) / 1000.0;
+                LogLine(line);
+                respond(std::move(_reply));
+            },
+            offload);
+    });
 
     const bool both = config.service_address == "localhost";
     if (!server.Listen(both ? "127.0.0.1" : config.service_address, config.service_port, &error)) {

@@ -52,7 +52,8 @@ async function startServer(dir, config = settings) {
     async stop() {
       if (child.exitCode !== null) return child.exitCode;
       child.kill("SIGTERM");
-      const [code] = await once(child, "exit");
+      // "close" comes once its output has all been read, so the log is complete.
+      const [code] = await once(child, "close");
       return code;
     },
   };
@@ -418,6 +419,15 @@ describe("operating the server", () => {
       assert.equal(again.json.user.coins, 450);
       assert.deepEqual((await back.get("/user/items")).json, { items_csv: "medal-anchor" });
       assert.equal(await server.stop(), 0);
+
+      // Only a server told that a proxy fronts it takes the client's address from the proxy.
+      for (const trust of [false, true]) {
+        server = await startServer(dir, { ...settings, trust_forwarded_for: trust });
+        await fetch(`${server.url}/health`, { headers: { "x-forwarded-for": "203.0.113.9, 198.51.100.7" } });
+        assert.equal(await server.stop(), 0);
+        const line = server.log.map((l) => JSON.parse(l)).find((l) => l.path === "/health");
+        assert.equal(line.remote, trust ? "198.51.100.7" : "127.0.0.1");
+      }
 
       for (const bad of [{ no_such_setting: 1 }, { service_port: "8080" }, { username_min: 30, username_max: 10 }]) {
         writeFileSync(join(dir, "bad.json"), JSON.stringify(bad));
