@@ -110,6 +110,10 @@ std::string Lower(std::string_view _text) {
 
 }  // namespace
 
+std::map<std::string, std::string> ParseUrlEncoded(std::string_view _text) {
+    return ParseQuery(_text);
+}
+
 std::string RandomId() {
     unsigned char bytes[15];
     if (RAND_bytes(bytes, sizeof bytes) != 1) return {};
@@ -141,6 +145,7 @@ struct EngineIoServer::Core : std::enable_shared_from_this<EngineIoServer::Core>
     EngineIoOptions options;
     std::vector<std::unique_ptr<tcp::acceptor>> acceptors;
     std::map<std::string, EngineIoHandler*> routes;
+    HttpHandler fallback;
     std::unordered_map<std::string, std::shared_ptr<Session>> sessions;
     bool stopped = false;
 };
@@ -163,6 +168,23 @@ public:
         res->set(http::field::content_type, _type);
         res->body() = std::move(_body);
         res->keep_alive(_keep && keep_alive);
+        res->prepare_payload();
+        stream.expires_after(kWriteTimeout);
+        http::async_write(stream, *res, [self = shared_from_this(), res](beast::error_code _ec, std::size_t) {
+            if (_ec || !res->keep_alive()) {
+                self->Shutdown();
+                return;
+            }
+            self->ReadHeader();
+        });
+    }
+    void Reply(HttpReply _reply) {
+        auto res = std::make_shared<http::response<http::string_body>>(
+            static_cast<http::status>(_reply.status), version);
+        res->set(http::field::content_type, _reply.content_type);
+        for (auto& [name, value] : _reply.headers) res->insert(name, value);
+        res->body() = std::move(_reply.body);
+        res->keep_alive(keep_alive);
         res->prepare_payload();
         stream.expires_after(kWriteTimeout);
         http::async_write(stream, *res, [self = shared_from_this(), res](beast::error_code _ec, std::size_t) {
@@ -708,6 +730,18 @@ void Core::OnRequest(const std::shared_ptr<HttpConnection>& _conn) {
     const std::size_t question = target.find('?');
     const std::string path(target.substr(0, question));
     const auto route = routes.find(path);
+    if (!stopped && route == routes.end() && fallback && !websocket::is_upgrade(req)) {
+        HttpExchange exchange;
+        exchange.method = std::string(req.method_string());
+        exchange.path = path;
+        if (question != std::string_view::npos) exchange.query = ParseQuery(target.substr(question + 1));
+        for (const auto& field : req)
+            exchange.headers[Lower(field.name_string())] = std::string(field.value());
+        exchange.body = std::move(req.body());
+        exchange.remote = _conn->Remote();
+        fallback(exchange, [_conn](HttpReply _reply) { _conn->Reply(std::move(_reply)); });
+        return;
+    }
     if (stopped || route == routes.end()) {
         _conn->Reply(http::status::not_found, "not found", "text/plain");
         return;
@@ -823,6 +857,10 @@ EngineIoServer::~EngineIoServer() {
 
 void EngineIoServer::Route(std::string _path, EngineIoHandler& _handler) {
     core->routes[std::move(_path)] = &_handler;
+}
+
+void EngineIoServer::Fallback(HttpHandler _handler) {
+    core->fallback = std::move(_handler);
 }
 
 bool EngineIoServer::Listen(const std::string& _address, std::uint16_t _port, std::string* _error) {

@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "online/engineio_packet.h"
 
@@ -48,6 +50,28 @@ public:
     virtual void OnClose(const std::shared_ptr<EngineIoSession>& _session, std::string_view _reason) = 0;
 };
 
+// A plain HTTP request on a path no Engine.IO route serves, and the answer to it.
+struct HttpExchange {
+    std::string method;
+    std::string path;
+    std::map<std::string, std::string> query;
+    std::map<std::string, std::string> headers;  // names in lower case
+    std::string body;
+    std::string remote;
+};
+
+struct HttpReply {
+    int status = 200;
+    std::string body;
+    std::string content_type = "application/json";
+    std::vector<std::pair<std::string, std::string>> headers;
+};
+
+// Runs on the server's thread and answers by calling `_respond` once, on that thread too,
+// at once or later.
+using HttpHandler =
+    std::function<void(const HttpExchange& _request, std::function<void(HttpReply)> _respond)>;
+
 struct EngineIoOptions {
     std::chrono::milliseconds ping_interval{25000};
     std::chrono::milliseconds ping_timeout{20000};
@@ -73,6 +97,8 @@ public:
 
     // Serves sessions under a path such as "/socket.io/". The handler must outlive the server.
     void Route(std::string _path, EngineIoHandler& _handler);
+    // Serves every other path; without one they are answered 404.
+    void Fallback(HttpHandler _handler);
     // May be called for several addresses. Port 0 picks a free one; Port() tells which
     // the first address got.
     bool Listen(const std::string& _address, std::uint16_t _port, std::string* _error = nullptr);
@@ -90,5 +116,8 @@ private:
 // A session id nobody can guess: 20 characters of URL-safe base64 from the system's
 // cryptographic generator.
 std::string RandomId();
+
+// "a=1&b=x%20y" as a table; the first of repeated names wins, empty names are dropped.
+std::map<std::string, std::string> ParseUrlEncoded(std::string_view _text);
 
 }  // namespace twd

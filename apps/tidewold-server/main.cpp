@@ -1,24 +1,31 @@
-// tidewold-server: the online service. For now it serves the protocol conformance mode.
+// tidewold-server: the online service, or the Socket.IO layer alone for conformance suites.
 #include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
 
 #include "server/protocol_echo.h"
+#include "server/service_run.h"
 
 namespace {
 
 constexpr const char* kUsage =
-    "usage: tidewold-server --protocol-echo [--port N] [--address A]\n"
+    "usage: tidewold-server [--data DIR] [--config FILE]\n"
+    "       tidewold-server --protocol-echo [--port N] [--address A]\n"
+    "  --data DIR       the folder holding the service's database (default ./data; made if missing)\n"
+    "  --config FILE    the settings file (JSON; see docs/SERVER.md); without one, the defaults\n"
     "  --protocol-echo  serve only the Socket.IO layer, set up for protocol conformance suites\n"
-    "  --port N         listen on port N (default 3000; 0 picks a free port)\n"
-    "  --address A      listen on address A (default localhost: both loopback addresses)\n";
+    "  --port N         the echo mode's port (default 3000; 0 picks a free port)\n"
+    "  --address A      the echo mode's address (default localhost: both loopback addresses)\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    twd::ProtocolEchoOptions options;
+    twd::ProtocolEchoOptions echo_options;
+    twd::ServiceRunOptions service;
     bool echo = false;
+    bool echo_only = false;  // an option that only the echo mode takes
+    bool service_only = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg == "--protocol-echo") {
@@ -31,9 +38,17 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "not a port: %s\n", argv[i]);
                 return 2;
             }
-            options.port = static_cast<std::uint16_t>(port);
+            echo_options.port = static_cast<std::uint16_t>(port);
+            echo_only = true;
         } else if (arg == "--address" && i + 1 < argc) {
-            options.address = argv[++i];
+            echo_options.address = argv[++i];
+            echo_only = true;
+        } else if (arg == "--data" && i + 1 < argc) {
+            service.data_dir = argv[++i];
+            service_only = true;
+        } else if (arg == "--config" && i + 1 < argc) {
+            service.config_file = argv[++i];
+            service_only = true;
         } else if (arg == "--help" || arg == "-h") {
             std::fputs(kUsage, stdout);
             return 0;
@@ -42,10 +57,13 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    if (!echo) {
-        std::fputs("only --protocol-echo is served so far\n", stderr);
+    if (echo ? service_only : echo_only) {
+        std::fputs(
+            echo ? "--data and --config are for the service, not --protocol-echo\n"
+                 : "--port and --address are for --protocol-echo; the service reads them from --config\n",
+            stderr);
         std::fputs(kUsage, stderr);
         return 2;
     }
-    return twd::RunProtocolEcho(options);
+    return echo ? twd::RunProtocolEcho(echo_options) : twd::RunService(service);
 }

@@ -1,0 +1,63 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace twd {
+
+// One item the store offers; its code is type + "-" + name.
+struct StoreOffer {
+    std::int64_t id = 0;
+    std::string type;
+    std::string name;
+    std::int64_t price = 0;
+    std::string promo;
+};
+
+// Every setting of tidewold-server, with the defaults a fresh install runs on. The file
+// is a JSON object of these names; docs/SERVER.md describes each.
+struct ServiceConfig {
+    std::string service_address = "localhost";
+    std::uint16_t service_port = 8080;
+    std::string rooms_address = "localhost";
+    std::uint16_t rooms_port = 3000;
+    // Set when a TLS proxy fronts the service: the session cookie is then sent only over TLS.
+    bool cookie_secure = false;
+    // Set when a proxy fronts the service: the client's address is then the last one the
+    // proxy wrote in X-Forwarded-For, not the proxy's own.
+    bool trust_forwarded_for = false;
+    std::int64_t session_days = 30;
+    std::int64_t max_body = 65536;
+
+    int password_iterations = 600'000;
+    int login_attempts = 5;
+    std::int64_t login_window_seconds = 900;
+    std::int64_t starting_coins = 0;
+
+    std::string menu_online = "1";
+    std::string menu_store = "1";
+    int mm_quick = 1;
+    int mm_ranked = 1;
+    int mm_custom = 1;
+    int username_min = 4;
+    int username_max = 20;
+    std::int64_t friend_bonus_coins = 0;
+
+    int terms_version = 1;
+    std::string terms_details;
+    std::string terms_agree_word = "agree";
+
+    std::int64_t store_update_seconds = 86400;
+    std::vector<StoreOffer> store_items = {
+        {1, "castle", "marble", 500, ""},
+        {2, "castle", "timber", 400, "sale"},
+        {3, "medal", "anchor", 150, ""},
+        {4, "emote", "cheer", 200, ""},
+    };
+};
+
+// Reads a settings file over the defaults. False, with `_error` naming the setting, for
+// a file that is not a JSON object, an unknown name, a wrong type or a value out of range.
+bool LoadServiceConfig(const std::string& _text, ServiceConfig& _config, std::string& _error);
+
+}  // namespace twd

@@ -1,0 +1,145 @@
+#include "server/service_run.h"
+
+#include <sys/stat.h>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/signal_set.hpp>
+#include <boost/asio/thread_pool.hpp>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "server/engineio_server.h"
+#include "server/web_service.h"
+
+namespace twd {
+
+namespace {
+
+void LogLine(const nlohmann::json& _line) {
+    std::cerr << _line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+}
+
+std::int64_t Now() {
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+// The address the trusted proxy saw: the last of the list, which the client cannot write.
+std::string ForwardedFor(const HttpExchange& _request) {
+    const auto it = _request.headers.find("x-forwarded-for");
+    if (it == _request.headers.end()) return _request.remote;
+    const auto comma = it->second.rfind(',');
+    std::string last = it->second.substr(comma == std::string::npos ? 0 : comma + 1);
+    while (!last.empty() && last.front() == ' ') last.erase(0, 1);
+    while (!last.empty() && last.back() == ' ') last.pop_back();
+    return last.empty() ? _request.remote : last.substr(0, 64);
+}
+
+bool ReadFile(const std::string& _path, std::string& _text) {
+    std::ifstream in(_path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream out;
+    out << in.rdbuf();
+    _text = out.str();
+    return !in.bad();
+}
+
+}  // namespace
+
+int RunService(const ServiceRunOptions& _options) {
+    ServiceConfig config;
+    if (!_options.config_file.empty()) {
+        std::string text;
+        std::string error;
+        if (!ReadFile(_options.config_file, text)) {
+            LogLine({{"event", "config-failed"}, {"detail", "cannot read " + _options.config_file}});
+            return 2;
+        }
+        if (!LoadServiceConfig(text, config, error)) {
+            LogLine({{"event", "config-failed"}, {"detail", error}});
+            return 2;
+        }
+    }
+    // The data folder holds accounts: only its owner may read it.
+    if (mkdir(_options.data_dir.c_str(), 0700) != 0 && errno != EEXIST) {
+        LogLine({{"event", "data-failed"}, {"detail", std::strerror(errno)}});
+        return 1;
+    }
+    std::string error;
+    auto store = OpenSqliteStore(_options.data_dir + "/tidewold.sqlite3", &error);
+    if (!store) {
+        LogLine({{"event", "store-failed"}, {"detail", error}});
+        return 1;
+    }
+
+    boost::asio::io_context io(1);
+    WebService service(*store, config, Now);
+    EngineIoOptions engine;
+    engine.max_payload = static_cast<std::size_t>(config.max_body);
+    engine.log = [](std::string_view _event, std::string_view _detail) {
+        LogLine({{"event", _event}, {"detail", _detail}});
+    };
+    EngineIoServer server(io, engine);
+    // Password hashing is slow by design: it runs on its own threads.
+    boost::asio::thread_pool hashing(2);
+    const WebService::Offload offload = [&io, &hashing](std::function<void()> _slow,
+                                                        std::function<void()> _then) {
+        boost::asio::post(hashing, [&io, slow = std::move(_slow), then = std::move(_then)]() mutable {
+            slow();
+            boost::asio::post(io, std::move(then));
+        });
+    };
+    const bool forwarded = config.trust_forwarded_for;
+    server.Fallback([&service, &offload, forwarded](const HttpExchange& _received,
+                                                    std::function<void(HttpReply)> _respond) {
+        const auto start = std::chrono::steady_clock::now();
+        HttpExchange _request = _received;
+        if (forwarded) _request.remote = ForwardedFor(_received);
+        // Never the body, the query or the cookies: they may hold passwords and sessions.
+        nlohmann::json line = {{"event", "http"},
+                               {"method", _request.method},
+                               {"path", _request.path.substr(0, 200)},
+                               {"remote", _request.remote}};
+        service.Serve(
+            _request,
+            [start, line = std::move(line), respond = std::move(_respond)](HttpReply _reply) mutable {
+                const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(
+                                        std::chrono::steady_clock::now() - start)
+                                        .count();
+                line["status"] = _reply.status;
+                line["ms"] = static_cast<double>(micros) / 1000.0;
+                LogLine(line);
+                respond(std::move(_reply));
+            },
+            offload);
+    });
+
+    const bool both = config.service_address == "localhost";
+    if (!server.Listen(both ? "127.0.0.1" : config.service_address, config.service_port, &error)) {
+        LogLine({{"event", "listen-failed"}, {"detail", error}});
+        return 1;
+    }
+    if (both) server.Listen("::1", server.Port());
+
+    boost::asio::signal_set signals(io, SIGINT, SIGTERM);
+    signals.async_wait([&](const boost::system::error_code&, int _signal) {
+        LogLine({{"event", "stopping"}, {"signal", _signal}});
+        server.Stop();
+        hashing.stop();
+        io.stop();
+    });
+    std::cout << nlohmann::json({{"event", "listening"}, {"mode", "service"}, {"port", server.Port()}}).dump()
+              << std::endl;
+    io.run();
+    return 0;
+}
+
+}  // namespace twd

@@ -1,0 +1,75 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "server/engineio_server.h"
+#include "server/service_config.h"
+#include "server/store.h"
+
+namespace twd {
+
+// The service's HTTP endpoints: the online settings, local sign-in, sessions, the user's
+// record, items, loadout and the store. Requests come parsed; the answer is built at once.
+class WebService {
+public:
+    // `_clock` gives seconds since 1970.
+    WebService(Store& _store, ServiceConfig _config, std::function<std::int64_t()> _clock);
+
+    using Respond = std::function<void(HttpReply)>;
+    // Runs `_slow` away from the serving thread, then `_then` back on it.
+    using Offload = std::function<void(std::function<void()> _slow, std::function<void()> _then)>;
+
+    // Answers through `_respond`, on the serving thread. Password work goes through
+    // `_offload` so one sign-in does not hold up every other request.
+    void Serve(const HttpExchange& _request, const Respond& _respond, const Offload& _offload);
+    // The same, all at once.
+    HttpReply Handle(const HttpExchange& _request);
+
+    static constexpr const char* kCookie = "tidewold_session";
+
+private:
+    struct Attempts {
+        int failures = 0;
+        std::int64_t since = 0;
+    };
+
+    // A local sign-in between its checks and its answer.
+    struct SignIn {
+        std::map<std::string, std::string> form;
+        std::string login;
+        std::string password;
+        bool create = false;
+        std::string name_key;
+        std::string address_key;
+        std::int64_t user = -1;
+        std::string stored;  // the hash to check, or the new one
+        bool good = false;
+    };
+
+    HttpReply Answer(const HttpExchange& _request);
+    void AuthLocal(const HttpExchange& _request, const Respond& _respond, const Offload& _offload);
+    HttpReply FinishSignIn(const SignIn& _work);
+    HttpReply Login(const HttpExchange& _request);
+    HttpReply Logout(const HttpExchange& _request);
+    HttpReply StoreOffer() const;
+    // Grants the friends bonus to either user who now has enough friends.
+    void Befriended(std::int64_t _a, std::int64_t _b);
+    HttpReply Friends(const std::string& _path, const std::map<std::string, std::string>& _form,
+                      const StoredUser& _user);
+
+    std::optional<std::int64_t> SessionUser(const HttpExchange& _request);
+    bool Limited(const std::string& _key, int _limit);
+    void Failed(const std::string& _key);
+
+    Store& store;
+    ServiceConfig config;
+    std::function<std::int64_t()> clock;
+    std::unordered_map<std::string, Attempts> attempts;
+    std::string decoy;  // checked against when the name is unknown
+};
+
+}  // namespace twd
