@@ -21,7 +21,7 @@ namespace {
 // The toolbar in interface units: slots side by side at the bottom, groups open upwards.
 constexpr float kPitch = 1.6f;
 constexpr float kIconScale = 1.3f;
-constexpr float kBottomMargin = 1.15f;
+constexpr float kBottomMargin = 1.95f;
 constexpr float kDepthActive = -5.0f;
 constexpr float kDepthOther = -4.8f;
 constexpr float kDetailActive = 0.687f;
@@ -103,7 +103,7 @@ Node* UIEditor::Button(Node* _parent, const std::string& _tool, float _x, float 
     back->sprite.name = "solid";
     back->colour = {44, 58, 66, 230};
     back->scale = {kIconScale * 8, kIconScale * 8};
-    back->position = {-kIconScale * 0.5f, -kIconScale * 0.5f, 0.02f};
+    back->position = {0, 0, 0.02f};
     Node* icon = b->AddChild("Icon");
     icon->scale = {kIconScale, kIconScale};
     IconSet(icon, _tool);
@@ -157,16 +157,18 @@ void UIEditor::Build() {
     Node* clear = Button(toolbar_, "clear", left + 5 * kPitch, 0);
     tools.push_back(clear);
     tools.push_back(groups.back().items[0]);
-    colour_button = Button(toolbar_, "colour", left + 4 * kPitch, kPitch * 2.5f);
+    // The colour chooser stands at the toolbar's right end, clear of the groups.
+    colour_button = Button(toolbar_, "colour", left + slots * kPitch + 0.2f, 0);
     Node* flag = colour_button->AddChild("Flag");
     flag->sprite.name = "solid";
-    flag->scale = {kIconScale * 2.2f, kIconScale * 1.6f};
-    flag->position = {-kIconScale * 0.12f, kIconScale * 0.05f, -0.015f};
+    // Over the flag cloth of the icon (7 × 5 of its 16 pixels, a little above the middle).
+    flag->scale = {kIconScale * 8 * 7 / 16, kIconScale * 8 * 5 / 16};
+    flag->position = {kIconScale * 0.03f, kIconScale * 0.19f, -0.015f};
     colour_button->active = false;
     caption_ = toolbar_->AddChild("Caption");
     caption_->has_text = true;
     caption_->text.size = 0.6f;
-    caption_->position = {0, -kPitch * 0.62f, kDepthOther};
+    caption_->position = {0, -kPitch * 0.6f, kDepthOther};
     caption_->colour = {240, 236, 220, 255};
     caption_->collider.width = slots * kPitch;
     caption_->collider.height = 0.5f;
@@ -174,12 +176,13 @@ void UIEditor::Build() {
 
     size_dialog_ = ui.root()->AddChild("Size Dialog");
     size_dialog_->active = false;
-    size_dialog_->position = {0, 0, -3.0f};
+    size_dialog_->position = {0, 0, -7.0f};
     Node* fill = size_dialog_->AddChild("Fill");
     fill->sprite.name = "solid";
     fill->colour = {30, 40, 48, 240};
-    fill->scale = {40, 22};
-    fill->position = {-10, -5, 0.05f};
+    // Plain squares are centred and two source pixels wide: 8 of scale make a unit.
+    fill->scale = {136, 84};
+    fill->position = {0, 0.6f, 0.05f};
     Node* title = size_dialog_->AddChild("Title");
     title->has_text = true;
     title->text.size = 0.8f;
