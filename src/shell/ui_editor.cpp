@@ -394,7 +394,7 @@ void UIEditor::SizeDialog(bool _show) {
     if (size_dialog_) size_dialog_->active = _show;
 }
 
-void UIEditor::LoadEditorMap(const std::string& _name, std::unique_ptr<Map> _map) {
+void UIEditor::LoadEditorMap(std::string _name, std::unique_ptr<Map> _map) {
     Match& m = app.match;
     m.MatchUnload(true);
     ui.submenu = "editor";

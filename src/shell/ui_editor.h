@@ -69,7 +69,8 @@ private:
     void Generate();
     void Delete();
     // Starts an editor visit of the map now in the match.
-    void LoadEditorMap(const std::string& _name, std::unique_ptr<Map> _map);
+    // The name is taken by value: it is often the match's own, which the unload clears.
+    void LoadEditorMap(std::string _name, std::unique_ptr<Map> _map);
     Group* GroupOf(const Node* _button);
 
     Node* toolbar_ = nullptr;
