@@ -174,6 +174,16 @@ void UIEditor::Build() {
     caption_->collider.height = 0.5f;
     caption_->values["fit"] = "box";
 
+    // The match's own buttons are away while editing; this one opens the pause menu, whose
+    // exit saves the map.
+    pause_ = ui.root()->AddChild("Editor Pause");
+    pause_->active = false;
+    Node* pause = pause_->AddChild("Pause");
+    pause->sprite.name = "pause";
+    pause->scale = {kIconScale, kIconScale};
+    pause->collider.enabled = true;
+    pause->collider.width = pause->collider.height = 1.0f;
+
     size_dialog_ = ui.root()->AddChild("Size Dialog");
     size_dialog_->active = false;
     size_dialog_->position = {0, 0, -7.0f};
@@ -239,6 +249,10 @@ void UIEditor::Update() {
                        ui.MenuState("Menu - Match");
     const float half_h = Scene::kScreenUnits * 0.5f;
     toolbar_->position = {0, -half_h + kBottomMargin, kDepthOther};
+    const int sw = app.platform.ScreenWidth(), sh = app.platform.ScreenHeight();
+    const float half_w = sh > 0 ? half_h * static_cast<float>(sw) / static_cast<float>(sh) : 10.0f;
+    pause_->active = toolbar_->active;
+    pause_->position = {half_w - 1.2f, half_h - 1.2f, kDepthOther};
     if (size_open_ && ui.submenu != "maps") size_open_ = false;
     size_dialog_->active = size_open_ && !ui.overlay_active();
 }

@@ -75,6 +75,7 @@ private:
 
     Node* toolbar_ = nullptr;
     Node* caption_ = nullptr;
+    Node* pause_ = nullptr;
     Node* size_dialog_ = nullptr;
     bool toolbar_wanted_ = true;
     bool size_open_ = false;
