@@ -494,9 +494,10 @@ void UIMap::FocusSet(Castle* _castle, Knight* _unit) {
         return;
     }
     if (m.menu_map()) return;
-    if (editor() && editor_tools) editor_tools->ToolbarShow(false);
     EmbarkIconsClear();
     if (!again) FocusClear();
+    // After the clearing, which shows the toolbar again: a selection keeps it away.
+    if (editor() && editor_tools) editor_tools->ToolbarShow(false);
 
     Player* cl = client();
     const GameData& gd = m.gamedata();
