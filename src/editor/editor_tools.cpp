@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "generation/generator.h"
 #include "platform/log.h"
 #include "platform/scene.h"
 #include "simulation/castle.h"
@@ -200,6 +201,14 @@ void EditorTools::NewMap(Map& _map, int _width, int _height) {
     _map.height = _height;
     _map.cam_start_x = static_cast<float>(_width / 2);
     _map.cam_start_y = static_cast<float>(_height / 2);
+}
+
+void EditorTools::Generate(Map& _map, int _width, int _height) {
+    NewMap(_map, _width, _height);
+    constexpr int kPlayers = 4;
+    MapGenerator(_map).Generate(_width, _height, kPlayers);
+    for (int p = 0; p < kPlayers; ++p)
+        _map.obj_players.push_back(PlayerExport(p, p, p, "", 5, 5, 5, 5, -1, -1));
 }
 
 }  // namespace twd

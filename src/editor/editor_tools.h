@@ -35,6 +35,9 @@ public:
     static Player* PlayerFor(Match& _m, int _colour_no, bool _for_castle);
     // A new editor map: all shallow sea, no fog, the camera on its middle.
     static void NewMap(Map& _map, int _width, int _height);
+    // A new island for four players, each seated so the castles and knights drawn for them
+    // are kept when the map loads.
+    static void Generate(Map& _map, int _width, int _height);
 };
 
 }  // namespace twd

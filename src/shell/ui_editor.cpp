@@ -4,7 +4,6 @@
 #include <memory>
 
 #include "editor/editor_tools.h"
-#include "generation/generator.h"
 #include "platform/files.h"
 #include "platform/platform.h"
 #include "shell/app.h"
@@ -444,8 +443,7 @@ void UIEditor::Generate() {
     const Match& m = app.match;
     if (!m.map) return;
     auto map = std::make_unique<Map>();
-    EditorTools::NewMap(*map, m.map->width, m.map->height);
-    MapGenerator(*map).Generate(map->width, map->height, 4);
+    EditorTools::Generate(*map, m.map->width, m.map->height);
     LoadEditorMap(m.map_load_name, std::move(map));
 }
 

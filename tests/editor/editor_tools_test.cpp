@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "simulation/castle.h"
 #include "simulation/helpers.h"
 #include "simulation/knight.h"
@@ -143,6 +145,20 @@ TEST(EditorTools, TappedKnightsStepTheirHealthAndClearRemovesThem) {
     EXPECT_FALSE(EditorTools::CastleTap(m, c, "land"));
     EXPECT_TRUE(EditorTools::CastleTap(m, c, "clear"));
     EXPECT_EQ(At(s, 2, 3)->castle, nullptr);
+}
+
+TEST(EditorTools, AGeneratedMapSeatsEveryCastleOwner) {
+    Map map;
+    EditorTools::Generate(map, 30, 30);
+    EXPECT_FALSE(map.fog);
+    EXPECT_EQ(map.cam_start_x, 15);
+    ASSERT_EQ(map.obj_players.size(), 4u);
+    ASSERT_FALSE(map.obj_castles.empty());
+    for (const CastleExport& c : map.obj_castles) {
+        const bool seated = std::any_of(map.obj_players.begin(), map.obj_players.end(),
+                                        [&](const PlayerExport& _p) { return _p.id == c.player_id; });
+        EXPECT_TRUE(seated) << "castle at " << c.x << ":" << c.y;
+    }
 }
 
 }  // namespace
