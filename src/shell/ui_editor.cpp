@@ -25,6 +25,7 @@ constexpr float kDepthActive = -5.0f;
 constexpr float kDepthOther = -4.8f;
 constexpr float kDetailActive = 0.687f;
 constexpr float kDetailOther = 0.583f;
+constexpr double kAutosaveSeconds = 20.0;
 
 struct ToolArt {
     const char* tool;
@@ -244,6 +245,16 @@ void UIEditor::Update() {
     if (!toolbar_) return;
     Match& m = app.match;
     const bool editing = ui.submenu == "editor" && m.editor && m.map && m.map->loaded && !m.loading;
+    // The map is kept every 20 s of editing (the match's own clock stands still here).
+    if (editing && !m.paused && !m.map_load_name.empty()) {
+        save_timer_ += m.FrameTime();
+        if (save_timer_ >= kAutosaveSeconds) {
+            save_timer_ = 0;
+            app.Save(m.map_load_name, false, false);
+        }
+    } else if (!editing) {
+        save_timer_ = 0;
+    }
     toolbar_->active = editing && toolbar_wanted_ && !ui.overlay_active() && !ui.pause_open() &&
                        ui.MenuState("Menu - Match");
     const float half_h = Scene::kScreenUnits * 0.5f;

@@ -79,6 +79,7 @@ private:
     Node* size_dialog_ = nullptr;
     bool toolbar_wanted_ = true;
     bool size_open_ = false;
+    double save_timer_ = 0;
     // The file a new map will be saved as.
     std::string new_name_;
 };
