@@ -186,6 +186,10 @@ bool ScriptRunner::PagePredicate(const std::string& _name) const {
     if (_name == "match")
         return ui.submenu.empty() && !app_.match.menu_map() && !app_.match.loading && app_.match.map &&
                app_.match.map->loaded && !ui.pause_open();
+    // An editor visit whose map has loaded.
+    if (_name == "editor")
+        return ui.submenu == "editor" && !app_.match.loading && app_.match.map && app_.match.map->loaded &&
+               ui.MenuState("Menu - Match");
     return ui.submenu == _name;
 }
 
@@ -268,16 +272,42 @@ bool ScriptRunner::Line(const std::string& _raw, std::string* _why) {
         platform_.input().Push(e);
         return Frames(1) || fail("the game closed");
     }
-    if (cmd == "drag") {
+    if (cmd == "long-tap-tile") {
+        float x, y;
+        if (!number(0, &x) || !number(1, &y) || args.size() != 2) return fail("long-tap-tile needs X Y");
+        InputEvent e;
+        e.kind = InputKind::LongTap;
+        e.position = platform_.scene().camera.WorldToScreen(
+            {std::floor(x) + 0.5f, std::floor(y) + 0.5f}, platform_.ScreenWidth(), platform_.ScreenHeight());
+        platform_.input().Push(e);
+        return Frames(1) || fail("the game closed");
+    }
+    if (cmd == "drag" || cmd == "drag-tiles") {
+        // "drag-tiles" goes from tile centre to tile centre; "Ctrl" first holds Control, and
+        // "touch" first drags with a finger instead of the mouse.
+        bool control = false, touch = false;
+        while (!args.empty() && (args[0] == "Ctrl" || args[0] == "touch")) {
+            (args[0] == "Ctrl" ? control : touch) = true;
+            args.erase(args.begin());
+        }
         float x1, y1, x2, y2;
         if (args.size() != 4 || !number(0, &x1) || !number(1, &y1) || !number(2, &x2) || !number(3, &y2))
-            return fail("drag needs X1 Y1 X2 Y2");
-        const int steps = 6;
+            return fail(cmd + " needs X1 Y1 X2 Y2");
+        if (cmd == "drag-tiles") {
+            const int sw = platform_.ScreenWidth(), sh = platform_.ScreenHeight();
+            const Camera& cam = platform_.scene().camera;
+            const Vec2 a = cam.WorldToScreen({std::floor(x1) + 0.5f, std::floor(y1) + 0.5f}, sw, sh);
+            const Vec2 b = cam.WorldToScreen({std::floor(x2) + 0.5f, std::floor(y2) + 0.5f}, sw, sh);
+            x1 = a.x, y1 = a.y, x2 = b.x, y2 = b.y;
+        }
+        // Short steps, so a drag over tiles crosses each of them.
+        const int steps = std::max(6, static_cast<int>(std::ceil(std::hypot(x2 - x1, y2 - y1) / 8.0f)));
         Vec2 last{x1, y1};
         auto push = [&](InputKind _kind, Vec2 _at) {
             InputEvent e;
             e.kind = _kind;
-            e.mouse = true;
+            e.mouse = !touch;
+            e.control = control;
             e.start = {x1, y1};
             e.position = _at;
             e.delta = {_at.x - last.x, _at.y - last.y};

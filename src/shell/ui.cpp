@@ -10,6 +10,7 @@
 #include "shell/app.h"
 #include "shell/game_text.h"
 #include "shell/text_fit.h"
+#include "shell/ui_editor.h"
 #include "shell/ui_input_text.h"
 #include "world/map.h"
 #include "world/palette.h"
@@ -51,7 +52,14 @@ void Collect(Node* _n, std::vector<Node*>& _out) {
 
 }  // namespace
 
-UI::UI(App& _app) : app(_app), map(_app, *this), skirmish(_app, *this), files(_app, *this) {}
+UI::UI(App& _app)
+    : app(_app),
+      map(_app, *this),
+      skirmish(_app, *this),
+      files(_app, *this),
+      editor(std::make_unique<UIEditor>(_app, *this)) {
+    map.editor_tools = editor.get();
+}
 
 UI::~UI() = default;
 
@@ -184,8 +192,7 @@ void UI::Layout() {
 
 void UI::HandleInput(const Input& _input) {
     if (!root_) return;
-    const bool over_map =
-        !app.match.menu_map() && !app.match.loading && submenu.empty() && !overlay_active() && !pause_open();
+    const bool over_map = map_open();
     for (const InputEvent& e : _input.events()) {
         switch (e.kind) {
             case InputKind::Tap:
@@ -279,6 +286,11 @@ void UI::Escape() {
         OverlayAnswer(overlay_tag, false);
         return;
     }
+    if (submenu == "editor" && !MenuState("Loading")) {
+        // The editor is left through its pause menu, which saves the map.
+        PauseSet(!pause_open());
+        return;
+    }
     if (!submenu.empty() || MenuState("Loading")) {
         if (submenu == "friends") {
             MenuSet("online");
@@ -336,7 +348,7 @@ bool UI::OnPrimary(float _x, float _y) {
     // A tap beside a focused text field ends the typing.
     if (input_focus_) InputFocusClear();
     // While a page, the pause menu or the overlay covers the map, the map takes no taps.
-    if (overlay_active() || !submenu.empty() || pause_open()) return false;
+    if (!map_open()) return false;
     return map.OnPrimary(scene.PointQuery({_x, _y}), _x, _y);
 }
 
@@ -367,8 +379,14 @@ bool UI::OnInterface(Node* _hit) {
         return true;
     }
     if (skirmish.OnTap(_hit)) return true;
+    if (editor->OnTap(_hit)) return true;
     if (files.OnTap(_hit)) return true;
     return false;
+}
+
+bool UI::map_open() const {
+    return !app.match.menu_map() && !app.match.loading && (submenu.empty() || submenu == "editor") &&
+           !overlay_active() && !pause_open();
 }
 
 bool UI::OnOverlay(Node* _hit) {
@@ -471,7 +489,11 @@ bool UI::OnMenuButton(Node* _hit) {
         map.FocusClear();
         settings_shown = false;
         PagesShow();
-        // The editor's own save-and-leave comes with the editor.
+        if (submenu == "editor") {
+            Click();
+            editor->SaveAndLeave();
+            return true;
+        }
         OverlayConfirm("match-quit", TextCode("confirm_quit"), TextCode("yes"), TextCode("button_cancel"));
     } else if (n == "colour_left" || n == "colour_right") {
         app.ColoursSet(Palette::CurrentNo() + (n == "colour_left" ? -1 : 1));
@@ -921,6 +943,7 @@ void UI::Update() {
     double now = app.platform.clock().real_time;
     for (auto& f : fields_) f->Update(now);
     map.Update();
+    editor->Update();
 }
 
 }  // namespace twd

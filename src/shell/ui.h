@@ -15,6 +15,7 @@ namespace twd {
 
 class App;
 class GameText;
+class UIEditor;
 class UIInputText;
 
 // The interface: the menu pages over the menu map, the pause menu, the confirmation
@@ -39,6 +40,7 @@ public:
     UIMap map;
     UISkirmish skirmish;
     UIFiles files;
+    std::unique_ptr<UIEditor> editor;
 
     // Builds the pages (once, on the first frame) and registers their texts.
     void Build();
@@ -71,6 +73,8 @@ public:
     // The pause menu's "Pause" (true) and "Close" (false).
     void PauseSet(bool _pause);
     bool pause_open() const { return MenuState("Menu - Pause"); }
+    // The map takes taps and gestures: a match or the editor with no page over it.
+    bool map_open() const;
     // Leaves the match for the main menu.
     void MatchQuit();
 

@@ -182,8 +182,6 @@ void UIFiles::MapDisplay(bool _hide_new) {
     }
     Pack(page->Find("Slots"));
     if (Node* d = page->FindDeep("Damaged")) d->active = false;
-    // The editor itself comes later; its list says so instead of offering a dead end.
-    if (Node* later = page->FindDeep("Editor Later")) later->active = !_hide_new;
 }
 
 void UIFiles::LoadFocus(Node* _slot) {

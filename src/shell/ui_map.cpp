@@ -340,6 +340,16 @@ bool UIMap::OnPrimaryFrom(Node* _hit, float _x, float _y, int _rule) {
         FocusClear();
         return true;
     }
+    if (editor() && (tag == "unit" || tag == "castle")) {
+        // The tool takes the tap first; a castle it leaves is selected, a knight's tile edited.
+        if (editor_tools && editor_tools->ObjectTap(tapped_knight, tapped_castle)) return true;
+        if (tapped_castle) {
+            FocusSet(tapped_castle, nullptr);
+        } else if (GameTile* t = TileAt(_x, _y)) {
+            MapInteract(t);
+        }
+        return true;
+    }
     if (tag == "unit" && !editor()) {  // 17
         GameTile* t = TileAt(_x, _y);
         if (focus_unit && cl && focus_unit->player == cl && t && t != focus_unit->coord.tile) {
@@ -484,9 +494,10 @@ void UIMap::FocusSet(Castle* _castle, Knight* _unit) {
         return;
     }
     if (m.menu_map()) return;
-    if (editor() && editor_tools) editor_tools->ToolbarShow(false);
     EmbarkIconsClear();
     if (!again) FocusClear();
+    // After the clearing, which shows the toolbar again: a selection keeps it away.
+    if (editor() && editor_tools) editor_tools->ToolbarShow(false);
 
     Player* cl = client();
     const GameData& gd = m.gamedata();

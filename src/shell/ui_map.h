@@ -27,6 +27,8 @@ public:
     virtual void ToolbarShow(bool _show) = 0;
     // The running tool acts on a tile (a tap, or each new tile of a tool drag).
     virtual void ToolAct(GameTile* _tile) = 0;
+    // A knight or castle tapped while editing; true when the tool used the tap.
+    virtual bool ObjectTap(Knight* /*_knight*/, Castle* /*_castle*/) { return false; }
 };
 
 // What a tap, drag or key does on the map itself: selection and its panel, orders to the
