@@ -23,7 +23,10 @@ struct App::Adapters {
         explicit Shell(App& _app) : app(_app) {}
         // The campaign's script and records come with the campaign.
         void Tutorial(Match&) override {}
-        void QuestComplete(int) override {}
+        void QuestComplete(int _tutorial_no) override {
+            app.ui.quests.Progress().Complete(_tutorial_no);
+            app.ui.quests.Display();
+        }
         void LoadMenuMap(bool _menu_reset) override { app.LoadMenuMap(_menu_reset); }
         void Save(const std::string& _name) override { app.Save(_name, false, false); }
         bool MenuResetTake() override {

@@ -51,7 +51,8 @@ void Collect(Node* _n, std::vector<Node*>& _out) {
 
 }  // namespace
 
-UI::UI(App& _app) : app(_app), map(_app, *this), skirmish(_app, *this), files(_app, *this) {}
+UI::UI(App& _app)
+    : app(_app), map(_app, *this), skirmish(_app, *this), files(_app, *this), quests(_app, *this) {}
 
 UI::~UI() = default;
 
@@ -75,6 +76,7 @@ void UI::Build() {
     }
     TabsRegister("settings", Page("settings"), {"main", "more", "user"});
     TabsRegister("quests", Page("quests"), {"quests", "raids", "sieges"});
+    quests.Build(Page("quests"));
     if (Node* device = Page("settings")->FindDeep("Device"); device && device->has_text)
         device->text.value = app.platform.device().Model();
     InputTextDetails("username");
@@ -323,6 +325,7 @@ bool UI::OnInterface(Node* _hit) {
     }
     if (skirmish.OnTap(_hit)) return true;
     if (files.OnTap(_hit)) return true;
+    if (quests.OnTap(_hit)) return true;
     return false;
 }
 
@@ -631,6 +634,11 @@ void UI::MenuCheck(const std::string& _menu) {
                    TextCode("button_cancel"), true);
 }
 
+std::string UI::TabCurrent(const std::string& _menu) const {
+    auto it = tabs_.find(_menu);
+    return it == tabs_.end() ? std::string() : it->second.current;
+}
+
 void UI::TabsRegister(const std::string& _menu, Node* _page, std::vector<std::string> _tabs) {
     Tabs& t = tabs_[_menu];
     t.page = _page;
@@ -656,6 +664,7 @@ void UI::MenuTabsSet(const std::string& _menu, const std::string& _tab) {
                 if (Node* mark = t.page->Find("Tab Mark")) mark->position.x = button->position.x;
         }
     }
+    if (_menu == "quests") quests.Display();
 }
 
 void UI::PauseSet(bool _pause) {
@@ -684,16 +693,8 @@ void UI::MatchQuit() {
 }
 
 void UI::QuestsReset() {
-    Prefs& prefs = app.platform.prefs();
-    for (const char* key : {"quests_completed", "raids_completed", "sieges_completed"}) prefs.DeleteKey(key);
-    for (const char* kind : {"Quest-", "Raid-", "Siege-"}) {
-        for (int i = 0; i < 100; ++i) {
-            char number[8];
-            std::snprintf(number, sizeof number, "%02d", i);
-            prefs.DeleteKey(std::string(kind) + number);
-        }
-    }
-    prefs.Save();
+    quests.Progress().Reset();
+    quests.Display();
 }
 
 void UI::OverlayConfirm(const std::string& _tag_name, const std::string& _text_code,

@@ -9,6 +9,7 @@
 #include "platform/scene.h"
 #include "shell/ui_files.h"
 #include "shell/ui_map.h"
+#include "shell/ui_quests.h"
 #include "shell/ui_skirmish.h"
 
 namespace twd {
@@ -39,6 +40,7 @@ public:
     UIMap map;
     UISkirmish skirmish;
     UIFiles files;
+    UIQuests quests;
 
     // Builds the pages (once, on the first frame) and registers their texts.
     void Build();
@@ -67,6 +69,8 @@ public:
     // Tab headers of "quests" and "settings" (and of pages that register theirs).
     void MenuTabsSet(const std::string& _menu, const std::string& _tab);
     // A page's tab header: its buttons "three-a" … (or "two-a" …) and groups "Tab <name>".
+    // The tab a page shows now ("" when it has none).
+    std::string TabCurrent(const std::string& _menu) const;
     void TabsRegister(const std::string& _menu, Node* _page, std::vector<std::string> _tabs);
     // The pause menu's "Pause" (true) and "Close" (false).
     void PauseSet(bool _pause);
