@@ -52,7 +52,12 @@ void Collect(Node* _n, std::vector<Node*>& _out) {
 }  // namespace
 
 UI::UI(App& _app)
-    : app(_app), map(_app, *this), skirmish(_app, *this), files(_app, *this), quests(_app, *this) {}
+    : app(_app),
+      map(_app, *this),
+      skirmish(_app, *this),
+      files(_app, *this),
+      quests(_app, *this),
+      tutorial(_app, *this) {}
 
 UI::~UI() = default;
 
@@ -315,6 +320,7 @@ bool UI::OnInterface(Node* _hit) {
         }
         return true;
     }
+    if (tutorial.OnTap(_hit)) return true;
     if (OnTab(_hit)) return true;
     if (OnMenuButton(_hit)) return true;
     if (OnSettings(_hit)) return true;
@@ -675,9 +681,9 @@ void UI::PauseSet(bool _pause) {
     if (_pause) {
         MenuTabsSet("settings", "main");
         SettingsAudio(false);
-        int tutorial = m.map ? m.map->tutorial_no : 0;
+        int mission_no = m.map ? m.map->tutorial_no : 0;
         if (Node* save = Page("settings")->FindDeep("menu-save"))
-            save->active = !online && !m.editor && (tutorial == 0 || tutorial > 3);
+            save->active = !online && !m.editor && (mission_no == 0 || mission_no > 3);
         map.FocusClear();
         TitleSet(online ? TextCode("menu_online") : TextCode("menu_paused"));
         MenuTrigger("pause");
@@ -874,6 +880,11 @@ void UI::Update() {
     double now = app.platform.clock().real_time;
     for (auto& f : fields_) f->Update(now);
     map.Update();
+    // The lesson's marks belong to a mission: any other map shows none of them.
+    if (!m.quest_map() || m.menu_map() || m.loading)
+        tutorial.Clear();
+    else
+        tutorial.Update();
 }
 
 }  // namespace twd

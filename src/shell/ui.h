@@ -11,6 +11,7 @@
 #include "shell/ui_map.h"
 #include "shell/ui_quests.h"
 #include "shell/ui_skirmish.h"
+#include "shell/ui_tutorial.h"
 
 namespace twd {
 
@@ -41,6 +42,7 @@ public:
     UISkirmish skirmish;
     UIFiles files;
     UIQuests quests;
+    UITutorial tutorial;
 
     // Builds the pages (once, on the first frame) and registers their texts.
     void Build();
