@@ -41,6 +41,15 @@ void UIQuests::Build(Node* _page) {
             icons[s].push_back(b);
         }
     }
+    // The main menu's hint beside the campaign entry, for players who have not begun.
+    if (Node* main = ui.Page("main"))
+        if (Node* entry = main->FindDeep("Button Quests"); entry && !entry->Find("Quest Indicator")) {
+            Node* hint = entry->AddChild("Quest Indicator");
+            hint->sprite.name = "mission-focus";
+            hint->position = {4.05f, 0, -0.05f};
+            hint->rotation = -90;
+            hint->scale = {1.0f, 1.0f};
+        }
     focus = _page->Find("Quest Focus");
     error_line = _page->Find("Mission Error");
     Display();

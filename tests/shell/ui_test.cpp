@@ -355,6 +355,8 @@ TEST_F(UIFixture, CampaignButtonsShowTicksPadlocksAndTheNextMission) {
     prefs.SetInt("Quest-03", 1);
     prefs.SetString("Raid-01", "1");  // not ours: no tick
     Run("tap Button Quests\nexpect-page quests");
+    // Past the first lessons the main menu no longer points at the campaign.
+    EXPECT_FALSE(Named("Quest Indicator")->active);
     auto& quests = ui().quests.icons[0];
     ASSERT_GE(quests.size(), 7u);
     for (int i = 0; i < 7; ++i) {
