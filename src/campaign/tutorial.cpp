@@ -356,7 +356,8 @@ void Tutorial::Mission1(Match& _m, int _step) {
         case 18:
             Show("quest_013", true);
             view.SetIndicator(true, false, 0.25f, 1, 90, ArrowOn::kHudX, nullptr, 0);
-            view.SetIndicator(true, true, 1, 0.25f, 0, ArrowOn::kHudY, nullptr, 0);
+            // Our y bar stands at the screen's right edge: its arrow comes from the left.
+            view.SetIndicator(true, true, 1, 0.25f, 180, ArrowOn::kHudY, nullptr, 0);
             _m.TutorialStep(1);
             break;
         case 20:

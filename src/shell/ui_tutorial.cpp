@@ -134,6 +134,11 @@ void UITutorial::Place(Arrow& _a) {
         if (!c || !_a.screen) return;
         const float rad = _a.rotation * 3.14159265f / 180.0f;
         Vec3 at = c->position;
+        // A coordinate bar is pointed at where its marker stands.
+        if (const Node* marker = c->Find("Marker")) {
+            at.x += marker->position.x * c->scale.x;
+            at.y += marker->position.y * c->scale.y;
+        }
         _a.screen->position = {at.x + std::cos(rad) * 1.1f, at.y + std::sin(rad) * 1.1f, -0.5f};
         _a.screen->rotation = _a.rotation;
         _a.screen->active = true;
