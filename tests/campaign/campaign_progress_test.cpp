@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "persistence/document.h"
+#include "platform/files.h"
 #include "platform/prefs.h"
+#include "world/map.h"
 
 namespace twd {
 namespace {
@@ -83,6 +88,33 @@ TEST(CampaignProgress, ResetForgetsEveryMissionIncludingTheLast) {
     for (int no : {1, 2, 24, 25, 48, 49, 72}) EXPECT_FALSE(p.Won(CampaignProgress::FromCampaignNo(no))) << no;
     for (Series s : {Series::kQuest, Series::kRaid, Series::kSiege}) EXPECT_EQ(p.Completed(s), 0);
     EXPECT_EQ(prefs.GetString("lang"), "Deutsch");
+}
+
+}  // namespace
+}  // namespace twd
+
+namespace twd {
+namespace {
+
+// A mission map records a win under the number it carries: it must be its button's.
+TEST(CampaignMaps, EachMissionCarriesItsButtonsNumber) {
+    int missions = 0;
+    std::error_code ec;
+    for (auto& e : std::filesystem::directory_iterator(Files::AssetPath("maps"), ec)) {
+        const std::string name = e.path().stem().string();
+        auto mission = CampaignProgress::FromButtonName(name);
+        if (!mission || name.find("menu") != std::string::npos) continue;
+        SCOPED_TRACE(name);
+        EXPECT_EQ(CampaignProgress::FileName(*mission), name);
+        auto text = Files::ReadText(e.path().string());
+        ASSERT_TRUE(text);
+        Map map;
+        std::string error;
+        ASSERT_TRUE(Document::ReadMap(*text, map, &error)) << error;
+        EXPECT_EQ(map.tutorial_no, CampaignProgress::CampaignNo(*mission));
+        ++missions;
+    }
+    EXPECT_GE(missions, 1);
 }
 
 }  // namespace
