@@ -461,7 +461,11 @@ std::string Dump(const Json& _json) {
 }
 
 std::string Write(const MatchSave& _save) {
-    return Dump(Value(_save));
+    Json j = Value(_save);
+    // A mission's lesson step follows the record, as the map's own step does; a save of any
+    // other match leaves it out.
+    if (_save.tutorial_step != 0) j["tutorial_step"] = _save.tutorial_step;
+    return Dump(j);
 }
 std::string Write(const MapExport& _map) {
     return Dump(Value(_map));

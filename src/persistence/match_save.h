@@ -14,6 +14,8 @@ struct MatchSave {
     std::string date;
     int version = 2;
     int tutorial_no = 0;
+    // Where a mission's lesson stood (a save resumes it there).
+    int tutorial_step = 0;
     int width = 0;
     int height = 0;
     bool fog = true;

@@ -31,6 +31,7 @@ MatchSave Record(const Match& _match, const CamSeam* _cam, std::string _date) {
         s.cam_start_x = t.x;
         s.cam_start_y = t.y;
     }
+    s.tutorial_step = static_cast<int>(_match.tutorial_step);
     s.runtime = static_cast<float>(_match.runtime);
     s.gametime = static_cast<float>(_match.gametime);
     if (map) {

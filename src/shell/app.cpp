@@ -21,9 +21,11 @@ struct App::Adapters {
     struct Shell : MatchShell {
         App& app;
         explicit Shell(App& _app) : app(_app) {}
-        // The campaign's script and records come with the campaign.
-        void Tutorial(Match&) override {}
-        void QuestComplete(int) override {}
+        void Tutorial(Match& _m) override { app.ui.tutorial.script.Run(_m); }
+        void QuestComplete(int _tutorial_no) override {
+            app.ui.quests.Progress().Complete(_tutorial_no);
+            app.ui.quests.Display();
+        }
         void LoadMenuMap(bool _menu_reset) override { app.LoadMenuMap(_menu_reset); }
         void Save(const std::string& _name) override { app.Save(_name, false, false); }
         bool MenuResetTake() override {

@@ -400,6 +400,16 @@ bool ScriptRunner::Line(const std::string& _raw, std::string* _why) {
         return fail("page \"" + name + "\" not reached in " + seconds + " s (now \"" + app_.ui.submenu +
                     "\", menu state \"" + app_.ui.menu_state() + "\")");
     }
+    if (cmd == "expect-lesson") {
+        // The mission dialogue's text code ("-" for none shown) and, optionally, the step.
+        const std::string shown = app_.ui.tutorial.active() ? app_.ui.tutorial.code : "-";
+        const int step = static_cast<int>(app_.match.tutorial_step);
+        if (args.empty()) return fail("expect-lesson needs a text code or -");
+        int want_step = -1;
+        if (args.size() > 1 && !ReadInt(args[1], &want_step)) return fail("expect-lesson CODE [STEP]");
+        if (shown == args[0] && (want_step < 0 || want_step == step)) return true;
+        return fail("the lesson shows \"" + shown + "\" at step " + std::to_string(step));
+    }
     if (cmd == "expect-page") {
         if (PagePredicate(rest)) return true;
         return fail("page is \"" + app_.ui.submenu + "\" (menu state \"" + app_.ui.menu_state() +
@@ -513,6 +523,7 @@ std::string ScriptRunner::Dump() const {
     d["boats"] = m.map ? json(m.map->boats) : json(nullptr);
     d["fog"] = m.map ? json(m.map->fog) : json(nullptr);
     d["map_size"] = m.map ? json(Coord::Key(m.map->width, m.map->height)) : json(nullptr);
+    d["tutorial_step"] = static_cast<int>(m.tutorial_step);
     json winner = nullptr;
     for (auto& p : m.players)
         if (p->winner && p->team) winner = p->team->id;

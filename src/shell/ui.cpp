@@ -57,7 +57,9 @@ UI::UI(App& _app)
       map(_app, *this),
       skirmish(_app, *this),
       files(_app, *this),
-      editor(std::make_unique<UIEditor>(_app, *this)) {
+      editor(std::make_unique<UIEditor>(_app, *this)),
+      quests(_app, *this),
+      tutorial(_app, *this) {
     map.editor_tools = editor.get();
 }
 
@@ -83,6 +85,7 @@ void UI::Build() {
     }
     TabsRegister("settings", Page("settings"), {"main", "more", "user"});
     TabsRegister("quests", Page("quests"), {"quests", "raids", "sieges"});
+    quests.Build(Page("quests"));
     if (Node* device = Page("settings")->FindDeep("Device"); device && device->has_text)
         device->text.value = app.platform.device().Model();
     InputTextDetails("username");
@@ -370,6 +373,7 @@ bool UI::OnInterface(Node* _hit) {
         }
         return true;
     }
+    if (tutorial.OnTap(_hit)) return true;
     if (OnTab(_hit)) return true;
     if (OnMenuButton(_hit)) return true;
     if (OnSettings(_hit)) return true;
@@ -381,6 +385,7 @@ bool UI::OnInterface(Node* _hit) {
     if (skirmish.OnTap(_hit)) return true;
     if (editor->OnTap(_hit)) return true;
     if (files.OnTap(_hit)) return true;
+    if (quests.OnTap(_hit)) return true;
     return false;
 }
 
@@ -698,6 +703,11 @@ void UI::MenuCheck(const std::string& _menu) {
                    TextCode("button_cancel"), true);
 }
 
+std::string UI::TabCurrent(const std::string& _menu) const {
+    auto it = tabs_.find(_menu);
+    return it == tabs_.end() ? std::string() : it->second.current;
+}
+
 void UI::TabsRegister(const std::string& _menu, Node* _page, std::vector<std::string> _tabs) {
     Tabs& t = tabs_[_menu];
     t.page = _page;
@@ -723,6 +733,7 @@ void UI::MenuTabsSet(const std::string& _menu, const std::string& _tab) {
                 if (Node* mark = t.page->Find("Tab Mark")) mark->position.x = button->position.x;
         }
     }
+    if (_menu == "quests") quests.Display();
 }
 
 void UI::PauseSet(bool _pause) {
@@ -733,9 +744,9 @@ void UI::PauseSet(bool _pause) {
     if (_pause) {
         MenuTabsSet("settings", "main");
         SettingsAudio(false);
-        int tutorial = m.map ? m.map->tutorial_no : 0;
+        int mission_no = m.map ? m.map->tutorial_no : 0;
         if (Node* save = Page("settings")->FindDeep("menu-save"))
-            save->active = !online && !m.editor && (tutorial == 0 || tutorial > 3);
+            save->active = !online && !m.editor && (mission_no == 0 || mission_no > 3);
         map.FocusClear();
         // Nothing of the match stays drawn over the pause menu.
         if (map.tech.open()) map.tech.Close();
@@ -754,16 +765,8 @@ void UI::MatchQuit() {
 }
 
 void UI::QuestsReset() {
-    Prefs& prefs = app.platform.prefs();
-    for (const char* key : {"quests_completed", "raids_completed", "sieges_completed"}) prefs.DeleteKey(key);
-    for (const char* kind : {"Quest-", "Raid-", "Siege-"}) {
-        for (int i = 0; i < 100; ++i) {
-            char number[8];
-            std::snprintf(number, sizeof number, "%02d", i);
-            prefs.DeleteKey(std::string(kind) + number);
-        }
-    }
-    prefs.Save();
+    quests.Progress().Reset();
+    quests.Display();
 }
 
 void UI::OverlayConfirm(const std::string& _tag_name, const std::string& _text_code,
@@ -944,6 +947,11 @@ void UI::Update() {
     for (auto& f : fields_) f->Update(now);
     map.Update();
     editor->Update();
+    // The lesson's marks belong to a mission: any other map shows none of them.
+    if (!m.quest_map() || m.menu_map() || m.loading)
+        tutorial.Clear();
+    else
+        tutorial.Update();
 }
 
 }  // namespace twd

@@ -9,7 +9,9 @@
 #include "platform/scene.h"
 #include "shell/ui_files.h"
 #include "shell/ui_map.h"
+#include "shell/ui_quests.h"
 #include "shell/ui_skirmish.h"
+#include "shell/ui_tutorial.h"
 
 namespace twd {
 
@@ -41,6 +43,8 @@ public:
     UISkirmish skirmish;
     UIFiles files;
     std::unique_ptr<UIEditor> editor;
+    UIQuests quests;
+    UITutorial tutorial;
 
     // Builds the pages (once, on the first frame) and registers their texts.
     void Build();
@@ -69,6 +73,8 @@ public:
     // Tab headers of "quests" and "settings" (and of pages that register theirs).
     void MenuTabsSet(const std::string& _menu, const std::string& _tab);
     // A page's tab header: its buttons "three-a" … (or "two-a" …) and groups "Tab <name>".
+    // The tab a page shows now ("" when it has none).
+    std::string TabCurrent(const std::string& _menu) const;
     void TabsRegister(const std::string& _menu, Node* _page, std::vector<std::string> _tabs);
     // The pause menu's "Pause" (true) and "Close" (false).
     void PauseSet(bool _pause);

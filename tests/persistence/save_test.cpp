@@ -149,6 +149,16 @@ TEST(Save, LoadedSaveKeepsItsBoatsAndLeavesResearchOn) {
     EXPECT_FALSE(again->match->map->boats);
 }
 
+TEST(Save, AMissionResumesItsLessonWhereItStood) {
+    auto h = Skirmish(2);
+    h->match->map->tutorial_no = 4;
+    h->match->tutorial_step = 5;
+    std::unique_ptr<test::RecordedHeadless> again;
+    Reload(Document::Write(MatchWriter::Record(*h->match, h->view, "")), again);
+    EXPECT_EQ(again->match->tutorial_step, 5);
+    EXPECT_EQ(again->match->tutorial_no(), 4);
+}
+
 class AppSaveTest : public testing::Test {
 protected:
     DataDir dir;

@@ -383,5 +383,42 @@ TEST_F(UIFixture, TheControllerPointerTapsMenuButtons) {
     EXPECT_FALSE(cursor->active);
 }
 
+TEST_F(UIFixture, CampaignButtonsShowTicksPadlocksAndTheNextMission) {
+    Prefs& prefs = platform->prefs();
+    prefs.SetInt("quests_completed", 5);
+    prefs.SetInt("Quest-03", 1);
+    prefs.SetString("Raid-01", "1");  // not ours: no tick
+    Run("tap Button Quests\nexpect-page quests");
+    // Past the first lessons the main menu no longer points at the campaign.
+    EXPECT_FALSE(Named("Quest Indicator")->active);
+    auto& quests = ui().quests.icons[0];
+    ASSERT_GE(quests.size(), 7u);
+    for (int i = 0; i < 7; ++i) {
+        const bool open = i < 6;
+        EXPECT_EQ(quests[i]->Find("lock")->active, !open) << i;
+        EXPECT_EQ(quests[i]->Find("no")->text.value, open ? std::to_string(i + 1) : "") << i;
+        EXPECT_EQ(quests[i]->Find("complete")->active, i == 2) << i;
+        EXPECT_EQ(quests[i]->sprite.name, open ? "mission-quest" : "mission-quest-locked") << i;
+    }
+    Node* focus = ui().quests.focus;
+    EXPECT_TRUE(UI::Shown(focus));
+    EXPECT_FLOAT_EQ(focus->position.x, quests[5]->position.x);
+    Run("tap three-b\nexpect-visible Tab raids");
+    auto& raids = ui().quests.icons[1];
+    EXPECT_FALSE(raids[0]->Find("complete")->active);
+    EXPECT_TRUE(raids[1]->Find("lock")->active);
+    EXPECT_EQ(raids[4]->sprite.name, "mission-raid-b-locked");
+    EXPECT_FLOAT_EQ(focus->position.x, raids[0]->position.x);
+}
+
+TEST_F(UIFixture, AMissionThatCannotStartLeavesThePlayerOnTheCampaignPage) {
+    Run("tap Button Quests\ntap three-b\ntap Raid-02\nexpect-page quests");
+    EXPECT_FALSE(app->match.loading);
+    // The package has no such mission: the player is told and comes back to its tab.
+    Run("tap Raid-01\nexpect-visible Confirm\ntap Confirm\nwait-page quests");
+    EXPECT_TRUE(UI::Shown(Named("Tab raids")));
+    EXPECT_TRUE(UI::Shown(ui().quests.error_line));
+}
+
 }  // namespace
 }  // namespace twd
