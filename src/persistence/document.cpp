@@ -150,6 +150,7 @@ void Fields(V& _v, MatchSave& _r) {
     _v("height", _r.height);
     _v("fog", _r.fog);
     _v("boats", _r.boats);
+    _v("tech_disabled", _r.tech_disabled);
     _v("cam_start_x", _r.cam_start_x);
     _v("cam_start_y", _r.cam_start_y);
     _v("runtime", _r.runtime);

@@ -6,9 +6,9 @@
 
 namespace twd {
 
-// The document written for saved matches and editor maps. It carries no boats, custom,
-// ranked or tech_disabled keys and none of the legacy lists, so a match loaded from a save
-// gets their defaults. Field order is the written key order.
+// The document written for saved matches and editor maps. It carries no custom or ranked
+// keys and none of the legacy lists, so a match loaded from a save gets their defaults.
+// Field order is the written key order.
 struct MatchSave {
     std::string name;
     std::string date;
@@ -22,6 +22,9 @@ struct MatchSave {
     // Knights may take to boats: a skirmish's switch, kept so a loaded save sails as it did.
     // Files written before it read as false.
     bool boats = false;
+    // Research is switched off on this map (some missions): kept, so a loaded save keeps it
+    // off. Files written before it read as false.
+    bool tech_disabled = false;
     float cam_start_x = 0;
     float cam_start_y = 0;
     float runtime = 0;

@@ -23,6 +23,7 @@ MatchSave Record(const Match& _match, const CamSeam* _cam, std::string _date) {
         s.height = map->height;
         s.fog = map->fog;
         s.boats = map->boats;
+        s.tech_disabled = map->tech_disabled;
         s.tutorial_no = map->tutorial_no;
     }
     s.date = std::move(_date);

@@ -157,7 +157,7 @@ MapExport SampleMap() {
 
 std::string MatchSaveJson() {
     return std::string(R"({"name": "map-02", "date": "24-03-05 02:07 PM", "version": 2, "tutorial_no": 4,
-      "width": 30, "height": 20, "fog": false, "boats": true, "cam_start_x": 3.5,
+      "width": 30, "height": 20, "fog": false, "boats": true, "tech_disabled": false, "cam_start_x": 3.5,
       "cam_start_y": 2.25, "runtime": 61.5, "gametime": 58.125, "data_discovered": ["1:1"], "data_players_tech": ["3:"],
       "data_land": ["1:2"], "data_deep": ["0:0"], "data_roads": ["2:2"], "data_items": ["w:4:9:0.12"],
       "obj_players": [)") +

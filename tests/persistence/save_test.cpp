@@ -126,7 +126,7 @@ TEST(Save, WalkAndElementForms) {
     EXPECT_EQ(s.cam_start_x, h->view->target().x);
 
     const std::string text = Document::Write(s);
-    for (const char* key : {"\"tech_disabled\"", "\"custom\"", "\"ranked\"", "\"data_castles\""})
+    for (const char* key : {"\"custom\"", "\"ranked\"", "\"data_castles\""})
         EXPECT_EQ(text.find(key), std::string::npos) << key;
     EXPECT_NE(text.find("\"castles\": []"), std::string::npos);
 
@@ -136,17 +136,19 @@ TEST(Save, WalkAndElementForms) {
     EXPECT_EQ(MatchWriter::Record(*h->match, nullptr, "").cam_start_x, 0);
 }
 
-TEST(Save, LoadedSaveKeepsItsBoatsAndLeavesResearchOn) {
+TEST(Save, LoadedSaveKeepsItsBoatsAndItsResearchSwitch) {
     auto h = Skirmish(2);
     h->match->map->boats = true;
     h->match->map->tech_disabled = true;
     std::unique_ptr<test::RecordedHeadless> again;
     Reload(Document::Write(MatchWriter::Record(*h->match, h->view, "")), again);
     EXPECT_TRUE(again->match->map->boats) << "a skirmish with boats sails again once loaded";
-    EXPECT_FALSE(again->match->map->tech_disabled);
+    EXPECT_TRUE(again->match->map->tech_disabled) << "a mission without research stays without";
     h->match->map->boats = false;
+    h->match->map->tech_disabled = false;
     Reload(Document::Write(MatchWriter::Record(*h->match, h->view, "")), again);
     EXPECT_FALSE(again->match->map->boats);
+    EXPECT_FALSE(again->match->map->tech_disabled);
 }
 
 TEST(Save, AMissionResumesItsLessonWhereItStood) {
