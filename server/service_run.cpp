@@ -12,6 +12,7 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -82,6 +83,11 @@ int RunService(const ServiceRunOptions& _options) {
 
     boost::asio::io_context io(1);
     WebService service(*store, config, Now);
+    service.SetLog([](std::string_view _event, std::string_view _detail) {
+        static std::mutex writing;
+        std::lock_guard lock(writing);
+        LogLine({{"event", _event}, {"detail", _detail}});
+    });
     EngineIoOptions engine;
     engine.max_payload = static_cast<std::size_t>(config.max_body);
     engine.log = [](std::string_view _event, std::string_view _detail) {
