@@ -290,6 +290,9 @@ void WebService::AuthGoogle(const HttpExchange& _request, const Respond& _respon
              [this, result, fields = *form, _respond] {
                  if (result->check != TokenCheck::Good) {
                      (*log)("auth-google-refused", TokenCheckName(result->check));
+                     // Our side could not reach the keys: not the token's fault.
+                     if (result->check == TokenCheck::KeysUnavailable)
+                         return _respond(Refusal(503, "server", "Try again later."));
                      return _respond(Refusal(401, "auth", "Google sign-in refused."));
                  }
                  const auto user =
