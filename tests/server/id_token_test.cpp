@@ -5,9 +5,14 @@
 #include <openssl/core_names.h>
 #include <openssl/evp.h>
 #include <openssl/rsa.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
 
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl.hpp>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <thread>
 
 namespace twd {
 namespace {
@@ -258,6 +263,42 @@ TEST(HttpGet, FetchesPlainHttpOnlyFromLoopback) {
     std::string error;
     EXPECT_FALSE(HttpGet("http://keys.example/certs", 1000, error));
     EXPECT_FALSE(error.empty());
+}
+
+// A TLS server on loopback whose certificate no authority signed: the keys must not be
+// taken from it.
+TEST(HttpGet, RefusesAnHttpsServerItCannotVerify) {
+    namespace asio = boost::asio;
+    // A certificate that signs itself, made here.
+    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(EVP_RSA_gen(2048), EVP_PKEY_free);
+    std::unique_ptr<X509, decltype(&X509_free)> cert(X509_new(), X509_free);
+    ASSERT_TRUE(key && cert);
+    X509_set_version(cert.get(), 2);
+    ASN1_INTEGER_set(X509_get_serialNumber(cert.get()), 1);
+    X509_gmtime_adj(X509_getm_notBefore(cert.get()), -60);
+    X509_gmtime_adj(X509_getm_notAfter(cert.get()), 3600);
+    X509_set_pubkey(cert.get(), key.get());
+    X509_NAME* name = X509_get_subject_name(cert.get());
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"),
+                               -1, -1, 0);
+    X509_set_issuer_name(cert.get(), name);
+    ASSERT_GT(X509_sign(cert.get(), key.get(), EVP_sha256()), 0);
+    asio::io_context io;
+    asio::ssl::context tls(asio::ssl::context::tls_server);
+    ASSERT_EQ(SSL_CTX_use_certificate(tls.native_handle(), cert.get()), 1);
+    ASSERT_EQ(SSL_CTX_use_PrivateKey(tls.native_handle(), key.get()), 1);
+    asio::ip::tcp::acceptor acceptor(io, {asio::ip::make_address("127.0.0.1"), 0});
+    const auto port = acceptor.local_endpoint().port();
+    std::thread server([&] {
+        asio::ssl::stream<asio::ip::tcp::socket> stream(io, tls);
+        boost::system::error_code ignored;
+        acceptor.accept(stream.lowest_layer(), ignored);
+        stream.handshake(asio::ssl::stream_base::server, ignored);
+    });
+    std::string error;
+    EXPECT_FALSE(HttpGet("https://127.0.0.1:" + std::to_string(port) + "/certs", 1000, error));
+    EXPECT_NE(error.find("certificate verify failed"), std::string::npos) << error;
+    server.join();
 }
 
 }  // namespace
