@@ -5,6 +5,8 @@
 #include <map>
 #include <nlohmann/json.hpp>
 
+#include "server/id_token.h"
+
 namespace twd {
 
 namespace {
@@ -35,6 +37,21 @@ Reader Flag(bool ServiceConfig::*_field) {
     return [_field](const Json& _v, ServiceConfig& _c) {
         if (!_v.is_boolean()) return false;
         _c.*_field = _v.get<bool>();
+        return true;
+    };
+}
+
+Reader Texts(std::vector<std::string> ServiceConfig::*_field) {
+    return [_field](const Json& _v, ServiceConfig& _c) {
+        if (!_v.is_array() || _v.size() > 32) return false;
+        std::vector<std::string> out;
+        for (const auto& one : _v) {
+            if (!one.is_string() || one.get_ref<const std::string&>().empty() ||
+                one.get_ref<const std::string&>().size() > 255)
+                return false;
+            out.push_back(one.get<std::string>());
+        }
+        _c.*_field = std::move(out);
         return true;
     };
 }
@@ -102,6 +119,9 @@ const std::map<std::string, Reader>& Readers() {
         {"terms_version", Whole(&ServiceConfig::terms_version, 1, 1'000'000)},
         {"terms_details", Text(&ServiceConfig::terms_details)},
         {"terms_agree_word", Text(&ServiceConfig::terms_agree_word, 64)},
+        {"google_client_ids", Texts(&ServiceConfig::google_client_ids)},
+        {"google_issuers", Texts(&ServiceConfig::google_issuers)},
+        {"google_jwks_url", Text(&ServiceConfig::google_jwks_url, 2048)},
         {"store_update_seconds", Whole(&ServiceConfig::store_update_seconds, 1, 365 * 86400)},
         {"store_items", ReadOffers},
     };
@@ -134,6 +154,15 @@ bool LoadServiceConfig(const std::string& _text, ServiceConfig& _config, std::st
     }
     if (config.terms_agree_word.empty()) {
         _error = "terms_agree_word is empty";
+        return false;
+    }
+    // The keys that vouch for every Google sign-in travel only over verified TLS.
+    if (!FetchableUrl(config.google_jwks_url)) {
+        _error = "google_jwks_url must be an https address (or http on loopback)";
+        return false;
+    }
+    if (!config.google_client_ids.empty() && config.google_issuers.empty()) {
+        _error = "google_issuers is empty";
         return false;
     }
     _config = std::move(config);

@@ -47,6 +47,12 @@ struct ServiceConfig {
     std::string terms_details;
     std::string terms_agree_word = "agree";
 
+    // Google sign-in: off while no client id is set. The ID token's audience must be one
+    // of the client ids and its issuer one of the issuers; its keys come from the URL.
+    std::vector<std::string> google_client_ids;
+    std::vector<std::string> google_issuers = {"https://accounts.google.com", "accounts.google.com"};
+    std::string google_jwks_url = "https://www.googleapis.com/oauth2/v3/certs";
+
     std::int64_t store_update_seconds = 86400;
     std::vector<StoreOffer> store_items = {
         {1, "castle", "marble", 500, ""},

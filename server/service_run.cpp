@@ -12,6 +12,7 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -22,8 +23,12 @@ namespace twd {
 
 namespace {
 
+// Lines come from the serving thread and the hashing threads: each is written whole.
 void LogLine(const nlohmann::json& _line) {
-    std::cerr << _line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+    static std::mutex writing;
+    const std::string text = _line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + '\n';
+    std::lock_guard lock(writing);
+    std::cerr << text;
 }
 
 std::int64_t Now() {
@@ -82,6 +87,9 @@ int RunService(const ServiceRunOptions& _options) {
 
     boost::asio::io_context io(1);
     WebService service(*store, config, Now);
+    service.SetLog([](std::string_view _event, std::string_view _detail) {
+        LogLine({{"event", _event}, {"detail", _detail}});
+    });
     EngineIoOptions engine;
     engine.max_payload = static_cast<std::size_t>(config.max_body);
     engine.log = [](std::string_view _event, std::string_view _detail) {

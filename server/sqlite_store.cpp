@@ -55,6 +55,14 @@ CREATE TABLE purchases (
   PRIMARY KEY (user_id, item)
 );
 )sql",
+    R"sql(
+CREATE TABLE provider_logins (
+  provider TEXT NOT NULL,
+  subject TEXT NOT NULL,
+  user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  PRIMARY KEY (provider, subject)
+);
+)sql",
 };
 
 // The user columns in the order ReadUser takes them, from a table named u.
@@ -122,6 +130,29 @@ public:
         login.Bind(1, _login).Bind(2, id).Bind(3, _hash);
         if (!login.Run() || !Exec("COMMIT")) return Rollback();
         return id;
+    }
+
+    std::optional<ProviderUser> ProviderSignIn(const std::string& _provider, const std::string& _subject,
+                                               std::int64_t _coins, std::int64_t _now) override {
+        std::lock_guard lock(mutex);
+        if (!Exec("BEGIN IMMEDIATE")) return std::nullopt;
+        Statement known(db, "SELECT user_id FROM provider_logins WHERE provider = ?1 AND subject = ?2");
+        known.Bind(1, _provider).Bind(2, _subject);
+        const int found = known.Step();
+        if (found == SQLITE_ROW) {
+            const std::int64_t id = known.Int(0);
+            if (!Exec("COMMIT")) return Rollback();
+            return ProviderUser{id, false};
+        }
+        if (found != SQLITE_DONE) return Rollback();
+        Statement user(db, "INSERT INTO users (coins, created) VALUES (?1, ?2)");
+        user.Bind(1, _coins).Bind(2, _now);
+        if (!user.Run()) return Rollback();
+        const std::int64_t id = sqlite3_last_insert_rowid(db);
+        Statement login(db, "INSERT INTO provider_logins (provider, subject, user_id) VALUES (?1, ?2, ?3)");
+        login.Bind(1, _provider).Bind(2, _subject).Bind(3, id);
+        if (!login.Run() || !Exec("COMMIT")) return Rollback();
+        return ProviderUser{id, true};
     }
 
     std::optional<LocalAccount> FindLocal(const std::string& _login) override {

@@ -26,6 +26,12 @@ struct LocalAccount {
     std::string password_hash;
 };
 
+// The account an outside sign-in names, and whether it was opened just now.
+struct ProviderUser {
+    std::int64_t user_id = -1;
+    bool created = false;
+};
+
 // A friendship asked for by `user_id` of `friend_user_id`: "pending" until the other
 // accepts, then "yes".
 struct Friendship {
@@ -47,6 +53,11 @@ public:
     // A new user with a local sign-in; nothing when the name is taken or on failure.
     virtual std::optional<std::int64_t> CreateLocalUser(const std::string& _login, const std::string& _hash,
                                                         std::int64_t _coins, std::int64_t _now) = 0;
+    // The user an outside provider's account (`_subject`, the provider's stable id) signs
+    // in as, opened with `_coins` the first time; nothing on failure.
+    virtual std::optional<ProviderUser> ProviderSignIn(const std::string& _provider,
+                                                       const std::string& _subject, std::int64_t _coins,
+                                                       std::int64_t _now) = 0;
     virtual std::optional<LocalAccount> FindLocal(const std::string& _login) = 0;
     virtual std::optional<StoredUser> User(std::int64_t _id) = 0;
 

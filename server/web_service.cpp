@@ -19,6 +19,8 @@ constexpr std::size_t kMaxLoadoutValue = 64;
 constexpr std::size_t kMinPassword = 8;
 constexpr std::size_t kMaxPassword = 128;
 constexpr std::size_t kMaxDeviceField = 100;
+constexpr std::size_t kMaxIdToken = 16384;
+constexpr std::size_t kMaxKeySet = 1 << 20;
 // Past this many tracked names and addresses, those whose window has passed are forgotten.
 constexpr std::size_t kMaxTracked = 10000;
 // An address may fail this many times the attempts allowed for one name.
@@ -128,9 +130,33 @@ std::string Field(const std::map<std::string, std::string>& _form, const std::st
 
 }  // namespace
 
-WebService::WebService(Store& _store, ServiceConfig _config, std::function<std::int64_t()> _clock)
-    : store(_store), config(std::move(_config)), clock(std::move(_clock)) {
+WebService::WebService(Store& _store, ServiceConfig _config, std::function<std::int64_t()> _clock,
+                       std::shared_ptr<IdTokenVerifier> _google)
+    : store(_store),
+      config(std::move(_config)),
+      clock(std::move(_clock)),
+      google(std::move(_google)),
+      log(std::make_shared<Log>([](std::string_view, std::string_view) {})) {
     decoy = HashPassword(RandomHex(16), config.password_iterations);
+    if (!google && !config.google_client_ids.empty()) {
+        IdTokenRules rules;
+        rules.issuers = config.google_issuers;
+        rules.audiences = config.google_client_ids;
+        const std::shared_ptr<Log> sink = log;
+        google = std::make_shared<IdTokenVerifier>(
+            rules,
+            [url = config.google_jwks_url, sink]() -> std::optional<std::string> {
+                std::string error;
+                auto body = HttpGet(url, kMaxKeySet, error);
+                (*sink)(body ? "jwks-fetched" : "jwks-failed", body ? url : error);
+                return body;
+            },
+            clock);
+    }
+}
+
+void WebService::SetLog(Log _log) {
+    *log = std::move(_log);
 }
 
 std::optional<std::int64_t> WebService::SessionUser(const HttpExchange& _request) {
@@ -224,24 +250,56 @@ HttpReply WebService::FinishSignIn(const SignIn& _work) {
             --it->second.failures;
     }
 
+    return OpenSession(user, _work.form, _work.create ? 201 : 200);
+}
+
+HttpReply WebService::OpenSession(std::int64_t _user, const std::map<std::string, std::string>& _form,
+                                  int _status) {
     const std::string token = RandomHex(32);
     if (token.empty()) return Refusal(500, "server", "Try again later.");
     Json device = Json::object();
     for (const char* name : {"login_app", "login_device_model", "login_device_name", "login_device_type"})
-        device[name] = Field(_work.form, name).substr(0, kMaxDeviceField);
+        device[name] = Field(_form, name).substr(0, kMaxDeviceField);
     const std::int64_t now = clock();
     const std::int64_t max_age = config.session_days * 86400;
-    if (!store.CreateSession(Sha256Hex(token), user, now, now + max_age, Dump(device)))
+    if (!store.CreateSession(Sha256Hex(token), _user, now, now + max_age, Dump(device)))
         return Refusal(500, "server", "Try again later.");
-    const auto stored = store.User(user);
+    const auto stored = store.User(_user);
     Json body = Response(true);
     if (stored) body["user"] = UserRecord(*stored, true);
-    HttpReply reply = JsonReply(_work.create ? 201 : 200, body);
+    HttpReply reply = JsonReply(_status, body);
     std::string cookie = std::string(kCookie) + "=" + token + "; Path=/; Max-Age=" + std::to_string(max_age) +
                          "; HttpOnly; SameSite=Lax";
     if (config.cookie_secure) cookie += "; Secure";
     reply.headers.emplace_back("Set-Cookie", std::move(cookie));
     return reply;
+}
+
+void WebService::AuthGoogle(const HttpExchange& _request, const Respond& _respond, const Offload& _offload) {
+    if (!google) return _respond(Refusal(404, "auth", "Google sign-in is not offered here."));
+    const auto form = Form(_request);
+    if (!form) return _respond(Refusal(415, "request", "Send a form."));
+    auto token = std::make_shared<std::string>(Field(*form, "id_token"));
+    if (token->empty() || token->size() > kMaxIdToken) {
+        (*log)("auth-google-refused", "malformed");
+        return _respond(Refusal(400, "auth", "Bad ID token."));
+    }
+    // Checking may fetch the issuer's keys: away from the serving thread.
+    auto result = std::make_shared<VerifiedToken>();
+    _offload([verifier = google, token, result] { *result = verifier->Verify(*token); },
+             [this, result, fields = *form, _respond] {
+                 if (result->check != TokenCheck::Good) {
+                     (*log)("auth-google-refused", TokenCheckName(result->check));
+                     // Our side could not reach the keys: not the token's fault.
+                     if (result->check == TokenCheck::KeysUnavailable)
+                         return _respond(Refusal(503, "server", "Try again later."));
+                     return _respond(Refusal(401, "auth", "Google sign-in refused."));
+                 }
+                 const auto user =
+                     store.ProviderSignIn("google", result->subject, config.starting_coins, clock());
+                 if (!user) return _respond(Refusal(500, "server", "Try again later."));
+                 _respond(OpenSession(user->user_id, fields, user->created ? 201 : 200));
+             });
 }
 
 HttpReply WebService::Login(const HttpExchange& _request) {
@@ -377,6 +435,14 @@ void WebService::Serve(const HttpExchange& _request, const Respond& _respond, co
             return _respond(std::move(reply));
         }
         return AuthLocal(_request, _respond, _offload);
+    }
+    if (_request.path == "/auth-google") {
+        if (_request.method != "POST") {
+            HttpReply reply = Refusal(405, "request", "Method not allowed.");
+            reply.headers.emplace_back("Allow", "POST");
+            return _respond(std::move(reply));
+        }
+        return AuthGoogle(_request, _respond, _offload);
     }
     _respond(Answer(_request));
 }

@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "server/engineio_server.h"
+#include "server/id_token.h"
 #include "server/service_config.h"
 #include "server/store.h"
 
@@ -16,8 +17,15 @@ namespace twd {
 // record, items, loadout and the store. Requests come parsed; the answer is built at once.
 class WebService {
 public:
-    // `_clock` gives seconds since 1970.
-    WebService(Store& _store, ServiceConfig _config, std::function<std::int64_t()> _clock);
+    // `_clock` gives seconds since 1970. Google sign-in checks its tokens with `_google`;
+    // without one, a verifier fetching the configured key set is made when client ids are set.
+    WebService(Store& _store, ServiceConfig _config, std::function<std::int64_t()> _clock,
+               std::shared_ptr<IdTokenVerifier> _google = nullptr);
+
+    // Where refusals worth an operator's look are written (event, detail). It may be called
+    // from the offload threads. Never given a token or a password.
+    using Log = std::function<void(std::string_view _event, std::string_view _detail)>;
+    void SetLog(Log _log);
 
     using Respond = std::function<void(HttpReply)>;
     // Runs `_slow` away from the serving thread, then `_then` back on it.
@@ -53,6 +61,9 @@ private:
     HttpReply Answer(const HttpExchange& _request);
     void AuthLocal(const HttpExchange& _request, const Respond& _respond, const Offload& _offload);
     HttpReply FinishSignIn(const SignIn& _work);
+    void AuthGoogle(const HttpExchange& _request, const Respond& _respond, const Offload& _offload);
+    // A new session for `_user`, answered with the user and the cookie.
+    HttpReply OpenSession(std::int64_t _user, const std::map<std::string, std::string>& _form, int _status);
     HttpReply Login(const HttpExchange& _request);
     HttpReply Logout(const HttpExchange& _request);
     HttpReply StoreOffer() const;
@@ -69,6 +80,8 @@ private:
     ServiceConfig config;
     std::function<std::int64_t()> clock;
     std::unordered_map<std::string, Attempts> attempts;
+    std::shared_ptr<IdTokenVerifier> google;
+    std::shared_ptr<Log> log;
     std::string decoy;  // checked against when the name is unknown
 };
 

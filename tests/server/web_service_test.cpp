@@ -150,6 +150,36 @@ TEST_F(WebServiceTest, ASessionLapsesAfterItsDays) {
     EXPECT_EQ(login["errors"][0]["type"], "auth");
 }
 
+TEST_F(WebServiceTest, GoogleSignInIsOffWithoutClientIdsAndWaitsOutKeysItCannotFetch) {
+    const std::string token = "id_token=eyJhbGciOiJSUzI1NiIsImtpZCI6ImsifQ.e30.AAAA";
+    EXPECT_EQ(Post("/auth-google", token).status, 404);
+    int fetches = 0;
+    auto verifier = std::make_shared<IdTokenVerifier>(
+        IdTokenRules{{"https://issuer.test"}, {"client"}},
+        [&fetches]() -> std::optional<std::string> {
+            ++fetches;
+            return std::nullopt;
+        },
+        [this] { return now; });
+    WebService google(
+        *store, config, [this] { return now; }, verifier);
+    std::vector<std::string> logged;
+    google.SetLog([&](std::string_view _event, std::string_view _detail) {
+        logged.push_back(std::string(_event) + " " + std::string(_detail));
+    });
+    HttpExchange request;
+    request.method = "POST";
+    request.path = "/auth-google";
+    request.headers["content-type"] = "application/x-www-form-urlencoded";
+    request.body = token;
+    // The issuer being out of reach is not the token's fault: try again later.
+    EXPECT_EQ(google.Handle(request).status, 503);
+    EXPECT_EQ(fetches, 1);
+    EXPECT_EQ(logged, std::vector<std::string>{"auth-google-refused keys-unavailable"});
+    request.method = "GET";
+    EXPECT_EQ(google.Handle(request).status, 405);
+}
+
 TEST(ServiceConfig, SettingsAreReadStrictly) {
     struct Case {
         const char* text;
@@ -159,7 +189,11 @@ TEST(ServiceConfig, SettingsAreReadStrictly) {
         {R"({})", true},
         {R"({"service_port": 0, "rooms_port": 3001, "cookie_secure": true})", true},
         {R"({"store_items": [{"id": 1, "type": "castle", "name": "x", "price": 3, "promo": "sale"}]})", true},
+        {R"({"google_client_ids": ["a.apps"], "google_jwks_url": "http://127.0.0.1:9/certs"})", true},
         {R"([])", false},
+        {R"({"google_jwks_url": "http://keys.example/certs"})", false},
+        {R"({"google_client_ids": ["a.apps"], "google_issuers": []})", false},
+        {R"({"google_client_ids": [""]})", false},
         {R"({"service_port": 70000})", false},
         {R"({"service_port": "80"})", false},
         {R"({"password_iterations": 10})", false},
