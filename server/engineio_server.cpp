@@ -164,27 +164,19 @@ public:
     void Start() { ReadHeader(); }
 
     void Reply(http::status _status, std::string _body, std::string_view _type, bool _keep = true) {
-        auto res = std::make_shared<http::response<http::string_body>>(_status, version);
-        res->set(http::field::content_type, _type);
-        res->body() = std::move(_body);
-        res->keep_alive(_keep && keep_alive);
-        res->prepare_payload();
-        stream.expires_after(kWriteTimeout);
-        http::async_write(stream, *res, [self = shared_from_this(), res](beast::error_code _ec, std::size_t) {
-            if (_ec || !res->keep_alive()) {
-                self->Shutdown();
-                return;
-            }
-            self->ReadHeader();
-        });
+        HttpReply reply;
+        reply.status = static_cast<int>(_status);
+        reply.body = std::move(_body);
+        reply.content_type = std::string(_type);
+        Reply(std::move(reply), _keep);
     }
-    void Reply(HttpReply _reply) {
+    void Reply(HttpReply _reply, bool _keep = true) {
         auto res = std::make_shared<http::response<http::string_body>>(
             static_cast<http::status>(_reply.status), version);
         res->set(http::field::content_type, _reply.content_type);
         for (auto& [name, value] : _reply.headers) res->insert(name, value);
         res->body() = std::move(_reply.body);
-        res->keep_alive(keep_alive);
+        res->keep_alive(_keep && keep_alive);
         res->prepare_payload();
         stream.expires_after(kWriteTimeout);
         http::async_write(stream, *res, [self = shared_from_this(), res](beast::error_code _ec, std::size_t) {

@@ -281,6 +281,17 @@ bool UI::OnKey(const InputEvent& _e) {
     return false;
 }
 
+void UI::Back() {
+    // Friends and the custom map picker go back to their own page, the rest to the main menu.
+    if (submenu == "friends") {
+        MenuSet("online");
+    } else if (submenu == "custom-map") {
+        MenuSet("custom");
+    } else {
+        MenuSet("main", true);
+    }
+}
+
 void UI::Escape() {
     if (overlay_active()) {
         // The same as the overlay's other button.
@@ -295,13 +306,7 @@ void UI::Escape() {
         return;
     }
     if (!submenu.empty() || MenuState("Loading")) {
-        if (submenu == "friends") {
-            MenuSet("online");
-        } else if (submenu == "custom-map") {
-            MenuSet("custom");
-        } else {
-            MenuSet("main", true);
-        }
+        Back();
         return;
     }
     if (pause_open()) {
@@ -478,13 +483,7 @@ bool UI::OnMenuButton(Node* _hit) {
     } else if (n == "Button Online") {
         MenuCheck("online");
     } else if (n == "Back") {
-        if (submenu == "friends") {
-            MenuSet("online");
-        } else if (submenu == "custom-map") {
-            MenuSet("custom");
-        } else {
-            MenuSet("main", true);
-        }
+        Back();
     } else if (n == "menu-save") {
         settings_shown = false;
         MenuSet("save");

@@ -153,6 +153,8 @@ private:
     bool OnTab(Node* _hit);
     void OverlayAnswer(const std::string& _tag, bool _confirm);
     void Escape();
+    // The Back button (and Escape on a page).
+    void Back();
     void PagesShow();
     void SettingsPanelFit();
     void SubmenuSet(const std::string& _m);

@@ -47,6 +47,19 @@ struct AppFixture : ::testing::Test {
         platform = std::make_unique<HeadlessPlatform>(Prefs((dir / "prefs.json").string()));
         app = std::make_unique<App>(*platform);
     }
+    // Runs frames; with `_play` the start screen's Play is pressed once it shows.
+    void Frames(int _n, bool _play = false) {
+        for (int i = 0; i < _n; ++i) {
+            platform->BeginFrame();
+            app->Update();
+            platform->EndFrame();
+            if (_play && app->match.start_screen) app->match.Ready();
+        }
+    }
+    // Runs frames, pressing Play, until the match runs or the frames run out.
+    void RunUntilPlaying(int _max_frames) {
+        for (int i = 0; i < _max_frames && app->match.paused; ++i) Frames(1, true);
+    }
     // The text code the confirmation overlay shows; empty while it is closed.
     std::string OverlayText() const {
         Node* o = app->ui.Page("overlay");
@@ -140,19 +153,11 @@ TEST_F(AppFixture, BatteryIndicatorBelowAQuarter) {
     platform->RunFrames(10);
     app->Update();
     EXPECT_FALSE(app->battery_shown);  // not in the first 5 s
-    for (int i = 0; i < 6 * 60; ++i) {
-        platform->BeginFrame();
-        app->Update();
-        platform->EndFrame();
-    }
+    Frames(6 * 60);
     EXPECT_TRUE(app->battery_shown);
     EXPECT_FLOAT_EQ(app->battery_fill, 0.1f);
     platform->fake_device().battery_level = 60;
-    for (int i = 0; i < 70; ++i) {
-        platform->BeginFrame();
-        app->Update();
-        platform->EndFrame();
-    }
+    Frames(70);
     EXPECT_FALSE(app->battery_shown);
 }
 
@@ -171,11 +176,7 @@ TEST_F(AppFixture, MenuMapLoadsThenPlaysBehindTheMenu) {
     EXPECT_TRUE(app->match.menu_map());
     EXPECT_GE(app->match.players.size(), 2u);
     EXPECT_EQ(app->match.local_player, nullptr);
-    for (int i = 0; i < 600; ++i) {
-        platform->BeginFrame();
-        app->Update();
-        platform->EndFrame();
-    }
+    Frames(600);
     EXPECT_GT(app->match.runtime, 9.0f);
 }
 
@@ -207,13 +208,7 @@ TEST_F(AppFixture, AnOfflineMatchAutosavesIntoTheDataFolder) {
     std::string why;
     fs::copy_file(Files::AssetPath("maps/menu-01.map"), dir / "island.map");
     ASSERT_TRUE(app->MatchLoadPath((dir / "island.map").string(), &why)) << why;
-    for (int i = 0; i < 60 * 25; ++i) {
-        platform->BeginFrame();
-        app->Update();
-        platform->EndFrame();
-        // The start screen's Play.
-        if (app->match.start_screen) app->match.Ready();
-    }
+    Frames(60 * 25, true);
     EXPECT_FALSE(app->match.paused);
     ASSERT_NE(app->match.local_player, nullptr);
     EXPECT_TRUE(fs::exists(dir / "load-auto.map"));
@@ -227,12 +222,7 @@ TEST_F(AppFixture, AGeneratedMapSeatsThisDeviceAtTheFirstCastle) {
     std::ofstream(file) << Document::Write(static_cast<const MapExport&>(*doc));
     std::string why;
     ASSERT_TRUE(app->MatchLoadPath(file.string(), &why)) << why;
-    for (int i = 0; i < 120 && app->match.paused; ++i) {
-        platform->BeginFrame();
-        app->Update();
-        platform->EndFrame();
-        if (app->match.start_screen) app->match.Ready();
-    }
+    RunUntilPlaying(120);
     ASSERT_FALSE(app->match.paused);
     ASSERT_EQ(app->match.players.size(), 4u);
     ASSERT_NE(app->match.local_player, nullptr);
@@ -301,12 +291,7 @@ TEST_F(AppFixture, EveryMatchStartsWithTheTerritoryViewOff) {
         SCOPED_TRACE(match);
         std::string why;
         ASSERT_TRUE(app->MatchLoadPath(file.string(), &why)) << why;
-        for (int i = 0; i < 120 && app->match.paused; ++i) {
-            platform->BeginFrame();
-            app->Update();
-            platform->EndFrame();
-            if (app->match.start_screen) app->match.Ready();
-        }
+        RunUntilPlaying(120);
         ASSERT_FALSE(app->match.paused);
         // The first press shows every territory; the view is left on for the next load.
         app->TerritoryToggle();
@@ -329,12 +314,7 @@ TEST_F(AppFixture, AMissingLoadoutSpriteFallsBackToTheClassicCastle) {
     std::ofstream(file) << Document::Write(static_cast<const MapExport&>(*doc));
     std::string why;
     EXPECT_TRUE(app->MatchLoadPath(file.string(), &why)) << why;
-    for (int i = 0; i < 120 && app->match.paused; ++i) {
-        platform->BeginFrame();
-        app->Update();
-        platform->EndFrame();
-        if (app->match.start_screen) app->match.Ready();
-    }
+    RunUntilPlaying(120);
     Log::SetAppSink(nullptr);
     Log::SetDebugLog(false);
     ASSERT_NE(app->match.local_player, nullptr);
@@ -379,11 +359,7 @@ TEST_F(AppFixture, ARefusedMapSaysWhyAndFallsBackToTheMenu) {
         app->load_error.clear();
         std::string why;
         const bool started = app->MatchLoadPath(c.path, &why);
-        for (int i = 0; i < 60; ++i) {
-            platform->BeginFrame();
-            app->Update();
-            platform->EndFrame();
-        }
+        Frames(60);
         const std::string reason = started ? app->load_outcome.error : app->load_error;
         EXPECT_TRUE(started ? app->load_outcome.failed : why == reason);
         EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
@@ -399,12 +375,7 @@ TEST_F(AppFixture, SeatsComeFromTheCastlesAMatchCanHold) {
     std::string why;
     ASSERT_TRUE(app->MatchLoadPath(std::string(TIDEWOLD_FIXTURES) + "/limits/castle_owner_large.map", &why))
         << why;
-    for (int i = 0; i < 120 && app->match.paused; ++i) {
-        platform->BeginFrame();
-        app->Update();
-        platform->EndFrame();
-        if (app->match.start_screen) app->match.Ready();
-    }
+    RunUntilPlaying(120);
     ASSERT_FALSE(app->match.paused);
     EXPECT_EQ(app->match.players.size(), 2u);
     EXPECT_EQ(app->match.castles.size(), 1u) << "the castle of player 100000000 is left out";
@@ -418,12 +389,7 @@ TEST_F(AppFixture, AFailedAutosaveIsShownToThePlayer) {
     std::string why;
     fs::copy_file(Files::AssetPath("maps/menu-01.map"), dir / "island.map");
     ASSERT_TRUE(app->MatchLoadPath((dir / "island.map").string(), &why)) << why;
-    for (int i = 0; i < 60 * 25; ++i) {
-        platform->BeginFrame();
-        app->Update();
-        platform->EndFrame();
-        if (app->match.start_screen) app->match.Ready();
-    }
+    Frames(60 * 25, true);
     Files::SetDataDir(dir.string());
     EXPECT_FALSE(app->match.paused);
     EXPECT_EQ(OverlayText(), "error_save_failed");
