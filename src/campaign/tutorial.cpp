@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "campaign/tutorial_rules.h"
 #include "campaign/tutorial_view.h"
 #include "simulation/castle.h"
 #include "simulation/knight.h"
@@ -12,69 +13,7 @@
 
 namespace twd {
 
-namespace {
-
-Knight* KnightNo(const Player* _p, size_t _no) {
-    return _p && _p->knights.size() >= _no ? _p->knights[_no - 1] : nullptr;
-}
-
-Castle* CastleNo(const Player* _p, size_t _no) {
-    return _p && _p->castles.size() >= _no ? _p->castles[_no - 1] : nullptr;
-}
-
-bool On(const Knight* _k, int _x, int _y) {
-    return _k && _k->coord.x == _x && _k->coord.y == _y;
-}
-
-bool OnFeature(const Knight* _k, const char* _feature) {
-    return _k && _k->coord.tile && _k->coord.tile->feature == _feature;
-}
-
-GameTile* TileAt(const Match& _m, int _x, int _y) {
-    return _m.map ? _m.map->TileGet(_x, _y) : nullptr;
-}
-
-bool Occupied(const Match& _m, int _x, int _y) {
-    GameTile* t = TileAt(_m, _x, _y);
-    return t && t->unit;
-}
-
-bool IsLand(const Match& _m, int _x, int _y) {
-    GameTile* t = TileAt(_m, _x, _y);
-    return t && t->land;
-}
-
-// A castle trains a knight straight onto the tile beside it (−1 left, +1 right).
-void Train(Match& _m, Castle* _c, int _dx) {
-    if (!_c) return;
-    GameTile* from = TileAt(_m, _c->coord.x, _c->coord.y);
-    GameTile* to = TileAt(_m, _c->coord.x + _dx, _c->coord.y);
-    if (from && to && to->land && !to->unit) _c->SpawnKnight(from, to, _m.object_id());
-}
-
-void RaiseLand(Match& _m, int _x, int _y) {
-    if (GameTile* t = TileAt(_m, _x, _y)) t->LandSet(true);
-}
-
-// The tile and its eight neighbours are seen from now on.
-void FogClear(Match& _m, int _x, int _y) {
-    GameTile* t = TileAt(_m, _x, _y);
-    if (!t || !_m.map->fog) return;
-    _m.fog_clear.push_back(t);
-    for (int dy = -1; dy <= 1; ++dy)
-        for (int dx = -1; dx <= 1; ++dx)
-            if (GameTile* n = TileAt(_m, _x + dx, _y + dy)) _m.fog_update.push_back(n);
-}
-
-MapObject* Focus(const Match& _m) {
-    return _m.ctx.ui ? _m.ctx.ui->focus() : nullptr;
-}
-
-bool Idle(const Knight* _k) {
-    return _k && !_k->moving && !_k->battle;
-}
-
-}  // namespace
+using namespace lesson;
 
 void Tutorial::ArrowAt(float _x, float _y, float _rotation) {
     view.SetIndicator(true, false, _x, _y, _rotation, ArrowOn::kMap, nullptr, -2);
@@ -105,10 +44,41 @@ void Tutorial::Run(Match& _m) {
     view.Run();
     const int step = static_cast<int>(_m.tutorial_step);
     const int mission = _m.tutorial_no();
-    if (mission == 1)
-        Mission1(_m, step);
-    else
-        Messages(_m, mission, step);
+    switch (mission) {
+        case 1:
+            Mission1(_m, step);
+            break;
+        case 2:
+            Mission2(_m, step);
+            break;
+        case 3:
+            Mission3(_m, step);
+            break;
+        case 4:
+            Mission4(_m, step);
+            break;
+        case 25:
+            Mission25(_m, step);
+            break;
+        case 26:
+            Mission26(_m, step);
+            break;
+        case 31:
+            Mission31(_m, step);
+            break;
+        case 49:
+            Mission49(_m, step);
+            break;
+        case 50:
+            Mission50(_m, step);
+            break;
+        case 51:
+            Mission51(_m, step);
+            break;
+        default:
+            Messages(_m, mission, step);
+            break;
+    }
 }
 
 void Tutorial::Ok(Match& _m) {

@@ -24,6 +24,17 @@ public:
 
 private:
     void Mission1(Match& _m, int _step);
+    // Each group of missions lives in its own file: quests 2 and 3 (tutorial_quests.cpp),
+    // quest 4 (tutorial_alert.cpp), raids (tutorial_raids.cpp), sieges (tutorial_sieges.cpp).
+    void Mission2(Match& _m, int _step);
+    void Mission3(Match& _m, int _step);
+    void Mission4(Match& _m, int _step);
+    void Mission25(Match& _m, int _step);
+    void Mission26(Match& _m, int _step);
+    void Mission31(Match& _m, int _step);
+    void Mission49(Match& _m, int _step);
+    void Mission50(Match& _m, int _step);
+    void Mission51(Match& _m, int _step);
     // Missions that only say one or two things.
     void Messages(Match& _m, int _mission, int _step);
     // The lesson's arrow: on a map position (pointing down) or on an object.
