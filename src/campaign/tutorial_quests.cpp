@@ -138,6 +138,12 @@ void Tutorial::Mission2(Match& _m, int _step) {
             } else {
                 Show("quest_104");
                 Castle* c3 = CastleNo(me, 3);
+                // A knight that had more than one point stays on its new castle and would
+                // take the taps meant for it: the lesson steps it aside.
+                if (c3 && Idle(k1) && On(k1, c3->coord.x, c3->coord.y)) {
+                    if (_m.ctx.ui && focus == k1) _m.ctx.ui->FocusClear();
+                    k1->SetTarget(Coord(c3->coord.x - 1, c3->coord.y));
+                }
                 if (focus != c3) ArrowOnObject(c3, -1, 0, 180);
                 const auto& table = _m.gamedata().castle;
                 if (table.size() > 1) me->resources.wood += table[1].cost_wood;
