@@ -209,7 +209,17 @@ void Tutorial::Mission2(Match& _m, int _step) {
             }
             break;
         case 16:
-            if (!view.rally_point_set()) break;
+            if (!view.rally_point_set()) {
+                // A tap the rally point refused (sea, a forest) ends rally mode: back to the
+                // rally button, or the lesson would wait for a tap that can no longer set it.
+                if (!view.rally_mode()) {
+                    ArrowOff();
+                    view.SetLandTarget(false, 0, 0);
+                    Hide();
+                    _m.tutorial_step = 14;
+                }
+                break;
+            }
             if (view.active()) {
                 Hide();
             } else {
