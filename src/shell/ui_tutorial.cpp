@@ -32,6 +32,26 @@ const char* HudControl(ArrowOn _on) {
     }
 }
 
+// Quests 2 and 3: the controls of the HUD and its panels, by their path below "HUD".
+const char* HudPanelControl(ArrowOn _on) {
+    switch (_on) {
+        case ArrowOn::kPowerBar:
+            return "Match/Power Bar";
+        case ArrowOn::kRallyButton:
+            return "Match/btn-rally";
+        case ArrowOn::kInfoClose:
+            return "Match/Info Box/Info Close";
+        case ArrowOn::kTechButton:
+            return "Match/Tech";
+        case ArrowOn::kTechResearch:
+            return "Tech Panel/Research";
+        case ArrowOn::kTechClose:
+            return "Tech Panel/Tech Close";
+        default:
+            return nullptr;
+    }
+}
+
 // Characters a dialogue line holds before it wraps.
 constexpr int kLineLength = 44;
 
@@ -144,6 +164,10 @@ void UITutorial::Place(Arrow& _a) {
         _a.screen->active = true;
         return;
     }
+    if (const char* path = HudPanelControl(_a.on)) {
+        PlaceOnPanel(_a, path);
+        return;
+    }
     if (!_a.world) return;
     Vec3 base{0, 0, 0};
     if (_a.on == ArrowOn::kObject) {
@@ -156,10 +180,11 @@ void UITutorial::Place(Arrow& _a) {
         }
         base = o->node->WorldPosition();
     } else if (_a.on == ArrowOn::kFocusBorder) {
-        // Over the focus panel's action button.
+        // Over the focus panel's action button; an arrow asked for right of the middle points
+        // at the secondary button (guard, information) on our panel's other side.
         MapObject* f = app.ui.map.focus();
         Node* panel = app.platform.scene().root().FindDeep("Focus Panel");
-        Node* button = panel ? panel->Find("action-btn") : nullptr;
+        Node* button = panel ? panel->Find(_a.offset.x > 0 ? "secondary-btn" : "action-btn") : nullptr;
         if (!f || !button || !UI::Shown(button)) return;
         Vec3 b = button->WorldPosition();
         _a.world->position = {b.x, b.y + 0.9f, -2};
@@ -170,6 +195,31 @@ void UITutorial::Place(Arrow& _a) {
     _a.world->position = {base.x + _a.offset.x, base.y + _a.offset.y, _a.offset.z};
     _a.world->rotation = _a.rotation;
     _a.world->active = true;
+}
+
+void UITutorial::PlaceOnPanel(Arrow& _a, const char* _path) {
+    Node* hud = app.platform.scene().root().Find("HUD");
+    Node* c = hud ? hud->FindPath(_path) : nullptr;
+    Node* arrow = _a.screen;
+    if (!c || !arrow || !arrow->parent() || !UI::Shown(c)) return;
+    // The control's middle, in the arrow's parent's units.
+    const Vec3 w = c->WorldPosition();
+    const Vec2 s = c->WorldScale();
+    Vec2 at{w.x + c->collider.offset_x * s.x, w.y + c->collider.offset_y * s.y};
+    float reach = 0.5f * std::max(std::fabs(c->collider.width * s.x), std::fabs(c->collider.height * s.y));
+    if (_a.on == ArrowOn::kPowerBar) {
+        // The bar hangs down from its node; the arrow points at its middle.
+        at.y -= 1.9f * s.y;
+        reach = 0.3f;
+    }
+    const Vec3 pw = arrow->parent()->WorldPosition();
+    const Vec2 ps = arrow->parent()->WorldScale();
+    const float rad = _a.rotation * 3.14159265f / 180.0f;
+    const float d = reach + 0.8f;
+    arrow->position = {(at.x + std::cos(rad) * d - pw.x) / (ps.x != 0 ? ps.x : 1),
+                       (at.y + std::sin(rad) * d - pw.y) / (ps.y != 0 ? ps.y : 1), -1.0f};
+    arrow->rotation = _a.rotation;
+    arrow->active = true;
 }
 
 void UITutorial::SetLandTarget(bool _active, float _x, float _y) {
@@ -222,6 +272,32 @@ void UITutorial::CameraGlide(float _x, float _y) {
 
 float UITutorial::zoom_level() const {
     return app.cam.zoom_target;
+}
+
+// ---- Quests 2 and 3 ----
+
+bool UITutorial::rally_mode() const {
+    return app.ui.map.rally_set;
+}
+
+bool UITutorial::rally_point_set() const {
+    return app.ui.map.rally_coord.set();
+}
+
+void UITutorial::RallyClear() {
+    app.ui.map.RallySet(nullptr);
+}
+
+std::string UITutorial::info_box_state() const {
+    return app.ui.map.info_box_state();
+}
+
+bool UITutorial::tech_panel_open() const {
+    return app.ui.map.tech.open();
+}
+
+bool UITutorial::tech_research_shown() const {
+    return app.ui.map.tech.research_shown;
 }
 
 }  // namespace twd

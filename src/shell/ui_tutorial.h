@@ -51,6 +51,14 @@ public:
     void CameraGlide(float _x, float _y) override;
     float zoom_level() const override;
 
+    // ---- Quests 2 and 3 ----
+    bool rally_mode() const override;
+    bool rally_point_set() const override;
+    void RallyClear() override;
+    std::string info_box_state() const override;
+    bool tech_panel_open() const override;
+    bool tech_research_shown() const override;
+
     // The dialogue's text code as shown ("" when hidden).
     std::string code;
     float target_alpha = 0;
@@ -72,6 +80,8 @@ private:
         Node* screen = nullptr;
     };
     void Place(Arrow& _a);
+    // Quests 2 and 3: an arrow beside a control of the HUD or one of its panels.
+    void PlaceOnPanel(Arrow& _a, const char* _path);
     Arrow arrows_[2];
     Node* marks_ = nullptr;
     // The dialogue's translated, wrapped text.
