@@ -9,7 +9,17 @@ class MapObject;
 
 // What a pointing arrow is attached to: the map (world position) or the object given, or
 // one of the interface's controls the lessons point at.
-enum class ArrowOn { kMap, kObject, kFocusBorder, kHudX, kHudY, kResources, kZoomButton };
+enum class ArrowOn {
+    kMap,
+    kObject,
+    kFocusBorder,
+    kHudX,
+    kHudY,
+    kResources,
+    kZoomButton,
+    // Mission 4 (battle alerts): the HUD's edge alert.
+    kBattleAlert,
+};
 
 // The mission script's view: the dialogue box with its OK button, two pointing arrows, the
 // land-target marker and the camera, as the interface shows them.
@@ -35,6 +45,14 @@ public:
     virtual Vec3 camera_position() const = 0;
     virtual void CameraGlide(float _x, float _y) = 0;
     virtual float zoom_level() const = 0;
+
+    // Mission 4 (battle alerts).
+    // Freezes (0) or runs (1) the HUD alert's animation; frozen, it stays on screen.
+    virtual void BattleAlertSpeed(float _speed) = 0;
+    // Whether the camera is heading where a glide to `_at` ends (the view's limits applied).
+    virtual bool camera_heading_to(Vec3 _at) const = 0;
+    // Taps on the HUD alert in this match.
+    virtual int battle_alert_taps() const = 0;
 };
 
 // A match nobody watches: the dialogue never shows, arrows and target remember their state.
@@ -65,6 +83,11 @@ public:
     void CameraGlide(float _x, float _y) override { camera = {_x, _y, camera.z}; }
     float zoom_level() const override { return zoom; }
 
+    // Mission 4 (battle alerts).
+    void BattleAlertSpeed(float _speed) override { alert_speed = _speed; }
+    bool camera_heading_to(Vec3 _at) const override { return camera.x == _at.x && camera.y == _at.y; }
+    int battle_alert_taps() const override { return alert_taps; }
+
     struct Arrow {
         bool shown = false;
         Vec3 at;
@@ -77,6 +100,9 @@ public:
     Vec3 target;
     Vec3 camera;
     float zoom = 1;
+    // Mission 4 (battle alerts).
+    float alert_speed = 1;
+    int alert_taps = 0;
 };
 
 }  // namespace twd
