@@ -25,6 +25,8 @@ enum class ArrowOn {
     kTechButton,
     kTechResearch,
     kTechClose,
+    // Mission 4 (battle alerts): the HUD's edge alert.
+    kBattleAlert,
 };
 
 // The mission script's view: the dialogue box with its OK button, two pointing arrows, the
@@ -63,6 +65,13 @@ public:
     virtual bool tech_panel_open() const = 0;
     // The research panel offers its research control (an affordable entry is shown).
     virtual bool tech_research_shown() const = 0;
+    // Mission 4 (battle alerts).
+    // Freezes (0) or runs (1) the HUD alert's animation; frozen, it stays on screen.
+    virtual void BattleAlertSpeed(float _speed) = 0;
+    // Whether the camera is heading where a glide to `_at` ends (the view's limits applied).
+    virtual bool camera_heading_to(Vec3 _at) const = 0;
+    // Taps on the HUD alert in this match.
+    virtual int battle_alert_taps() const = 0;
 };
 
 // A match nobody watches: the dialogue never shows, arrows and target remember their state.
@@ -100,6 +109,10 @@ public:
     std::string info_box_state() const override { return info_box; }
     bool tech_panel_open() const override { return tech_open; }
     bool tech_research_shown() const override { return tech_research; }
+    // Mission 4 (battle alerts).
+    void BattleAlertSpeed(float _speed) override { alert_speed = _speed; }
+    bool camera_heading_to(Vec3 _at) const override { return camera.x == _at.x && camera.y == _at.y; }
+    int battle_alert_taps() const override { return alert_taps; }
 
     struct Arrow {
         bool shown = false;
@@ -117,6 +130,9 @@ public:
     bool rally_on = false, rally_point = false;
     std::string info_box = "hidden";
     bool tech_open = false, tech_research = false;
+    // Mission 4 (battle alerts).
+    float alert_speed = 1;
+    int alert_taps = 0;
 };
 
 }  // namespace twd

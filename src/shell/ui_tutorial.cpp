@@ -122,6 +122,8 @@ bool UITutorial::active() const {
 }
 
 bool UITutorial::OnTap(Node* _hit) {
+    // The alert's own tap (the camera's glide) is the map's; the lesson only counts it.
+    if (_hit->name == "battle_alert") ++alert_taps_;
     if (_hit->tag != "btn-tutorial") return false;
     ui.Click();
     Set(false, "", false);
@@ -166,6 +168,15 @@ void UITutorial::Place(Arrow& _a) {
     }
     if (const char* path = HudPanelControl(_a.on)) {
         PlaceOnPanel(_a, path);
+        return;
+    }
+    if (_a.on == ArrowOn::kBattleAlert) {
+        // Over the alert while it shows (it moves along the edge to each new fight).
+        Node* alert = BattleAlert();
+        if (!alert || !_a.screen || !UI::Shown(alert)) return;
+        _a.screen->position = {alert->position.x + _a.offset.x, alert->position.y + _a.offset.y, -0.5f};
+        _a.screen->rotation = _a.rotation;
+        _a.screen->active = true;
         return;
     }
     if (!_a.world) return;
@@ -260,6 +271,8 @@ void UITutorial::Clear() {
         target->colour.a = 0;
         target->active = false;
     }
+    if (alert_frozen_) BattleAlertSpeed(1);
+    alert_taps_ = 0;
 }
 
 Vec3 UITutorial::camera_position() const {
@@ -298,6 +311,26 @@ bool UITutorial::tech_panel_open() const {
 
 bool UITutorial::tech_research_shown() const {
     return app.ui.map.tech.research_shown;
+}
+
+// ---- Mission 4 (battle alerts) ----
+
+Node* UITutorial::BattleAlert() const {
+    Node* hud = app.platform.scene().root().FindPath("HUD/Match");
+    return hud ? hud->FindDeep("battle_alert") : nullptr;
+}
+
+void UITutorial::BattleAlertSpeed(float _speed) {
+    alert_frozen_ = _speed != 1;
+    if (Node* alert = BattleAlert()) alert->animator.speed = _speed;
+}
+
+bool UITutorial::camera_heading_to(Vec3 _at) const {
+    // Where a glide to `_at` would aim: rounded as the camera rounds, kept inside its limits.
+    const Cam& cam = app.cam;
+    const Vec3 aim =
+        cam.MoveLimit({std::nearbyint(_at.x * 50.0f) / 50.0f, std::nearbyint(_at.y * 50.0f) / 50.0f, 0});
+    return std::fabs(cam.pos_target.x - aim.x) < 1e-3f && std::fabs(cam.pos_target.y - aim.y) < 1e-3f;
 }
 
 }  // namespace twd

@@ -50,6 +50,10 @@ public:
     Vec3 camera_position() const override;
     void CameraGlide(float _x, float _y) override;
     float zoom_level() const override;
+    // Mission 4 (battle alerts).
+    void BattleAlertSpeed(float _speed) override;
+    bool camera_heading_to(Vec3 _at) const override;
+    int battle_alert_taps() const override { return alert_taps_; }
 
     // ---- Quests 2 and 3 ----
     bool rally_mode() const override;
@@ -86,6 +90,10 @@ private:
     Node* marks_ = nullptr;
     // The dialogue's translated, wrapped text.
     std::unique_ptr<GameText> gametext_;
+    // Mission 4 (battle alerts): the HUD's edge alert and the taps on it.
+    Node* BattleAlert() const;
+    int alert_taps_ = 0;
+    bool alert_frozen_ = false;
 };
 
 }  // namespace twd
