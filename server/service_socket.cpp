@@ -1,5 +1,6 @@
 #include "server/service_socket.h"
 
+#include <algorithm>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
 #include <chrono>
@@ -15,9 +16,6 @@ namespace {
 using Json = SocketIo::Json;
 
 constexpr auto kTick = std::chrono::seconds(1);
-// Sessions of connected users are looked at again this often, so one that lapsed or was
-// ended elsewhere does not keep its socket.
-constexpr int kSessionTicks = 60;
 
 MatchmakerRules Rules(const ServiceConfig& _config) {
     MatchmakerRules rules;
@@ -65,9 +63,11 @@ ServiceSocket::~ServiceSocket() {
     for (auto& [id, connection] : connections) connection.socket->OnDisconnect({});
 }
 
-void ServiceSocket::Start() {
+void ServiceSocket::Start(int _session_seconds) {
     if (running) return;
     running = true;
+    // A session that lapsed or was ended elsewhere does not keep its socket for longer.
+    session_ticks = std::max(1, _session_seconds);
     Tick();
 }
 
@@ -329,7 +329,7 @@ void ServiceSocket::Tick() {
     for (const auto& searcher : matchmaker.Waiting())
         Emit(searcher.connection, "mm-meta",
              Json::array({std::to_string(static_cast<std::int64_t>(std::floor(now - searcher.since)))}));
-    if (++ticks % kSessionTicks == 0) CheckSessions();
+    if (++ticks % session_ticks == 0) CheckSessions();
     ticker.expires_after(kTick);
     ticker.async_wait([this, weak = std::weak_ptr<bool>(alive)](const boost::system::error_code& _ec) {
         const auto still = weak.lock();

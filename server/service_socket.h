@@ -41,8 +41,9 @@ public:
     ServiceSocket(const ServiceSocket&) = delete;
     ServiceSocket& operator=(const ServiceSocket&) = delete;
 
-    // Starts the matchmaking and session ticks.
-    void Start();
+    // Starts the matchmaking and session ticks. Sessions are looked at again every
+    // `_session_seconds`.
+    void Start(int _session_seconds = 60);
     void Stop();
 
     // From the HTTP service (its serving thread).
@@ -104,6 +105,7 @@ private:
     boost::asio::steady_timer ticker;
     bool running = false;
     int ticks = 0;
+    int session_ticks = 60;
     std::uint64_t next_id = 1;
     // Read from other threads (tests, a status page), so atomic.
     std::atomic<std::uint64_t> dropped{0};

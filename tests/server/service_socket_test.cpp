@@ -185,5 +185,17 @@ TEST_F(ServiceSocketTest, QuitGoesToTheRoomsAndSigningOutSendsDc) {
     EXPECT_EQ(friend_client->Next(), "42[\"request-count\",\"0\"]");
 }
 
+TEST_F(ServiceSocketTest, ASessionEndedElsewhereLosesItsSocket) {
+    boost::asio::post(io, [this] { socket->Start(1); });
+    std::string digest;
+    const auto client = Connect(guest, &digest);
+    // Once a reply comes the connection is set up on the server's side too.
+    client->Send("42[\"request-count\"]");
+    EXPECT_EQ(client->Next(), "42[\"request-count\",\"0\"]");
+    ASSERT_TRUE(store->DeleteSession(digest));
+    EXPECT_EQ(client->Next(), "42[\"dc\",\"session-ended\"]");
+    EXPECT_EQ(client->Next(), "41");
+}
+
 }  // namespace
 }  // namespace twd
