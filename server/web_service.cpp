@@ -357,8 +357,10 @@ HttpReply WebService::Friends(const std::string& _path, const std::map<std::stri
             return Refusal(400, "request", "Bad page.");
         Json body = Response(true);
         for (const auto& [friendship, other] :
-             store.FriendRequests(me, static_cast<int>(*page * *count), static_cast<int>(*count)))
+             store.FriendRequests(me, static_cast<int>(*page * *count), static_cast<int>(*count))) {
             body["friends"].push_back(UserRecord(other, false, friendship));
+            body["friends"].back()["online"] = Online(other.id);
+        }
         return with_count(body);
     }
     if (_path == "/user/friend-find") {
@@ -370,6 +372,7 @@ HttpReply WebService::Friends(const std::string& _path, const std::map<std::stri
         for (const auto& found : store.FindUsers(name, kMaxListed)) {
             if (found.id == me) continue;
             body["friends"].push_back(UserRecord(found, false, store.FriendshipBetween(me, found.id)));
+            body["friends"].back()["online"] = Online(found.id);
         }
         return with_count(body);
     }

@@ -275,6 +275,18 @@ describe("the service socket", { timeout: 60000 }, () => {
     const list = await post(server, a.cookie, "/user/friend-list");
     assert.deepEqual(list.json.friends.map((f) => [f.username, f.online]), [[b.name, true]]);
 
+    // Asking back someone who asked accepts their request: they hear of it as an acceptance.
+    const c = await fresh("charlie");
+    const cc = await connected(server, c, ["polling", "websocket"]);
+    assert.equal((await post(server, c.cookie, "/user/friend-request", { user_id: String(a.id) })).json.success, true);
+    assert.deepEqual(await ca.next("not"), ["friend-request", c.name, c.id]);
+    const back = await post(server, a.cookie, "/user/friend-request", { user_id: String(c.id) });
+    assert.equal(back.json.user.friends, "yes");
+    assert.deepEqual(await cc.next("not"), ["friend-accepted", a.name, a.id]);
+    ca.socket.emit("online-count");
+    assert.equal(await ca.next("online-count"), "2");
+    cc.socket.close();
+
     cb.socket.close();
     await sleep(200);
     ca.socket.emit("online-count");
