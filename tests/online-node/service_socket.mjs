@@ -339,7 +339,7 @@ describe("the service socket", { timeout: 60000 }, () => {
 describe("matchmaking four players", { timeout: 60000 }, () => {
   let server;
   before(async () => {
-    server = await startService({ mm_quick_players: 4, mm_ranked_players: 2, mm_fill_seconds: 2 });
+    server = await startService({ mm_quick_players: 4, mm_ranked_players: 2, mm_fill_seconds: 5 });
   });
   after(async () => {
     assert.equal(await server.stop(), 0);
