@@ -1,4 +1,4 @@
-#include "online/socketio_client.h"
+#include "online/online_socket.h"
 
 #include <openssl/ssl.h>
 
@@ -25,7 +25,7 @@ namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace websocket = beast::websocket;
 using tcp = asio::ip::tcp;
-using Json = SocketIoClient::Json;
+using Json = OnlineSocket::Json;
 
 bool ParseServiceUrl(std::string_view _url, UrlParts& _out) {
     UrlParts p;
@@ -210,7 +210,7 @@ private:
 
 }  // namespace
 
-struct SocketIoClient::Impl : Sink {
+struct OnlineSocket::Impl : Sink {
     explicit Impl(Options _o) : options(std::move(_o)) {}
     ~Impl() override {
         if (conn) conn->Shutdown();
@@ -404,15 +404,15 @@ struct SocketIoClient::Impl : Sink {
     }
 };
 
-SocketIoClient::SocketIoClient(Options _options) : impl_(std::make_unique<Impl>(std::move(_options))) {}
+OnlineSocket::OnlineSocket(Options _options) : impl_(std::make_unique<Impl>(std::move(_options))) {}
 
-SocketIoClient::~SocketIoClient() = default;
+OnlineSocket::~OnlineSocket() = default;
 
-void SocketIoClient::On(std::string _event, Handler _handler) {
+void OnlineSocket::On(std::string _event, Handler _handler) {
     impl_->handlers[std::move(_event)] = std::move(_handler);
 }
 
-void SocketIoClient::Connect() {
+void OnlineSocket::Connect() {
     impl_->Drop();
     impl_->reconnect_timer.cancel();
     impl_->wanted = true;
@@ -420,7 +420,7 @@ void SocketIoClient::Connect() {
     impl_->Attempt();
 }
 
-void SocketIoClient::Close() {
+void OnlineSocket::Close() {
     impl_->wanted = false;
     impl_->reconnect_timer.cancel();
     if (impl_->conn && impl_->joined) {
@@ -434,14 +434,14 @@ void SocketIoClient::Close() {
     impl_->acks.clear();
 }
 
-void SocketIoClient::Emit(std::string_view _event, Json _args) {
+void OnlineSocket::Emit(std::string_view _event, Json _args) {
     SocketIoPacket p;
     p.nsp = impl_->options.nsp;
     p.data = SocketIo::EventPayload(_event, _args);
     impl_->Queue(std::move(p));
 }
 
-void SocketIoClient::EmitWithAck(std::string_view _event, Json _args, Handler _ack) {
+void OnlineSocket::EmitWithAck(std::string_view _event, Json _args, Handler _ack) {
     SocketIoPacket p;
     p.nsp = impl_->options.nsp;
     p.id = impl_->next_ack++;
@@ -450,16 +450,16 @@ void SocketIoClient::EmitWithAck(std::string_view _event, Json _args, Handler _a
     impl_->Queue(std::move(p));
 }
 
-void SocketIoClient::Poll() {
+void OnlineSocket::Poll() {
     impl_->ioc.restart();
     impl_->ioc.poll();
 }
 
-bool SocketIoClient::connected() const {
+bool OnlineSocket::connected() const {
     return impl_->joined;
 }
 
-std::string SocketIoClient::sid() const {
+std::string OnlineSocket::sid() const {
     return impl_->joined ? impl_->session : std::string();
 }
 

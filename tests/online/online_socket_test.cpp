@@ -1,4 +1,4 @@
-#include "online/socketio_client.h"
+#include "online/online_socket.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -14,9 +14,9 @@
 namespace twd {
 namespace {
 
-using Json = SocketIoClient::Json;
+using Json = OnlineSocket::Json;
 
-TEST(SocketIoClientUrl, TakesServiceAddresses) {
+TEST(OnlineSocketUrl, TakesServiceAddresses) {
     struct Case {
         const char* url;
         bool ok, tls;
@@ -75,7 +75,7 @@ protected:
         if (pipe_) std::fclose(pipe_);
     }
     // Polls like the frame loop until the condition holds or the time is up.
-    static bool PollUntil(SocketIoClient& _c, const std::function<bool()>& _done, double _seconds = 10) {
+    static bool PollUntil(OnlineSocket& _c, const std::function<bool()>& _done, double _seconds = 10) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(_seconds);
         while (std::chrono::steady_clock::now() < end) {
             _c.Poll();
@@ -90,13 +90,13 @@ protected:
 };
 
 TEST_F(NodePeer, TalksBothWaysAndComesBackAfterARestart) {
-    SocketIoClient::Options o;
+    OnlineSocket::Options o;
     o.url = url_;
     o.query = {{"gc", "twd"}};
     o.cookie = "session=abc";
     o.auth = Json{{"token", "t 1"}};
     o.reconnect_min_seconds = 0.2;
-    SocketIoClient c(o);
+    OnlineSocket c(o);
     int connects = 0, disconnects = 0;
     Json welcome, echoed, answer;
     c.On("connect", [&](const Json&) { ++connects; });
@@ -137,11 +137,11 @@ TEST_F(NodePeer, TalksBothWaysAndComesBackAfterARestart) {
 }
 
 TEST_F(NodePeer, ARefusalIsFinal) {
-    SocketIoClient::Options o;
+    OnlineSocket::Options o;
     o.url = url_;
     o.query = {{"gc", "other"}};
     o.reconnect_min_seconds = 0.1;
-    SocketIoClient c(o);
+    OnlineSocket c(o);
     int errors = 0;
     Json why;
     c.On("connect_error", [&](const Json& _a) {
@@ -157,12 +157,12 @@ TEST_F(NodePeer, ARefusalIsFinal) {
     EXPECT_FALSE(c.connected());
 }
 
-TEST(SocketIoClientOffline, NobodyListening) {
+TEST(OnlineSocketOffline, NobodyListening) {
     // Port 1 on loopback refuses at once: the error is reported and retried.
-    SocketIoClient::Options o;
+    OnlineSocket::Options o;
     o.url = "http://127.0.0.1:1";
     o.reconnect_min_seconds = 0.05;
-    SocketIoClient c(o);
+    OnlineSocket c(o);
     int errors = 0;
     c.On("connect_error", [&](const Json&) { ++errors; });
     c.Connect();

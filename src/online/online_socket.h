@@ -14,7 +14,7 @@ namespace twd {
 // TLS). Nothing blocks: the network runs only inside `Poll`, which the frame loop calls,
 // so every handler runs on the caller's thread. Emits made while disconnected wait and go
 // once the namespace is connected; a lost connection is retried with a growing delay.
-class SocketIoClient {
+class OnlineSocket {
 public:
     using Json = SocketIoPacket::Json;
     // An event's arguments, as an array.
@@ -38,10 +38,10 @@ public:
         std::string ca_file;
     };
 
-    explicit SocketIoClient(Options _options);
-    ~SocketIoClient();
-    SocketIoClient(const SocketIoClient&) = delete;
-    SocketIoClient& operator=(const SocketIoClient&) = delete;
+    explicit OnlineSocket(Options _options);
+    ~OnlineSocket();
+    OnlineSocket(const OnlineSocket&) = delete;
+    OnlineSocket& operator=(const OnlineSocket&) = delete;
 
     // Handlers by event name. Besides the server's events: "connect" (no arguments),
     // "disconnect" (the reason), "connect_error" (the server's refusal or the network error).
