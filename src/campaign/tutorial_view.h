@@ -35,6 +35,10 @@ public:
     virtual Vec3 camera_position() const = 0;
     virtual void CameraGlide(float _x, float _y) = 0;
     virtual float zoom_level() const = 0;
+
+    // Raids (missions 25, 26, 31).
+    // The player may drag the camera (no scripted glide is under way).
+    virtual bool camera_drag_allowed() const = 0;
 };
 
 // A match nobody watches: the dialogue never shows, arrows and target remember their state.
@@ -77,6 +81,10 @@ public:
     Vec3 target;
     Vec3 camera;
     float zoom = 1;
+
+    // Raids (missions 25, 26, 31). The glide above ends at once.
+    bool camera_drag_allowed() const override { return drag_allowed; }
+    bool drag_allowed = true;
 };
 
 }  // namespace twd

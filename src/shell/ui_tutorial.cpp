@@ -217,11 +217,17 @@ Vec3 UITutorial::camera_position() const {
 }
 
 void UITutorial::CameraGlide(float _x, float _y) {
-    app.cam.TargetSet({_x, _y, app.cam.position().z}, false);
+    // A scripted move: slower than the player's, and no dragging until it has arrived.
+    app.cam.SmoothMove({_x, _y, app.cam.position().z});
 }
 
 float UITutorial::zoom_level() const {
     return app.cam.zoom_target;
+}
+
+// Raids (missions 25, 26, 31).
+bool UITutorial::camera_drag_allowed() const {
+    return app.map_drag_allowed && !app.cam.smooth_move;
 }
 
 }  // namespace twd

@@ -76,6 +76,10 @@ private:
     Node* marks_ = nullptr;
     // The dialogue's translated, wrapped text.
     std::unique_ptr<GameText> gametext_;
+
+public:
+    // Raids (missions 25, 26, 31).
+    bool camera_drag_allowed() const override;
 };
 
 }  // namespace twd
