@@ -11,7 +11,9 @@
 #include "platform/files.h"
 #include "platform/headless/headless_platform.h"
 #include "shell/app.h"
+#include "shell/game_text.h"
 #include "shell/script_runner.h"
+#include "shell/text_fit.h"
 #include "simulation/helpers.h"
 #include "simulation/knight.h"
 #include "simulation/match.h"
@@ -221,6 +223,32 @@ TEST_F(RaidOnScreen, TheArrowGoesWithTheKnightItPointsAt) {
     lesson.SetIndicator(true, false, 14.5f, 16.6f, 90, ArrowOn::kMap, nullptr, -2);
     Run("frames 2");
     EXPECT_TRUE(lesson.indicator_shown(false));
+}
+
+// Every raid text fits the lesson's dialogue, readably, in all eight languages.
+TEST_F(RaidOnScreen, EveryRaidTextFitsTheDialogueInEveryLanguage) {
+    Run("wait-page main\ntap Button Quests\ntap three-b\ntap Raid-01\nwait-page match 30\ntap Ready\nseconds "
+        "2");
+    UITutorial& lesson = app->ui.tutorial;
+    ASSERT_NE(lesson.text, nullptr);
+    const TextMeasure& m = TextMeasure::Shared();
+    for (auto& [language, code] : app->texts.languages) {
+        app->LanguageSet(language);
+        for (const char* c :
+             {"raid_001", "raid_002", "raid_003", "raid_004", "raid_005", "raid_101", "raid_102", "raid_103",
+              "raid_201", "raid_202", "raid_301", "raid_601", "raid_701"}) {
+            lesson.Set(true, c, true);
+            const Node& t = *lesson.text;
+            float w = 0, h = 0;
+            ASSERT_TRUE(TextFitBox(t, &w, &h));
+            const bool japanese = t.text.font == GameText::kFontJapanese;
+            const Vec2 size = m.Size(t.text.value, t.text.size, japanese, t.text.line_spacing);
+            EXPECT_LE(size.x, w + 1e-3f) << c << " in " << language;
+            EXPECT_LE(size.y, h + 1e-3f) << c << " in " << language;
+            EXPECT_GE(m.LineHeight(japanese) * t.text.size / 16.0f, 0.33f)
+                << c << " shrank too far in " << language;
+        }
+    }
 }
 
 }  // namespace
