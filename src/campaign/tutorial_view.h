@@ -72,6 +72,9 @@ public:
     virtual bool camera_heading_to(Vec3 _at) const = 0;
     // Taps on the HUD alert in this match.
     virtual int battle_alert_taps() const = 0;
+    // Raids (missions 25, 26, 31).
+    // The player may drag the camera (no scripted glide is under way).
+    virtual bool camera_drag_allowed() const = 0;
 };
 
 // A match nobody watches: the dialogue never shows, arrows and target remember their state.
@@ -133,6 +136,10 @@ public:
     // Mission 4 (battle alerts).
     float alert_speed = 1;
     int alert_taps = 0;
+
+    // Raids (missions 25, 26, 31). The glide above ends at once.
+    bool camera_drag_allowed() const override { return drag_allowed; }
+    bool drag_allowed = true;
 };
 
 }  // namespace twd

@@ -280,7 +280,8 @@ Vec3 UITutorial::camera_position() const {
 }
 
 void UITutorial::CameraGlide(float _x, float _y) {
-    app.cam.TargetSet({_x, _y, app.cam.position().z}, false);
+    // A scripted move: slower than the player's, and no dragging until it has arrived.
+    app.cam.SmoothMove({_x, _y, app.cam.position().z});
 }
 
 float UITutorial::zoom_level() const {
@@ -331,6 +332,11 @@ bool UITutorial::camera_heading_to(Vec3 _at) const {
     const Vec3 aim =
         cam.MoveLimit({std::nearbyint(_at.x * 50.0f) / 50.0f, std::nearbyint(_at.y * 50.0f) / 50.0f, 0});
     return std::fabs(cam.pos_target.x - aim.x) < 1e-3f && std::fabs(cam.pos_target.y - aim.y) < 1e-3f;
+}
+
+// Raids (missions 25, 26, 31).
+bool UITutorial::camera_drag_allowed() const {
+    return app.map_drag_allowed && !app.cam.smooth_move;
 }
 
 }  // namespace twd

@@ -94,6 +94,10 @@ private:
     Node* BattleAlert() const;
     int alert_taps_ = 0;
     bool alert_frozen_ = false;
+
+public:
+    // Raids (missions 25, 26, 31).
+    bool camera_drag_allowed() const override;
 };
 
 }  // namespace twd

@@ -414,8 +414,19 @@ TEST_F(UIFixture, CampaignButtonsShowTicksPadlocksAndTheNextMission) {
 TEST_F(UIFixture, AMissionThatCannotStartLeavesThePlayerOnTheCampaignPage) {
     Run("tap Button Quests\ntap three-b\ntap Raid-02\nexpect-page quests");
     EXPECT_FALSE(app->match.loading);
-    // The package has no such mission: the player is told and comes back to its tab.
+    // A package whose first raid is damaged: the player is told and comes back to its tab.
+    const std::string real = Files::AssetsDir();
+    const fs::path assets = dir / "assets";
+    fs::create_directories(assets / "maps");
+    for (const auto& e : fs::directory_iterator(real))
+        if (e.path().filename() != "maps") fs::create_symlink(e.path(), assets / e.path().filename());
+    for (const auto& e : fs::directory_iterator(fs::path(real) / "maps"))
+        if (e.path().filename() != "raid-01.map")
+            fs::create_symlink(e.path(), assets / "maps" / e.path().filename());
+    ASSERT_TRUE(Files::WriteTextAtomic((assets / "maps" / "raid-01.map").string(), "{\"name\": ", nullptr));
+    Files::SetAssetsDir(assets.string());
     Run("tap Raid-01\nexpect-visible Confirm\ntap Confirm\nwait-page quests");
+    Files::SetAssetsDir(real);
     EXPECT_TRUE(UI::Shown(Named("Tab raids")));
     EXPECT_TRUE(UI::Shown(ui().quests.error_line));
 }
