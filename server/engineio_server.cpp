@@ -12,6 +12,8 @@
 #include <optional>
 #include <unordered_map>
 
+#include "server/net_stream.h"
+
 namespace twd {
 
 namespace asio = boost::asio;
@@ -133,6 +135,8 @@ struct EngineIoServer::Core : std::enable_shared_from_this<EngineIoServer::Core>
         if (options.log) options.log(_event, _detail);
     }
     void Accept(tcp::acceptor& _acceptor);
+    // The TLS handshake of a new connection, then HTTP over it.
+    void Handshake(tcp::socket _socket);
     void OnRequest(const std::shared_ptr<HttpConnection>& _conn);
     void OnWebSocketRequest(const std::shared_ptr<HttpConnection>& _conn, EngineIoHandler& _handler,
                             const std::string& _path, std::map<std::string, std::string> _query);
@@ -158,8 +162,8 @@ namespace {
 // it, parks it with a session (a long-polling GET), or hands the socket to a WebSocket.
 class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
 public:
-    HttpConnection(tcp::socket&& _socket, std::shared_ptr<Core> _core)
-        : stream(std::move(_socket)), core(std::move(_core)) {}
+    HttpConnection(NetStream&& _stream, std::shared_ptr<Core> _core)
+        : stream(std::move(_stream)), core(std::move(_core)) {}
 
     void Start() { ReadHeader(); }
 
@@ -205,7 +209,7 @@ public:
         return ec ? std::string() : endpoint.address().to_string();
     }
 
-    beast::tcp_stream stream;
+    NetStream stream;
     std::shared_ptr<Core> core;
 
 private:
@@ -269,6 +273,12 @@ private:
     }
 
     void Shutdown() {
+        if (auto* tls = stream.TlsStream()) {
+            // TLS ends with its own goodbye, so the client knows the reply was whole.
+            stream.expires_after(std::chrono::seconds(5));
+            tls->async_shutdown([self = shared_from_this()](beast::error_code) { self->stream.close(); });
+            return;
+        }
         beast::error_code ec;
         stream.socket().shutdown(tcp::socket::shutdown_both, ec);
         stream.close();
@@ -284,7 +294,7 @@ private:
 // stream allows one at a time.
 class WsConnection : public std::enable_shared_from_this<WsConnection> {
 public:
-    WsConnection(beast::tcp_stream&& _stream, std::shared_ptr<Core> _core)
+    WsConnection(NetStream&& _stream, std::shared_ptr<Core> _core)
         : ws(std::move(_stream)), core(std::move(_core)) {}
 
     void Accept(http::request<http::string_body> _request, std::function<void(bool)> _done) {
@@ -342,7 +352,7 @@ private:
         ws.async_close(websocket::close_code::normal, [self = shared_from_this()](beast::error_code) {});
     }
 
-    websocket::stream<beast::tcp_stream> ws;
+    websocket::stream<NetStream> ws;
     std::shared_ptr<Core> core;
     std::weak_ptr<Session> session;
     http::request<http::string_body> request;
@@ -688,7 +698,11 @@ void Core::Accept(tcp::acceptor& _acceptor) {
             // Small packets answered at once: waiting to fill segments only adds latency.
             beast::error_code ignored;
             _s.set_option(tcp::no_delay(true), ignored);
-            std::make_shared<HttpConnection>(std::move(_s), self)->Start();
+            if (self->options.tls) {
+                self->Handshake(std::move(_s));
+            } else {
+                std::make_shared<HttpConnection>(NetStream(beast::tcp_stream(std::move(_s))), self)->Start();
+            }
             self->Accept(_acceptor);
             return;
         }
@@ -699,6 +713,22 @@ void Core::Accept(tcp::acceptor& _acceptor) {
             if (!self->stopped) self->Accept(_acceptor);
         });
     });
+}
+
+void Core::Handshake(tcp::socket _socket) {
+    auto stream = std::make_shared<NetStream>(beast::tcp_stream(std::move(_socket)), *options.tls);
+    stream->expires_after(options.tls_handshake_timeout);
+    stream->TlsStream()->async_handshake(
+        asio::ssl::stream_base::server, [self = shared_from_this(), stream](beast::error_code _ec) {
+            if (self->stopped) return;
+            if (_ec) {
+                self->Log("tls-refused", _ec.message());
+                beast::error_code ignored;
+                stream->socket().close(ignored);
+                return;
+            }
+            std::make_shared<HttpConnection>(std::move(*stream), self)->Start();
+        });
 }
 
 std::shared_ptr<Session> Core::Find(const std::string& _sid, const std::string& _path) const {
