@@ -272,7 +272,12 @@ private:
                          });
     }
 
+    // Once what was written has gone out: the stream gathers writes.
     void Shutdown() {
+        stream.AfterWrites([self = shared_from_this()] { self->Close(); });
+    }
+
+    void Close() {
         if (auto* tls = stream.TlsStream()) {
             // TLS ends with its own goodbye, so the client knows the reply was whole.
             stream.expires_after(std::chrono::seconds(5));
@@ -290,8 +295,8 @@ private:
     bool keep_alive = true;
 };
 
-// A WebSocket carrying one session's packets, one per frame. Writes are queued: the
-// stream allows one at a time.
+// A WebSocket carrying one session's packets, one per frame. Beast reads the frames and
+// answers the control frames; ours it does not write (see Write).
 class WsConnection : public std::enable_shared_from_this<WsConnection> {
 public:
     WsConnection(NetStream&& _stream, std::shared_ptr<Core> _core)
@@ -316,36 +321,12 @@ public:
     void Write(const EngineIoPacket& _packet);
     void Close() {
         closing = true;
-        if (!writing) DoClose();
+        DoClose();
     }
-    std::size_t Queued() const { return queued; }
+    std::size_t Queued() const { return ws.next_layer().Backlog(); }
 
 private:
-    struct Frame {
-        bool binary;
-        std::string data;
-    };
-
     void Read();
-    void DoWrite() {
-        writing = true;
-        ws.binary(queue.front().binary);
-        ws.async_write(asio::buffer(queue.front().data),
-                       [self = shared_from_this()](beast::error_code _ec, std::size_t) {
-                           self->queued -= self->queue.front().data.size();
-                           self->queue.pop_front();
-                           self->writing = false;
-                           if (_ec) {
-                               self->closed = true;
-                               return;
-                           }
-                           if (!self->queue.empty() && !self->closed) {
-                               self->DoWrite();
-                           } else if (self->closing) {
-                               self->DoClose();
-                           }
-                       });
-    }
     void DoClose() {
         if (closed) return;
         closed = true;
@@ -357,9 +338,6 @@ private:
     std::weak_ptr<Session> session;
     http::request<http::string_body> request;
     beast::flat_buffer buffer;
-    std::deque<Frame> queue;
-    std::size_t queued = 0;
-    bool writing = false;
     bool closing = false;
     bool closed = false;
 };
@@ -662,12 +640,30 @@ private:
     asio::steady_timer upgrade_timer;
 };
 
+// Frames are written straight to the stream, which gathers them into one send: a server
+// frame is a short header and the payload, unmasked. The stream keeps them whole and in
+// order with the control frames the WebSocket itself writes.
 void WsConnection::Write(const EngineIoPacket& _packet) {
     if (closing || closed) return;
-    Frame frame{_packet.binary, _packet.binary ? _packet.data : EngineIo::EncodeText(_packet)};
-    queued += frame.data.size();
-    queue.push_back(std::move(frame));
-    if (!writing) DoWrite();
+    const std::string text = _packet.binary ? std::string() : EngineIo::EncodeText(_packet);
+    const std::string_view payload = _packet.binary ? std::string_view(_packet.data) : std::string_view(text);
+    char head[10];
+    std::size_t length = 2;
+    head[0] = static_cast<char>(_packet.binary ? 0x82 : 0x81);  // FIN and the opcode
+    const std::uint64_t size = payload.size();
+    if (size < 126) {
+        head[1] = static_cast<char>(size);
+    } else if (size <= 0xffff) {
+        head[1] = 126;
+        head[2] = static_cast<char>(size >> 8);
+        head[3] = static_cast<char>(size);
+        length = 4;
+    } else {
+        head[1] = 127;
+        for (int i = 0; i < 8; ++i) head[2 + i] = static_cast<char>(size >> (56 - 8 * i));
+        length = 10;
+    }
+    ws.next_layer().Append(std::string_view(head, length), payload);
 }
 
 void WsConnection::Read() {

@@ -6,7 +6,7 @@
 // Prints, per server, the events delivered to clients per second (echoes + broadcasts),
 // the messages sent per second, and the server's peak resident memory (VmHWM).
 //   node bench/online/service_load.mjs BENCH_SOCKET_SERVER [--procs P] [--clients C]
-//        [--group G] [--window W] [--seconds S] [--only ours|node]
+//        [--group G] [--window W] [--seconds S] [--only ours|node] [--client raw|socket.io]
 import { fork, spawn } from "node:child_process";
 import { readFileSync } from "node:fs";
 import { createRequire } from "node:module";
@@ -26,16 +26,45 @@ const window = Number(option("--window", 10));
 const seconds = Number(option("--seconds", 5));
 const group = Number(option("--group", 4));
 
-if (args.includes("--worker")) {
+// A connection as the load sees it: emit "message", hear "message-back" and "m", close.
+// "raw" speaks the Engine.IO and Socket.IO frames by hand over the `ws` package, so the
+// clients cost little and the server is what is measured; "socket.io" is the reference
+// client, much heavier per message.
+async function connectRaw(port) {
+  const WebSocket = require("ws");
+  const ws = new WebSocket(`ws://127.0.0.1:${port}/socket.io/?EIO=4&transport=websocket`);
+  const handlers = {};
+  await new Promise((resolve, reject) => {
+    ws.once("error", reject);
+    ws.on("message", (data) => {
+      const text = data.toString();
+      if (text[0] === "0") return ws.send("40");
+      if (text === "2") return ws.send("3");
+      if (text.startsWith("40")) return resolve();
+      if (text.startsWith('42["message-back"')) return handlers["message-back"]?.();
+      if (text.startsWith('42["m"')) return handlers.m?.();
+    });
+  });
+  return {
+    on: (name, fn) => (handlers[name] = fn),
+    emit: (name, value) => ws.send(`42${JSON.stringify([name, value])}`),
+    close: () => ws.close(),
+  };
+}
+
+async function connectSocketIo(port) {
   const { io } = require("socket.io-client");
+  const s = io(`http://127.0.0.1:${port}`, { transports: ["websocket"], forceNew: true, reconnection: false });
+  await new Promise((resolve) => s.once("connect", resolve));
+  return s;
+}
+
+if (args.includes("--worker")) {
   const port = option("--worker", 0);
+  const connect = option("--client", "raw") === "socket.io" ? connectSocketIo : connectRaw;
   const sockets = [];
   // One at a time, so each group's members are this process's neighbours.
-  for (let i = 0; i < clients; i++) {
-    const s = io(`http://127.0.0.1:${port}`, { transports: ["websocket"], forceNew: true, reconnection: false });
-    await new Promise((resolve) => s.once("connect", resolve));
-    sockets.push(s);
-  }
+  for (let i = 0; i < clients; i++) sockets.push(await connect(port));
   let received = 0;
   let sent = 0;
   let running = true;
@@ -78,7 +107,10 @@ if (args.includes("--worker")) {
     const workers = [];
     // Processes join one after another: groups stay within one process.
     for (let i = 0; i < procs; i++) {
-      const w = fork(fileURLToPath(import.meta.url), ["--worker", String(port), "--clients", String(clients), "--window", String(window)]);
+      const w = fork(fileURLToPath(import.meta.url), [
+        "--worker", String(port), "--clients", String(clients), "--window", String(window),
+        "--client", option("--client", "raw"),
+      ]);
       await new Promise((r) => w.once("message", r));
       workers.push(w);
     }
@@ -99,6 +131,7 @@ if (args.includes("--worker")) {
     const ticks = (s) => Number(s[13]) + Number(s[14]);
     const result = {
       server: name,
+      client: option("--client", "raw"),
       connections: procs * clients,
       group,
       window,

@@ -48,9 +48,11 @@ int main(int argc, char** argv) {
             self->Emit("message-back", _args);
             const auto members = group.lock();
             if (!members) return;
+            // Encoded once for the group, as a room sends its state to its players.
+            const twd::SocketIoBroadcast event("/", "m", _args);
             for (const auto& weak : members->members) {
                 const auto other = weak.lock();
-                if (other && other.get() != self && other->Connected()) other->Emit("m", _args);
+                if (other && other.get() != self) other->Emit(event);
             }
         });
         // The group lives as long as any of its members.
