@@ -12,6 +12,8 @@
 #include <optional>
 #include <unordered_map>
 
+#include "server/net_stream.h"
+
 namespace twd {
 
 namespace asio = boost::asio;
@@ -133,6 +135,8 @@ struct EngineIoServer::Core : std::enable_shared_from_this<EngineIoServer::Core>
         if (options.log) options.log(_event, _detail);
     }
     void Accept(tcp::acceptor& _acceptor);
+    // The TLS handshake of a new connection, then HTTP over it.
+    void Handshake(tcp::socket _socket);
     void OnRequest(const std::shared_ptr<HttpConnection>& _conn);
     void OnWebSocketRequest(const std::shared_ptr<HttpConnection>& _conn, EngineIoHandler& _handler,
                             const std::string& _path, std::map<std::string, std::string> _query);
@@ -158,8 +162,8 @@ namespace {
 // it, parks it with a session (a long-polling GET), or hands the socket to a WebSocket.
 class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
 public:
-    HttpConnection(tcp::socket&& _socket, std::shared_ptr<Core> _core)
-        : stream(std::move(_socket)), core(std::move(_core)) {}
+    HttpConnection(NetStream&& _stream, std::shared_ptr<Core> _core)
+        : stream(std::move(_stream)), core(std::move(_core)) {}
 
     void Start() { ReadHeader(); }
 
@@ -205,7 +209,7 @@ public:
         return ec ? std::string() : endpoint.address().to_string();
     }
 
-    beast::tcp_stream stream;
+    NetStream stream;
     std::shared_ptr<Core> core;
 
 private:
@@ -268,7 +272,18 @@ private:
                          });
     }
 
+    // Once what was written has gone out: the stream gathers writes.
     void Shutdown() {
+        stream.AfterWrites([self = shared_from_this()] { self->Close(); });
+    }
+
+    void Close() {
+        if (auto* tls = stream.TlsStream()) {
+            // TLS ends with its own goodbye, so the client knows the reply was whole.
+            stream.expires_after(std::chrono::seconds(5));
+            tls->async_shutdown([self = shared_from_this()](beast::error_code) { self->stream.close(); });
+            return;
+        }
         beast::error_code ec;
         stream.socket().shutdown(tcp::socket::shutdown_both, ec);
         stream.close();
@@ -280,11 +295,11 @@ private:
     bool keep_alive = true;
 };
 
-// A WebSocket carrying one session's packets, one per frame. Writes are queued: the
-// stream allows one at a time.
+// A WebSocket carrying one session's packets, one per frame. Beast reads the frames and
+// answers the control frames; ours it does not write (see Write).
 class WsConnection : public std::enable_shared_from_this<WsConnection> {
 public:
-    WsConnection(beast::tcp_stream&& _stream, std::shared_ptr<Core> _core)
+    WsConnection(NetStream&& _stream, std::shared_ptr<Core> _core)
         : ws(std::move(_stream)), core(std::move(_core)) {}
 
     void Accept(http::request<http::string_body> _request, std::function<void(bool)> _done) {
@@ -306,50 +321,23 @@ public:
     void Write(const EngineIoPacket& _packet);
     void Close() {
         closing = true;
-        if (!writing) DoClose();
+        DoClose();
     }
-    std::size_t Queued() const { return queued; }
+    std::size_t Queued() const { return ws.next_layer().Backlog(); }
 
 private:
-    struct Frame {
-        bool binary;
-        std::string data;
-    };
-
     void Read();
-    void DoWrite() {
-        writing = true;
-        ws.binary(queue.front().binary);
-        ws.async_write(asio::buffer(queue.front().data),
-                       [self = shared_from_this()](beast::error_code _ec, std::size_t) {
-                           self->queued -= self->queue.front().data.size();
-                           self->queue.pop_front();
-                           self->writing = false;
-                           if (_ec) {
-                               self->closed = true;
-                               return;
-                           }
-                           if (!self->queue.empty() && !self->closed) {
-                               self->DoWrite();
-                           } else if (self->closing) {
-                               self->DoClose();
-                           }
-                       });
-    }
     void DoClose() {
         if (closed) return;
         closed = true;
         ws.async_close(websocket::close_code::normal, [self = shared_from_this()](beast::error_code) {});
     }
 
-    websocket::stream<beast::tcp_stream> ws;
+    websocket::stream<NetStream> ws;
     std::shared_ptr<Core> core;
     std::weak_ptr<Session> session;
     http::request<http::string_body> request;
     beast::flat_buffer buffer;
-    std::deque<Frame> queue;
-    std::size_t queued = 0;
-    bool writing = false;
     bool closing = false;
     bool closed = false;
 };
@@ -652,12 +640,30 @@ private:
     asio::steady_timer upgrade_timer;
 };
 
+// Frames are written straight to the stream, which gathers them into one send: a server
+// frame is a short header and the payload, unmasked. The stream keeps them whole and in
+// order with the control frames the WebSocket itself writes.
 void WsConnection::Write(const EngineIoPacket& _packet) {
     if (closing || closed) return;
-    Frame frame{_packet.binary, _packet.binary ? _packet.data : EngineIo::EncodeText(_packet)};
-    queued += frame.data.size();
-    queue.push_back(std::move(frame));
-    if (!writing) DoWrite();
+    const std::string text = _packet.binary ? std::string() : EngineIo::EncodeText(_packet);
+    const std::string_view payload = _packet.binary ? std::string_view(_packet.data) : std::string_view(text);
+    char head[10];
+    std::size_t length = 2;
+    head[0] = static_cast<char>(_packet.binary ? 0x82 : 0x81);  // FIN and the opcode
+    const std::uint64_t size = payload.size();
+    if (size < 126) {
+        head[1] = static_cast<char>(size);
+    } else if (size <= 0xffff) {
+        head[1] = 126;
+        head[2] = static_cast<char>(size >> 8);
+        head[3] = static_cast<char>(size);
+        length = 4;
+    } else {
+        head[1] = 127;
+        for (int i = 0; i < 8; ++i) head[2 + i] = static_cast<char>(size >> (56 - 8 * i));
+        length = 10;
+    }
+    ws.next_layer().Append(std::string_view(head, length), payload);
 }
 
 void WsConnection::Read() {
@@ -688,7 +694,11 @@ void Core::Accept(tcp::acceptor& _acceptor) {
             // Small packets answered at once: waiting to fill segments only adds latency.
             beast::error_code ignored;
             _s.set_option(tcp::no_delay(true), ignored);
-            std::make_shared<HttpConnection>(std::move(_s), self)->Start();
+            if (self->options.tls) {
+                self->Handshake(std::move(_s));
+            } else {
+                std::make_shared<HttpConnection>(NetStream(beast::tcp_stream(std::move(_s))), self)->Start();
+            }
             self->Accept(_acceptor);
             return;
         }
@@ -699,6 +709,22 @@ void Core::Accept(tcp::acceptor& _acceptor) {
             if (!self->stopped) self->Accept(_acceptor);
         });
     });
+}
+
+void Core::Handshake(tcp::socket _socket) {
+    auto stream = std::make_shared<NetStream>(beast::tcp_stream(std::move(_socket)), *options.tls);
+    stream->expires_after(options.tls_handshake_timeout);
+    stream->TlsStream()->async_handshake(
+        asio::ssl::stream_base::server, [self = shared_from_this(), stream](beast::error_code _ec) {
+            if (self->stopped) return;
+            if (_ec) {
+                self->Log("tls-refused", _ec.message());
+                beast::error_code ignored;
+                stream->socket().close(ignored);
+                return;
+            }
+            std::make_shared<HttpConnection>(std::move(*stream), self)->Start();
+        });
 }
 
 std::shared_ptr<Session> Core::Find(const std::string& _sid, const std::string& _path) const {

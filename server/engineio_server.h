@@ -14,7 +14,10 @@
 
 namespace boost::asio {
 class io_context;
+namespace ssl {
+class context;
 }
+}  // namespace boost::asio
 
 namespace twd {
 
@@ -83,6 +86,10 @@ struct EngineIoOptions {
     std::size_t max_buffered = 16'000'000;
     // Refusals and closes worth a line in the log: an event name and a detail.
     std::function<void(std::string_view _event, std::string_view _detail)> log;
+    // When set, every connection speaks TLS (https and wss) with these settings
+    // (server/tls.h makes them); a client that does not is dropped after a log line.
+    std::shared_ptr<boost::asio::ssl::context> tls;
+    std::chrono::milliseconds tls_handshake_timeout{10000};
 };
 
 // Engine.IO v4 over HTTP long-polling and WebSocket, with the upgrade from one to the

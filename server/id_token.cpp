@@ -2,6 +2,7 @@
 
 #include <openssl/bn.h>
 #include <openssl/core_names.h>
+#include <openssl/ec.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/param_build.h>
@@ -67,6 +68,31 @@ EVP_PKEY* RsaKey(const std::string& _n, const std::string& _e) {
     if (key && EVP_PKEY_get_bits(key) < kMinKeyBits) {
         EVP_PKEY_free(key);
         key = nullptr;
+    }
+    return key;
+}
+
+// A P-256 public key from a JWK's coordinates, or nothing when they are not a point on it.
+EVP_PKEY* P256Key(const std::string& _x, const std::string& _y) {
+    if (_x.size() != 32 || _y.size() != 32) return nullptr;
+    std::string point = "\x04" + _x + _y;
+    OSSL_PARAM params[] = {
+        OSSL_PARAM_construct_utf8_string(OSSL_PKEY_PARAM_GROUP_NAME, const_cast<char*>("prime256v1"), 0),
+        OSSL_PARAM_construct_octet_string(OSSL_PKEY_PARAM_PUB_KEY, point.data(), point.size()),
+        OSSL_PARAM_construct_end()};
+    EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new_from_name(nullptr, "EC", nullptr);
+    EVP_PKEY* key = nullptr;
+    if (ctx && EVP_PKEY_fromdata_init(ctx) == 1) EVP_PKEY_fromdata(ctx, &key, EVP_PKEY_PUBLIC_KEY, params);
+    EVP_PKEY_CTX_free(ctx);
+    // fromdata takes the bytes as given: the point must be checked to lie on the curve.
+    if (key) {
+        EVP_PKEY_CTX* check = EVP_PKEY_CTX_new_from_pkey(nullptr, key, nullptr);
+        const bool good = check && EVP_PKEY_public_check(check) == 1;
+        EVP_PKEY_CTX_free(check);
+        if (!good) {
+            EVP_PKEY_free(key);
+            key = nullptr;
+        }
     }
     return key;
 }
@@ -140,11 +166,18 @@ struct Fetched {
 };
 
 template <typename Stream>
-asio::awaitable<void> Exchange(Stream& _stream, const Url& _url, std::size_t _max, Fetched& _out) {
-    http::request<http::empty_body> request{http::verb::get, _url.target, 11};
+asio::awaitable<void> Exchange(Stream& _stream, const Url& _url, const std::string* _form, std::size_t _max,
+                               Fetched& _out) {
+    http::request<http::string_body> request{_form ? http::verb::post : http::verb::get, _url.target, 11};
     request.set(http::field::host, _url.host);
     request.set(http::field::user_agent, "tidewold-server");
     request.set(http::field::connection, "close");
+    if (_form) {
+        request.set(http::field::content_type, "application/x-www-form-urlencoded");
+        request.set(http::field::accept, "application/json");
+        request.body() = *_form;
+        request.prepare_payload();
+    }
     co_await http::async_write(_stream, request, asio::use_awaitable);
     beast::flat_buffer buffer;
     http::response_parser<http::string_body> parser;
@@ -154,7 +187,8 @@ asio::awaitable<void> Exchange(Stream& _stream, const Url& _url, std::size_t _ma
     _out.body = std::move(parser.get().body());
 }
 
-asio::awaitable<void> Get(Url _url, std::size_t _max, asio::ssl::context* _tls, Fetched& _out) {
+asio::awaitable<void> Get(Url _url, const std::string* _form, std::size_t _max, asio::ssl::context* _tls,
+                          Fetched& _out) {
     const auto executor = co_await asio::this_coro::executor;
     asio::ip::tcp::resolver resolver(executor);
     const auto found = co_await resolver.async_resolve(_url.host, _url.port, asio::use_awaitable);
@@ -162,7 +196,7 @@ asio::awaitable<void> Get(Url _url, std::size_t _max, asio::ssl::context* _tls, 
     tcp.expires_after(std::chrono::seconds(10));
     co_await tcp.async_connect(found, asio::use_awaitable);
     if (!_tls) {
-        co_await Exchange(tcp, _url, _max, _out);
+        co_await Exchange(tcp, _url, _form, _max, _out);
         co_return;
     }
     beast::ssl_stream<beast::tcp_stream> stream(std::move(tcp), *_tls);
@@ -171,7 +205,7 @@ asio::awaitable<void> Get(Url _url, std::size_t _max, asio::ssl::context* _tls, 
             beast::error_code(static_cast<int>(::ERR_get_error()), asio::error::get_ssl_category()));
     stream.set_verify_callback(asio::ssl::host_name_verification(_url.host));
     co_await stream.async_handshake(asio::ssl::stream_base::client, asio::use_awaitable);
-    co_await Exchange(stream, _url, _max, _out);
+    co_await Exchange(stream, _url, _form, _max, _out);
 }
 
 }  // namespace
@@ -223,8 +257,47 @@ std::optional<std::string> Base64UrlDecode(std::string_view _text) {
     return out;
 }
 
+std::optional<std::string> Es256RawToDer(std::string_view _raw) {
+    if (_raw.size() != 64) return std::nullopt;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(_raw.data());
+    ECDSA_SIG* sig = ECDSA_SIG_new();
+    BIGNUM* r = BN_bin2bn(bytes, 32, nullptr);
+    BIGNUM* s = BN_bin2bn(bytes + 32, 32, nullptr);
+    std::optional<std::string> out;
+    if (sig && r && s && ECDSA_SIG_set0(sig, r, s) == 1) {
+        r = s = nullptr;  // the signature owns them now
+        const int length = i2d_ECDSA_SIG(sig, nullptr);
+        if (length > 0) {
+            std::string der(static_cast<std::size_t>(length), '\0');
+            auto* write = reinterpret_cast<unsigned char*>(der.data());
+            if (i2d_ECDSA_SIG(sig, &write) == length) out = std::move(der);
+        }
+    }
+    BN_free(r);
+    BN_free(s);
+    ECDSA_SIG_free(sig);
+    return out;
+}
+
+std::optional<std::string> Es256DerToRaw(std::string_view _der) {
+    const auto* read = reinterpret_cast<const unsigned char*>(_der.data());
+    ECDSA_SIG* sig = d2i_ECDSA_SIG(nullptr, &read, static_cast<long>(_der.size()));
+    if (!sig) return std::nullopt;
+    std::optional<std::string> out;
+    const BIGNUM* r = ECDSA_SIG_get0_r(sig);
+    const BIGNUM* s = ECDSA_SIG_get0_s(sig);
+    std::string raw(64, '\0');
+    auto* bytes = reinterpret_cast<unsigned char*>(raw.data());
+    if (read == reinterpret_cast<const unsigned char*>(_der.data()) + _der.size() &&
+        BN_bn2binpad(r, bytes, 32) == 32 && BN_bn2binpad(s, bytes + 32, 32) == 32)
+        out = std::move(raw);
+    ECDSA_SIG_free(sig);
+    return out;
+}
+
 struct IdTokenVerifier::Key {
     std::unique_ptr<EVP_PKEY, PkeyFree> pkey;
+    std::string alg;  // "RS256" or "ES256": the one algorithm this key verifies
 };
 
 IdTokenVerifier::IdTokenVerifier(IdTokenRules _rules, Fetch _fetch, std::function<std::int64_t()> _clock)
@@ -247,15 +320,26 @@ bool IdTokenVerifier::Refresh(std::int64_t _now) {
             const auto it = jwk.find(_name);
             return it != jwk.end() && it->is_string() ? it->get<std::string>() : std::string();
         };
-        // Only RSA signing keys meant for RS256 (or saying nothing of their use).
-        if (text_of("kty") != "RSA" || text_of("kid").empty()) continue;
+        // Only signing keys (or those saying nothing of their use) of an algorithm we take:
+        // RSA keys for RS256, P-256 keys for ES256.
+        const std::string kty = text_of("kty");
+        const std::string alg = kty == "RSA" ? "RS256" : kty == "EC" ? "ES256" : "";
+        if (alg.empty() || !OneOf(rules.algorithms, alg) || text_of("kid").empty()) continue;
         if (jwk.contains("use") && text_of("use") != "sig") continue;
-        if (jwk.contains("alg") && text_of("alg") != "RS256") continue;
-        const auto n = Base64UrlDecode(text_of("n"));
-        const auto e = Base64UrlDecode(text_of("e"));
-        if (!n || !e) continue;
+        if (jwk.contains("alg") && text_of("alg") != alg) continue;
         auto key = std::make_shared<Key>();
-        key->pkey.reset(RsaKey(*n, *e));
+        key->alg = alg;
+        if (alg == "RS256") {
+            const auto n = Base64UrlDecode(text_of("n"));
+            const auto e = Base64UrlDecode(text_of("e"));
+            if (!n || !e) continue;
+            key->pkey.reset(RsaKey(*n, *e));
+        } else {
+            const auto x = Base64UrlDecode(text_of("x"));
+            const auto y = Base64UrlDecode(text_of("y"));
+            if (text_of("crv") != "P-256" || !x || !y) continue;
+            key->pkey.reset(P256Key(*x, *y));
+        }
         if (key->pkey) fresh[text_of("kid")] = std::move(key);
     }
     if (fresh.empty()) return false;
@@ -287,11 +371,12 @@ VerifiedToken IdTokenVerifier::Verify(std::string_view _token) {
     const auto payload = JsonPart(_token.substr(first + 1, second - first - 1));
     const auto signature = Base64UrlDecode(_token.substr(second + 1));
     if (!header || !payload || !signature || signature->empty()) return out;
-    // The algorithm is ours to choose, never the token's: only RS256 is taken.
+    // The algorithm is ours to choose, never the token's: only those of the rules are
+    // taken, and only with a key of that algorithm.
     const auto alg = header->find("alg");
     const auto kid = header->find("kid");
-    if (alg == header->end() || *alg != "RS256" || kid == header->end() || !kid->is_string() ||
-        header->contains("crit"))
+    if (alg == header->end() || !alg->is_string() || !OneOf(rules.algorithms, alg->get<std::string>()) ||
+        kid == header->end() || !kid->is_string() || header->contains("crit"))
         return out;
 
     std::shared_ptr<Key> key;
@@ -304,11 +389,17 @@ VerifiedToken IdTokenVerifier::Verify(std::string_view _token) {
             return out;
         }
     }
+    if (key->alg != alg->get<std::string>()) {
+        out.check = TokenCheck::BadSignature;
+        return out;
+    }
     const std::string_view signed_part = _token.substr(0, second);
-    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+    // An ES256 signature is r||s; OpenSSL checks it as DER.
+    const std::optional<std::string> der = key->alg == "ES256" ? Es256RawToDer(*signature) : signature;
+    EVP_MD_CTX* ctx = der ? EVP_MD_CTX_new() : nullptr;
     const bool verified =
         ctx && EVP_DigestVerifyInit(ctx, nullptr, EVP_sha256(), nullptr, key->pkey.get()) == 1 &&
-        EVP_DigestVerify(ctx, reinterpret_cast<const unsigned char*>(signature->data()), signature->size(),
+        EVP_DigestVerify(ctx, reinterpret_cast<const unsigned char*>(der->data()), der->size(),
                          reinterpret_cast<const unsigned char*>(signed_part.data()), signed_part.size()) == 1;
     EVP_MD_CTX_free(ctx);
     if (!verified) {
@@ -359,6 +450,8 @@ VerifiedToken IdTokenVerifier::Verify(std::string_view _token) {
     }
     out.check = TokenCheck::Good;
     out.subject = sub->get<std::string>();
+    if (const auto nonce = claims.find("nonce"); nonce != claims.end() && nonce->is_string())
+        out.nonce = nonce->get<std::string>();
     return out;
 }
 
@@ -367,7 +460,11 @@ bool FetchableUrl(const std::string& _url) {
     return url && (url->tls || Loopback(url->host));
 }
 
-std::optional<std::string> HttpGet(const std::string& _url, std::size_t _max_body, std::string& _error) {
+namespace {
+
+// One request, GET or (with a form) POST, run to its end or for at most 15 seconds.
+std::optional<std::string> Fetch(const std::string& _url, const std::string* _form, std::size_t _max_body,
+                                 unsigned& _status, std::string& _error) {
     const auto url = ParseUrl(_url);
     if (!url || (!url->tls && !Loopback(url->host))) {
         _error = "not an https address (plain http reaches loopback only)";
@@ -383,7 +480,7 @@ std::optional<std::string> HttpGet(const std::string& _url, std::size_t _max_bod
     bool done = false;
     // Last, so an unfinished fetch is torn down while what it refers to still exists.
     asio::io_context io(1);
-    asio::co_spawn(io, Get(*url, _max_body, tls ? &*tls : nullptr, fetched),
+    asio::co_spawn(io, Get(*url, _form, _max_body, tls ? &*tls : nullptr, fetched),
                    [&done, &_error](std::exception_ptr _failure) {
                        done = true;
                        if (!_failure) return;
@@ -399,11 +496,26 @@ std::optional<std::string> HttpGet(const std::string& _url, std::size_t _max_bod
         return std::nullopt;
     }
     if (!_error.empty()) return std::nullopt;
-    if (fetched.status != 200) {
-        _error = "status " + std::to_string(fetched.status);
+    _status = fetched.status;
+    return std::move(fetched.body);
+}
+
+}  // namespace
+
+std::optional<std::string> HttpGet(const std::string& _url, std::size_t _max_body, std::string& _error) {
+    unsigned status = 0;
+    auto body = Fetch(_url, nullptr, _max_body, status, _error);
+    if (!body) return std::nullopt;
+    if (status != 200) {
+        _error = "status " + std::to_string(status);
         return std::nullopt;
     }
-    return std::move(fetched.body);
+    return body;
+}
+
+std::optional<std::string> HttpPostForm(const std::string& _url, const std::string& _form,
+                                        std::size_t _max_body, unsigned& _status, std::string& _error) {
+    return Fetch(_url, &_form, _max_body, _status, _error);
 }
 
 }  // namespace twd

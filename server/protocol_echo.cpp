@@ -8,6 +8,7 @@
 
 #include "server/engineio_server.h"
 #include "server/socketio_server.h"
+#include "server/tls.h"
 
 namespace twd {
 
@@ -48,6 +49,14 @@ int RunProtocolEcho(const ProtocolEchoOptions& _options) {
     engine.ping_timeout = std::chrono::milliseconds(200);
     engine.max_payload = 1'000'000;
     engine.log = LogLine;
+    if (!_options.tls_certificate_file.empty()) {
+        std::string error;
+        engine.tls = MakeServerTls(_options.tls_certificate_file, _options.tls_key_file, error);
+        if (!engine.tls) {
+            LogLine("tls-failed", error);
+            return 1;
+        }
+    }
     SocketIoOptions socket;
     socket.connect_timeout = std::chrono::milliseconds(1000);
     socket.log = LogLine;
@@ -75,9 +84,12 @@ int RunProtocolEcho(const ProtocolEchoOptions& _options) {
         server.Stop();
         io.stop();
     });
-    std::cout
-        << nlohmann::json({{"event", "listening"}, {"mode", "protocol-echo"}, {"port", server.Port()}}).dump()
-        << std::endl;
+    std::cout << nlohmann::json({{"event", "listening"},
+                                 {"mode", "protocol-echo"},
+                                 {"port", server.Port()},
+                                 {"tls", engine.tls != nullptr}})
+                     .dump()
+              << std::endl;
     io.run();
     return 0;
 }

@@ -14,6 +14,9 @@ struct ProtocolEchoOptions {
     // "localhost" listens on both loopback addresses.
     std::string address = "localhost";
     std::uint16_t port = 3000;
+    // PEM files: with both, the echo is served over TLS (https and wss).
+    std::string tls_certificate_file;
+    std::string tls_key_file;
 };
 
 // Serves until SIGINT or SIGTERM. Prints one JSON line with the port once listening, and a

@@ -100,6 +100,8 @@ const std::map<std::string, Reader>& Readers() {
         {"service_port", Whole(&ServiceConfig::service_port, 0, 65535)},
         {"rooms_address", Text(&ServiceConfig::rooms_address, 255)},
         {"rooms_port", Whole(&ServiceConfig::rooms_port, 0, 65535)},
+        {"tls_certificate_file", Text(&ServiceConfig::tls_certificate_file, 4096)},
+        {"tls_key_file", Text(&ServiceConfig::tls_key_file, 4096)},
         {"cookie_secure", Flag(&ServiceConfig::cookie_secure)},
         {"trust_forwarded_for", Flag(&ServiceConfig::trust_forwarded_for)},
         {"session_days", Whole(&ServiceConfig::session_days, 1, 3650)},
@@ -107,6 +109,9 @@ const std::map<std::string, Reader>& Readers() {
         {"password_iterations", Whole(&ServiceConfig::password_iterations, 1000, 10'000'000)},
         {"login_attempts", Whole(&ServiceConfig::login_attempts, 1, 1000)},
         {"login_window_seconds", Whole(&ServiceConfig::login_window_seconds, 1, 86400)},
+        {"account_creations", Whole(&ServiceConfig::account_creations, 1, 1'000'000)},
+        {"account_creation_window_seconds",
+         Whole(&ServiceConfig::account_creation_window_seconds, 1, 30 * 86400)},
         {"starting_coins", Whole(&ServiceConfig::starting_coins, 0, 1'000'000'000)},
         {"menu_online", Text(&ServiceConfig::menu_online, 16)},
         {"menu_store", Text(&ServiceConfig::menu_store, 16)},
@@ -129,6 +134,12 @@ const std::map<std::string, Reader>& Readers() {
         {"google_client_ids", Texts(&ServiceConfig::google_client_ids)},
         {"google_issuers", Texts(&ServiceConfig::google_issuers)},
         {"google_jwks_url", Text(&ServiceConfig::google_jwks_url, 2048)},
+        {"apple_client_ids", Texts(&ServiceConfig::apple_client_ids)},
+        {"apple_team_id", Text(&ServiceConfig::apple_team_id, 64)},
+        {"apple_key_id", Text(&ServiceConfig::apple_key_id, 64)},
+        {"apple_private_key_file", Text(&ServiceConfig::apple_private_key_file, 4096)},
+        {"apple_jwks_url", Text(&ServiceConfig::apple_jwks_url, 2048)},
+        {"apple_token_url", Text(&ServiceConfig::apple_token_url, 2048)},
         {"store_update_seconds", Whole(&ServiceConfig::store_update_seconds, 1, 365 * 86400)},
         {"store_items", ReadOffers},
     };
@@ -159,6 +170,10 @@ bool LoadServiceConfig(const std::string& _text, ServiceConfig& _config, std::st
         _error = "username_min is larger than username_max";
         return false;
     }
+    if (config.tls_certificate_file.empty() != config.tls_key_file.empty()) {
+        _error = "tls_certificate_file and tls_key_file are set together or not at all";
+        return false;
+    }
     if (config.terms_agree_word.empty()) {
         _error = "terms_agree_word is empty";
         return false;
@@ -180,6 +195,15 @@ bool LoadServiceConfig(const std::string& _text, ServiceConfig& _config, std::st
     }
     if (!config.google_client_ids.empty() && config.google_issuers.empty()) {
         _error = "google_issuers is empty";
+        return false;
+    }
+    if (!FetchableUrl(config.apple_jwks_url) || !FetchableUrl(config.apple_token_url)) {
+        _error = "apple_jwks_url and apple_token_url must be https addresses (or http on loopback)";
+        return false;
+    }
+    if (!config.apple_client_ids.empty() && (config.apple_team_id.empty() || config.apple_key_id.empty() ||
+                                             config.apple_private_key_file.empty())) {
+        _error = "apple_client_ids needs apple_team_id, apple_key_id and apple_private_key_file";
         return false;
     }
     _config = std::move(config);

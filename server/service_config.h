@@ -21,6 +21,10 @@ struct ServiceConfig {
     std::uint16_t service_port = 8080;
     std::string rooms_address = "localhost";
     std::uint16_t rooms_port = 3000;
+    // PEM files: with both set, the service is served over TLS (https and wss) itself, and
+    // the session cookie is marked Secure.
+    std::string tls_certificate_file;
+    std::string tls_key_file;
     // Set when a TLS proxy fronts the service: the session cookie is then sent only over TLS.
     bool cookie_secure = false;
     // Set when a proxy fronts the service: the client's address is then the last one the
@@ -32,6 +36,9 @@ struct ServiceConfig {
     int password_iterations = 600'000;
     int login_attempts = 5;
     std::int64_t login_window_seconds = 900;
+    // New local accounts one client address may open within the window.
+    int account_creations = 10;
+    std::int64_t account_creation_window_seconds = 3600;
     std::int64_t starting_coins = 0;
 
     std::string menu_online = "1";
@@ -64,6 +71,16 @@ struct ServiceConfig {
     std::vector<std::string> google_client_ids;
     std::vector<std::string> google_issuers = {"https://accounts.google.com", "accounts.google.com"};
     std::string google_jwks_url = "https://www.googleapis.com/oauth2/v3/certs";
+
+    // Sign in with Apple: off while no client id is set. The game's authorisation code is
+    // redeemed for the first client id with a client secret signed by the developer key
+    // (a P-256 PEM file: `apple_private_key_file`, with its key id and the team id).
+    std::vector<std::string> apple_client_ids;
+    std::string apple_team_id;
+    std::string apple_key_id;
+    std::string apple_private_key_file;
+    std::string apple_jwks_url = "https://appleid.apple.com/auth/keys";
+    std::string apple_token_url = "https://appleid.apple.com/auth/token";
 
     std::int64_t store_update_seconds = 86400;
     std::vector<StoreOffer> store_items = {

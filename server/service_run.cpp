@@ -21,6 +21,7 @@
 #include "server/join_token.h"
 #include "server/service_socket.h"
 #include "server/socketio_server.h"
+#include "server/tls.h"
 #include "server/web_service.h"
 
 namespace twd {
@@ -97,6 +98,17 @@ int RunService(const ServiceRunOptions& _options) {
         return 1;
     }
 
+    EngineIoOptions engine;
+    if (!config.tls_certificate_file.empty()) {
+        engine.tls = MakeServerTls(config.tls_certificate_file, config.tls_key_file, error);
+        if (!engine.tls) {
+            LogLine({{"event", "tls-failed"}, {"detail", error}});
+            return 1;
+        }
+        // A cookie that came over TLS must never travel without it.
+        config.cookie_secure = true;
+    }
+
     boost::asio::io_context io(1);
     const auto log = [](std::string_view _event, std::string_view _detail) {
         LogLine({{"event", _event}, {"detail", _detail}});
@@ -120,7 +132,29 @@ int RunService(const ServiceRunOptions& _options) {
     };
     hooks.online = [&socket](std::int64_t _user) { return socket.Online(_user); };
     service.SetHooks(std::move(hooks));
-    EngineIoOptions engine;
+    if (!config.apple_client_ids.empty()) {
+        AppleSignInSettings apple;
+        apple.client_ids = config.apple_client_ids;
+        apple.team_id = config.apple_team_id;
+        apple.key_id = config.apple_key_id;
+        apple.jwks_url = config.apple_jwks_url;
+        apple.token_url = config.apple_token_url;
+        if (!ReadFile(config.apple_private_key_file, apple.private_key_pem)) {
+            LogLine({{"event", "apple-failed"}, {"detail", "cannot read " + config.apple_private_key_file}});
+            return 1;
+        }
+        auto signin = AppleSignIn::Make(
+            std::move(apple), Now,
+            [](std::string_view _event, std::string_view _detail) {
+                LogLine({{"event", _event}, {"detail", _detail}});
+            },
+            error);
+        if (!signin) {
+            LogLine({{"event", "apple-failed"}, {"detail", error}});
+            return 1;
+        }
+        service.SetApple(std::move(signin));
+    }
     engine.max_payload = static_cast<std::size_t>(config.max_body);
     engine.log = [](std::string_view _event, std::string_view _detail) {
         LogLine({{"event", _event}, {"detail", _detail}});
@@ -177,7 +211,11 @@ int RunService(const ServiceRunOptions& _options) {
         io.stop();
     });
     socket.Start();
-    std::cout << nlohmann::json({{"event", "listening"}, {"mode", "service"}, {"port", server.Port()}}).dump()
+    std::cout << nlohmann::json({{"event", "listening"},
+                                 {"mode", "service"},
+                                 {"port", server.Port()},
+                                 {"tls", engine.tls != nullptr}})
+                     .dump()
               << std::endl;
     io.run();
     return 0;

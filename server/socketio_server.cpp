@@ -19,6 +19,11 @@ struct SocketIoClient {
         session->Send(EngineIoPacket::Text(EngineIoType::Message, std::move(encoded.text)));
         for (auto& bytes : encoded.attachments) session->Send(EngineIoPacket::Bytes(std::move(bytes)));
     }
+    void Send(const SocketIo::Encoded& _encoded) {
+        if (!session->IsOpen()) return;
+        session->Send(EngineIoPacket::Text(EngineIoType::Message, _encoded.text));
+        for (const auto& bytes : _encoded.attachments) session->Send(EngineIoPacket::Bytes(bytes));
+    }
 
     std::shared_ptr<EngineIoSession> session;
     SocketIo::Decoder decoder;
@@ -51,6 +56,16 @@ void SocketIoSocket::Emit(std::string_view _event, const Json& _args, AckHandler
     Send(packet);
 }
 
+SocketIoBroadcast::SocketIoBroadcast(std::string_view _nsp, std::string_view _event, const Json& _args)
+    : nsp(_nsp),
+      encoded(SocketIo::Encode(
+          SocketIoPacket{SocketIoType::Event, nsp, {}, SocketIo::EventPayload(_event, _args)})) {}
+
+void SocketIoSocket::Emit(const SocketIoBroadcast& _event) {
+    if (!connected || _event.nsp != nsp) return;
+    if (const auto owner = client.lock()) owner->Send(_event.encoded);
+}
+
 void SocketIoSocket::Disconnect() {
     if (!connected) return;
     Send(SocketIoPacket{SocketIoType::Disconnect, nsp, {}, nullptr});
@@ -59,7 +74,7 @@ void SocketIoSocket::Disconnect() {
     Closed("server namespace disconnect");
 }
 
-void SocketIoSocket::Dispatch(const SocketIoPacket& _packet) {
+void SocketIoSocket::Dispatch(SocketIoPacket& _packet) {
     if (_packet.type == SocketIoType::Ack) {
         if (!_packet.id) return;
         const auto it = acks.find(*_packet.id);
@@ -72,8 +87,9 @@ void SocketIoSocket::Dispatch(const SocketIoPacket& _packet) {
     const auto& name = _packet.data[0].get_ref<const std::string&>();
     const auto it = handlers.find(name);
     if (it == handlers.end()) return;
-    Json args = Json::array();
-    for (std::size_t i = 1; i < _packet.data.size(); ++i) args.push_back(_packet.data[i]);
+    // The arguments are the payload after the name: moved, not copied.
+    Json args = std::move(_packet.data);
+    args.erase(args.begin());
     Ack ack;
     if (_packet.id) {
         // A client's ack request is answered once at most.

@@ -17,6 +17,19 @@ namespace twd {
 class SocketIoServer;
 struct SocketIoClient;
 
+// One event encoded once, for sending the same to many sockets of a namespace (a room's
+// players, say) without encoding it for each.
+class SocketIoBroadcast {
+public:
+    SocketIoBroadcast(std::string_view _nsp, std::string_view _event,
+                      const SocketIo::Json& _args = SocketIo::Json::array());
+
+private:
+    friend class SocketIoSocket;
+    std::string nsp;
+    SocketIo::Encoded encoded;
+};
+
 // One client joined to one namespace. Handlers run on the server's thread; a handler may
 // capture the socket's own pointer, since handlers live and die with it.
 class SocketIoSocket : public std::enable_shared_from_this<SocketIoSocket> {
@@ -42,13 +55,15 @@ public:
     }
     // _args is the array of arguments after the event name; bytes go as attachments.
     void Emit(std::string_view _event, const Json& _args = Json::array(), AckHandler _on_ack = {});
+    // The same, encoded already; a broadcast for another namespace is not sent.
+    void Emit(const SocketIoBroadcast& _event);
     // Leaves this namespace; the connection stays open for the others.
     void Disconnect();
 
 private:
     friend class SocketIoServer;
     void Send(const SocketIoPacket& _packet);
-    void Dispatch(const SocketIoPacket& _packet);
+    void Dispatch(SocketIoPacket& _packet);
     void Closed(std::string_view _reason);
 
     std::string id;

@@ -21,6 +21,8 @@ constexpr std::size_t kMaxPassword = 128;
 constexpr std::size_t kMaxDeviceField = 100;
 constexpr std::size_t kMaxIdToken = 16384;
 constexpr std::size_t kMaxKeySet = 1 << 20;
+constexpr std::size_t kMaxAppleCode = 4096;
+constexpr std::size_t kMaxNonce = 256;
 // Past this many tracked names and addresses, those whose window has passed are forgotten.
 constexpr std::size_t kMaxTracked = 10000;
 // An address may fail this many times the attempts allowed for one name.
@@ -193,6 +195,18 @@ void WebService::Failed(const std::string& _key) {
     ++entry.failures;
 }
 
+bool WebService::CreationAllowed(const std::string& _address) {
+    const std::int64_t now = clock();
+    const std::int64_t window = config.account_creation_window_seconds;
+    if (creations.size() >= kMaxTracked)
+        std::erase_if(creations, [&](const auto& _entry) { return now - _entry.second.since >= window; });
+    auto& entry = creations[_address];
+    if (entry.failures == 0 || now - entry.since >= window) entry = {0, now};
+    if (entry.failures >= config.account_creations) return false;
+    ++entry.failures;
+    return true;
+}
+
 void WebService::AuthLocal(const HttpExchange& _request, const Respond& _respond, const Offload& _offload) {
     const auto form = Form(_request);
     if (!form) return _respond(Refusal(415, "request", "Send a form."));
@@ -216,6 +230,12 @@ void WebService::AuthLocal(const HttpExchange& _request, const Respond& _respond
     if (Limited(work->name_key, config.login_attempts) ||
         Limited(work->address_key, config.login_attempts * kAddressShare))
         return _respond(Refusal(429, "auth", "Too many attempts."));
+    // Counted when asked, a taken name included, so one address cannot fill the store
+    // with accounts.
+    if (work->create && !CreationAllowed(_request.remote)) {
+        (*log)("auth-local-refused", "too many new accounts");
+        return _respond(Refusal(429, "auth", "Too many new accounts."));
+    }
 
     if (!work->create) {
         // Counted as failed until it succeeds, so attempts sent together cannot all slip
@@ -303,6 +323,33 @@ void WebService::AuthGoogle(const HttpExchange& _request, const Respond& _respon
                  }
                  const auto user =
                      store.ProviderSignIn("google", result->subject, config.starting_coins, clock());
+                 if (!user) return _respond(Refusal(500, "server", "Try again later."));
+                 _respond(OpenSession(user->user_id, fields, user->created ? 201 : 200));
+             });
+}
+
+void WebService::AuthApple(const HttpExchange& _request, const Respond& _respond, const Offload& _offload) {
+    if (!apple) return _respond(Refusal(404, "auth", "Sign in with Apple is not offered here."));
+    const auto form = Form(_request);
+    if (!form) return _respond(Refusal(415, "request", "Send a form."));
+    const std::string code = Field(*form, "code");
+    const std::string nonce = Field(*form, "nonce");
+    if (code.empty() || code.size() > kMaxAppleCode || nonce.empty() || nonce.size() > kMaxNonce) {
+        (*log)("auth-apple-refused", "malformed");
+        return _respond(Refusal(400, "auth", "Bad authorisation code."));
+    }
+    // Redeeming the code and fetching keys wait on the issuer: away from the serving thread.
+    auto outcome = std::make_shared<AppleSignIn::Outcome>();
+    _offload([signin = apple, code, nonce, outcome] { *outcome = signin->SignIn(code, nonce); },
+             [this, outcome, fields = *form, _respond] {
+                 if (outcome->result != AppleSignIn::Result::Good) {
+                     (*log)("auth-apple-refused", outcome->reason);
+                     if (outcome->result == AppleSignIn::Result::Unavailable)
+                         return _respond(Refusal(503, "server", "Try again later."));
+                     return _respond(Refusal(401, "auth", "Apple sign-in refused."));
+                 }
+                 const auto user =
+                     store.ProviderSignIn("apple", outcome->subject, config.starting_coins, clock());
                  if (!user) return _respond(Refusal(500, "server", "Try again later."));
                  _respond(OpenSession(user->user_id, fields, user->created ? 201 : 200));
              });
@@ -463,6 +510,14 @@ void WebService::Serve(const HttpExchange& _request, const Respond& _respond, co
             return _respond(std::move(reply));
         }
         return AuthGoogle(_request, _respond, _offload);
+    }
+    if (_request.path == "/auth-apple") {
+        if (_request.method != "POST") {
+            HttpReply reply = Refusal(405, "request", "Method not allowed.");
+            reply.headers.emplace_back("Allow", "POST");
+            return _respond(std::move(reply));
+        }
+        return AuthApple(_request, _respond, _offload);
     }
     _respond(Answer(_request));
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "server/apple_signin.h"
 #include "server/engineio_server.h"
 #include "server/id_token.h"
 #include "server/service_config.h"
@@ -26,6 +27,8 @@ public:
     // from the offload threads. Never given a token or a password.
     using Log = std::function<void(std::string_view _event, std::string_view _detail)>;
     void SetLog(Log _log);
+    // Turns on "/auth-apple" (answered 404 without it).
+    void SetApple(std::shared_ptr<AppleSignIn> _apple) { apple = std::move(_apple); }
 
     // What the service socket learns from these endpoints; each may be empty. Called on the
     // serving thread.
@@ -80,6 +83,7 @@ private:
     void AuthLocal(const HttpExchange& _request, const Respond& _respond, const Offload& _offload);
     HttpReply FinishSignIn(const SignIn& _work);
     void AuthGoogle(const HttpExchange& _request, const Respond& _respond, const Offload& _offload);
+    void AuthApple(const HttpExchange& _request, const Respond& _respond, const Offload& _offload);
     // A new session for `_user`, answered with the user and the cookie.
     HttpReply OpenSession(std::int64_t _user, const std::map<std::string, std::string>& _form, int _status);
     HttpReply Login(const HttpExchange& _request);
@@ -94,12 +98,16 @@ private:
     bool Online(std::int64_t _user) const { return hooks.online && hooks.online(_user); }
     bool Limited(const std::string& _key, int _limit);
     void Failed(const std::string& _key);
+    // Counts one attempt to open an account from `_address`; false past the limit.
+    bool CreationAllowed(const std::string& _address);
 
     Store& store;
     ServiceConfig config;
     std::function<std::int64_t()> clock;
     std::unordered_map<std::string, Attempts> attempts;
+    std::unordered_map<std::string, Attempts> creations;  // by address
     std::shared_ptr<IdTokenVerifier> google;
+    std::shared_ptr<AppleSignIn> apple;
     std::shared_ptr<Log> log;
     Hooks hooks;
     std::string decoy;  // checked against when the name is unknown

@@ -11,12 +11,14 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: tidewold-server [--data DIR] [--config FILE]\n"
-    "       tidewold-server --protocol-echo [--port N] [--address A]\n"
+    "       tidewold-server --protocol-echo [--port N] [--address A] [--tls-certificate F --tls-key F]\n"
     "  --data DIR       the folder holding the service's database (default ./data; made if missing)\n"
     "  --config FILE    the settings file (JSON; see docs/SERVER.md); without one, the defaults\n"
     "  --protocol-echo  serve only the Socket.IO layer, set up for protocol conformance suites\n"
     "  --port N         the echo mode's port (default 3000; 0 picks a free port)\n"
-    "  --address A      the echo mode's address (default localhost: both loopback addresses)\n";
+    "  --address A      the echo mode's address (default localhost: both loopback addresses)\n"
+    "  --tls-certificate F, --tls-key F\n"
+    "                   serve the echo mode over TLS with this PEM certificate chain and key\n";
 
 }  // namespace
 
@@ -43,6 +45,12 @@ int main(int argc, char** argv) {
         } else if (arg == "--address" && i + 1 < argc) {
             echo_options.address = argv[++i];
             echo_only = true;
+        } else if (arg == "--tls-certificate" && i + 1 < argc) {
+            echo_options.tls_certificate_file = argv[++i];
+            echo_only = true;
+        } else if (arg == "--tls-key" && i + 1 < argc) {
+            echo_options.tls_key_file = argv[++i];
+            echo_only = true;
         } else if (arg == "--data" && i + 1 < argc) {
             service.data_dir = argv[++i];
             service_only = true;
@@ -58,11 +66,15 @@ int main(int argc, char** argv) {
         }
     }
     if (echo ? service_only : echo_only) {
-        std::fputs(
-            echo ? "--data and --config are for the service, not --protocol-echo\n"
-                 : "--port and --address are for --protocol-echo; the service reads them from --config\n",
-            stderr);
+        std::fputs(echo ? "--data and --config are for the service, not --protocol-echo\n"
+                        : "--port, --address and --tls-* are for --protocol-echo; the service reads them "
+                          "from --config\n",
+                   stderr);
         std::fputs(kUsage, stderr);
+        return 2;
+    }
+    if (echo_options.tls_certificate_file.empty() != echo_options.tls_key_file.empty()) {
+        std::fputs("--tls-certificate and --tls-key go together\n", stderr);
         return 2;
     }
     return echo ? twd::RunProtocolEcho(echo_options) : twd::RunService(service);

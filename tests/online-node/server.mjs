@@ -3,8 +3,9 @@ import { spawn } from "node:child_process";
 import { once } from "node:events";
 import { createInterface } from "node:readline";
 
-export async function startServer() {
-  const child = spawn(process.env.TIDEWOLD_SERVER, ["--protocol-echo", "--port", "0", "--address", "127.0.0.1"], {
+// `extra` adds options, `scheme` "https" when they turn on TLS.
+export async function startServer(extra = [], scheme = "http") {
+  const child = spawn(process.env.TIDEWOLD_SERVER, ["--protocol-echo", "--port", "0", "--address", "127.0.0.1", ...extra], {
     stdio: ["ignore", "pipe", "pipe"],
   });
   const log = [];
@@ -22,7 +23,7 @@ export async function startServer() {
   ]);
   clearTimeout(timer);
   const { port } = JSON.parse(first);
-  const url = `http://127.0.0.1:${port}`;
+  const url = `${scheme}://127.0.0.1:${port}`;
   return {
     port,
     url,

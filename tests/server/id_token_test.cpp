@@ -243,6 +243,23 @@ TEST_F(IdTokenTest, WeakOrUnusableKeysInTheSetAreIgnored) {
     EXPECT_EQ(verifier->Verify(second->Sign(Claims())).check, TokenCheck::UnknownKey);
 }
 
+TEST(Es256Signature, RawAndDerSpellTheSameNumbers) {
+    // r with a high first bit needs a leading zero in DER; s with leading zero bytes loses them.
+    std::string raw(64, '\0');
+    raw[0] = static_cast<char>(0x80);
+    raw[31] = 1;
+    raw[63] = 7;
+    const auto der = Es256RawToDer(raw);
+    ASSERT_TRUE(der);
+    EXPECT_EQ(*der, std::string("\x30\x26\x02\x21\x00\x80", 6) + std::string(30, '\0') + "\x01" +
+                        std::string("\x02\x01\x07", 3));
+    EXPECT_EQ(Es256DerToRaw(*der), raw);
+    EXPECT_FALSE(Es256RawToDer(raw.substr(1)));
+    EXPECT_FALSE(Es256RawToDer(raw + "x"));
+    EXPECT_FALSE(Es256DerToRaw(*der + "x"));
+    EXPECT_FALSE(Es256DerToRaw("not der"));
+}
+
 TEST(Base64Url, DecodesOnlyTheOneStrictSpelling) {
     EXPECT_EQ(Base64UrlDecode(""), std::string());
     EXPECT_EQ(Base64UrlDecode("Zm9v"), std::string("foo"));

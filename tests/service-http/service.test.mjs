@@ -15,6 +15,8 @@ const settings = {
   service_port: 0,
   password_iterations: 1000,
   login_attempts: 3,
+  // Every test here opens its accounts from the one loopback address.
+  account_creations: 100,
   starting_coins: 600,
   friend_bonus_coins: 100,
   terms_version: 2,
@@ -398,6 +400,37 @@ describe("the web service", () => {
 });
 
 describe("operating the server", () => {
+  test("one address opens only so many accounts in a while; another address has its own count", async () => {
+    const dir = mkdtempSync(join(tmpdir(), "tidewold-service-"));
+    try {
+      const server = await startServer(dir, { ...settings, account_creations: 2, trust_forwarded_for: true });
+      const open = (username, from) =>
+        fetch(`${server.url}/auth-local`, {
+          method: "POST",
+          headers: { "content-type": "application/x-www-form-urlencoded", "x-forwarded-for": from },
+          body: new URLSearchParams({ username, password: "long-enough-pw", create: "1" }).toString(),
+        });
+      assert.equal((await open("first-one", "203.0.113.1")).status, 201);
+      assert.equal((await open("second-one", "203.0.113.1")).status, 201);
+      const refused = await open("third-one", "203.0.113.1");
+      assert.equal(refused.status, 429);
+      assert.equal(refused.headers.get("set-cookie"), null);
+      assert.equal((await refused.json()).errors[0].error, "Too many new accounts.");
+      assert.equal((await open("third-one", "203.0.113.2")).status, 201);
+      // Signing in to an account already opened is not held back.
+      const back = await fetch(`${server.url}/auth-local`, {
+        method: "POST",
+        headers: { "content-type": "application/x-www-form-urlencoded", "x-forwarded-for": "203.0.113.1" },
+        body: new URLSearchParams({ username: "first-one", password: "long-enough-pw" }).toString(),
+      });
+      assert.equal(back.status, 200);
+      assert.equal(await server.stop(), 0);
+      assert.ok(server.log.some((l) => JSON.parse(l).event === "auth-local-refused"));
+    } finally {
+      rmSync(dir, { recursive: true, force: true });
+    }
+  });
+
   test("accounts and purchases outlive a restart and a kill; a bad settings file stops it at once", async () => {
     const dir = mkdtempSync(join(tmpdir(), "tidewold-service-"));
     try {
