@@ -34,6 +34,8 @@ async function startService(extra = {}) {
       service_address: "127.0.0.1",
       service_port: 0,
       password_iterations: 1000,
+      // Every account of the test comes from loopback.
+      account_creations: 1000,
       rooms_address: ROOMS,
       room_secret: SECRET,
       join_token_seconds: 60,
