@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli_match.h"
+#include "cli_picture.h"
 #include "cli_tournament.h"
 
 namespace twd::cli {
@@ -70,6 +71,7 @@ const std::vector<Command>& Commands() {
         {"simulate", "run a match of computer players to its end", kSimulateHelp, Simulate},
         {"resave", "load a document and write it back as a save", kResaveHelp, Resave},
         {"tournament", "seeded matches between computer difficulties", TournamentHelp(), Tournament},
+        {"picture", "build a map document from a text picture", kPictureHelp, Picture},
     };
     return commands;
 }
