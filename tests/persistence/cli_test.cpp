@@ -267,5 +267,27 @@ TEST_F(Cli, PictureBuildsAMapThatLoads) {
     }
 }
 
+TEST_F(Cli, CampaignCountsTheSeatsWins) {
+    Outcome r = Call("--seed 3 campaign --difficulties Insane --seeds 2 --jobs 2 --json quest-01");
+    ASSERT_EQ(r.code, 0) << r.err;
+    const auto j = nlohmann::ordered_json::parse(r.out);
+    ASSERT_EQ(j["missions"].size(), 1u);
+    const auto& cell = j["missions"][0]["Insane"];
+    EXPECT_EQ(j["missions"][0]["mission"], "quest-01");
+    EXPECT_EQ(cell["runs"], 2);
+    ASSERT_EQ(cell["matches"].size(), 2u);
+    EXPECT_EQ(cell["matches"][0]["seed"], 3);
+    EXPECT_EQ(cell["matches"][1]["seed"], 4);
+    // The first quest's opponent never attacks: the seat wins every run.
+    EXPECT_EQ(cell["wins"], 2);
+    // The same seeds play the same matches.
+    Outcome again = Call("--seed 3 campaign --difficulties Insane --seeds 2 --json quest-01");
+    EXPECT_EQ(again.out, r.out);
+
+    Outcome missing = Call("campaign quest-99");
+    EXPECT_EQ(missing.code, 1);
+    EXPECT_NE(missing.err.find("quest-99"), std::string::npos) << missing.err;
+}
+
 }  // namespace
 }  // namespace twd
