@@ -113,6 +113,13 @@ const std::map<std::string, Reader>& Readers() {
         {"mm_quick", Whole(&ServiceConfig::mm_quick, 0, 1)},
         {"mm_ranked", Whole(&ServiceConfig::mm_ranked, 0, 1)},
         {"mm_custom", Whole(&ServiceConfig::mm_custom, 0, 1)},
+        {"mm_quick_players", Whole(&ServiceConfig::mm_quick_players, 2, 4)},
+        {"mm_ranked_players", Whole(&ServiceConfig::mm_ranked_players, 2, 4)},
+        {"mm_fill_seconds", Whole(&ServiceConfig::mm_fill_seconds, 0, 3600)},
+        {"mm_ranked_window", Whole(&ServiceConfig::mm_ranked_window, 0, 100000)},
+        {"mm_ranked_widen", Whole(&ServiceConfig::mm_ranked_widen, 0, 100000)},
+        {"room_secret", Text(&ServiceConfig::room_secret, 1024)},
+        {"join_token_seconds", Whole(&ServiceConfig::join_token_seconds, 5, 3600)},
         {"username_min", Whole(&ServiceConfig::username_min, 1, 64)},
         {"username_max", Whole(&ServiceConfig::username_max, 1, 64)},
         {"friend_bonus_coins", Whole(&ServiceConfig::friend_bonus_coins, 0, 1'000'000'000)},
@@ -154,6 +161,16 @@ bool LoadServiceConfig(const std::string& _text, ServiceConfig& _config, std::st
     }
     if (config.terms_agree_word.empty()) {
         _error = "terms_agree_word is empty";
+        return false;
+    }
+    // "mm" results and invites are split on ":", so the rooms' address cannot hold one.
+    if (config.rooms_address.empty() || config.rooms_address.find(':') != std::string::npos) {
+        _error = "rooms_address must be a host name or IPv4 address, without \":\"";
+        return false;
+    }
+    // A short secret could be guessed from the tokens it signs.
+    if (!config.room_secret.empty() && config.room_secret.size() < 16) {
+        _error = "room_secret must be at least 16 characters (or empty for a random one)";
         return false;
     }
     // The keys that vouch for every Google sign-in travel only over verified TLS.

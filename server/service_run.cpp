@@ -16,7 +16,11 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "server/counting_rooms.h"
 #include "server/engineio_server.h"
+#include "server/join_token.h"
+#include "server/service_socket.h"
+#include "server/socketio_server.h"
 #include "server/web_service.h"
 
 namespace twd {
@@ -85,17 +89,44 @@ int RunService(const ServiceRunOptions& _options) {
         return 1;
     }
 
+    // Join tokens are signed with the configured secret, or one that lives as long as this
+    // process: tokens then lapse with a restart, which their short life allows.
+    if (config.room_secret.empty()) config.room_secret = JoinSecretGenerate();
+    if (config.room_secret.empty()) {
+        LogLine({{"event", "secret-failed"}, {"detail", "no random bytes for the room secret"}});
+        return 1;
+    }
+
     boost::asio::io_context io(1);
-    WebService service(*store, config, Now);
-    service.SetLog([](std::string_view _event, std::string_view _detail) {
+    const auto log = [](std::string_view _event, std::string_view _detail) {
         LogLine({{"event", _event}, {"detail", _detail}});
-    });
+    };
+    WebService service(*store, config, Now);
+    service.SetLog(log);
+    // Until the room server is built in, rooms only hand out match ids.
+    CountingRooms rooms(config.rooms_address);
+    SocketIoOptions socket_options;
+    socket_options.log = log;
+    // Declared before the transport, which may still report closes while it is destroyed.
+    SocketIoServer sio(io, socket_options);
+    ServiceSocket socket(io, sio, *store, rooms, config, config.room_secret, Now, log);
+    WebService::Hooks hooks;
+    hooks.signed_out = [&socket](const std::string& _digest) { socket.SignedOut(_digest); };
+    hooks.friend_requested = [&socket](std::int64_t _from, std::int64_t _to) {
+        socket.FriendRequested(_from, _to);
+    };
+    hooks.friend_accepted = [&socket](std::int64_t _by, std::int64_t _asker) {
+        socket.FriendAccepted(_by, _asker);
+    };
+    hooks.online = [&socket](std::int64_t _user) { return socket.Online(_user); };
+    service.SetHooks(std::move(hooks));
     EngineIoOptions engine;
     engine.max_payload = static_cast<std::size_t>(config.max_body);
     engine.log = [](std::string_view _event, std::string_view _detail) {
         LogLine({{"event", _event}, {"detail", _detail}});
     };
     EngineIoServer server(io, engine);
+    server.Route("/socket.io/", sio);
     // Password hashing is slow by design: it runs on its own threads.
     boost::asio::thread_pool hashing(2);
     const WebService::Offload offload = [&io, &hashing](std::function<void()> _slow,
@@ -140,10 +171,12 @@ int RunService(const ServiceRunOptions& _options) {
     boost::asio::signal_set signals(io, SIGINT, SIGTERM);
     signals.async_wait([&](const boost::system::error_code&, int _signal) {
         LogLine({{"event", "stopping"}, {"signal", _signal}});
+        socket.Stop();
         server.Stop();
         hashing.stop();
         io.stop();
     });
+    socket.Start();
     std::cout << nlohmann::json({{"event", "listening"}, {"mode", "service"}, {"port", server.Port()}}).dump()
               << std::endl;
     io.run();
