@@ -947,10 +947,12 @@ void UI::Update() {
     map.Update();
     editor->Update();
     // The lesson's marks belong to a mission: any other map shows none of them.
-    if (!m.quest_map() || m.menu_map() || m.loading)
+    if (!m.quest_map() || m.menu_map() || m.loading) {
         tutorial.Clear();
-    else
+    } else {
         tutorial.Update();
+        quests.Began();
+    }
 }
 
 }  // namespace twd

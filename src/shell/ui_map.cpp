@@ -113,7 +113,8 @@ void UIMap::IconFade(bool _ok, Vec3 _at) {
 }
 
 void UIMap::OverlayConfirm(const std::string& _code, const std::string& _button) {
-    ui.OverlayConfirm("", _code, _button, "");
+    // The match's notices have one answer: no second, empty button beside it.
+    ui.OverlayConfirm("", _code, _button, "", true);
 }
 
 void UIMap::MatchLayout(bool _only_when_hidden) {

@@ -61,6 +61,8 @@ void UIQuests::Display() {
     if (Node* main = ui.Page("main"))
         if (Node* hint = main->FindDeep("Quest Indicator"))
             hint->active = progress.Completed(Series::kQuest) <= 2;
+    // Back on the page with the menu's map while a tapped mission never ran: it failed.
+    if (app.match.menu_map()) ShowPending();
     Indicator();
     for (int s = 0; s < 3; ++s) {
         const Series series = static_cast<Series>(s);
@@ -75,6 +77,18 @@ void UIQuests::Display() {
             if (Node* tick = b->Find("complete")) tick->active = progress.Won({series, i + 1});
         }
     }
+}
+
+void UIQuests::Began() {
+    pending_.clear();
+}
+
+void UIQuests::ShowPending() {
+    if (pending_.empty() || !error_line) return;
+    // The overlay has said it; the page keeps a line about it until the next tap.
+    error_line->text.value = app.texts.Translation(TextCode("error_map_load")) + " (" + pending_ + ")";
+    error_line->active = true;
+    pending_.clear();
 }
 
 void UIQuests::Indicator() {
@@ -107,11 +121,10 @@ bool UIQuests::OnTap(Node* _hit) {
     ui.return_menu = "quests";
     const std::string file = CampaignProgress::FileName(*mission);
     ui.return_quest_tab = CampaignProgress::TabOf(file);
-    if (!app.MatchLoadFile(file, false, false, false) && error_line) {
-        // The overlay has said it; the page keeps a line about it until the next tap.
-        error_line->text.value = app.texts.Translation(TextCode("error_map_load")) + " (" + file + ")";
-        error_line->active = true;
-    }
+    // Until the mission runs, a page that comes back says why it did not: the file may be
+    // refused at once or only later, while the match is built from it.
+    pending_ = file;
+    if (!app.MatchLoadFile(file, false, false, false)) ShowPending();
     return true;
 }
 

@@ -26,6 +26,8 @@ public:
     void Indicator();
     // A tap on a mission button: starts it when playable. False for any other node.
     bool OnTap(Node* _hit);
+    // The tapped mission is running: a later return to the page is no failure.
+    void Began();
     // The progress in the application's preference store.
     CampaignProgress Progress() const;
 
@@ -36,7 +38,10 @@ public:
     Node* error_line = nullptr;
 
 private:
+    // The line under the buttons for the mission that was tapped and never ran.
+    void ShowPending();
     Node* page_ = nullptr;
+    std::string pending_;
 };
 
 }  // namespace twd

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "campaign/campaign_progress.h"
 #include "platform/files.h"
 #include "platform/headless/headless_platform.h"
 #include "shell/app.h"
@@ -12,6 +13,7 @@
 #include "shell/script_runner.h"
 #include "shell/text_fit.h"
 #include "shell/ui_input_text.h"
+#include "simulation/player.h"
 #include "world/map.h"
 #include "world/palette.h"
 
@@ -429,6 +431,125 @@ TEST_F(UIFixture, AMissionThatCannotStartLeavesThePlayerOnTheCampaignPage) {
     Files::SetAssetsDir(real);
     EXPECT_TRUE(UI::Shown(Named("Tab raids")));
     EXPECT_TRUE(UI::Shown(ui().quests.error_line));
+}
+
+// A package folder of its own: every asset of the game's package linked in, and the
+// maps folder a copy whose missions a test may remove, damage or replace.
+struct CampaignPackage : UIFixture {
+    fs::path package = dir / "package";
+    std::string saved_assets;
+
+    void SetUp() override {
+        UIFixture::SetUp();
+        saved_assets = Files::AssetsDir();
+        fs::create_directories(package / "maps");
+        for (auto& e : fs::directory_iterator(saved_assets))
+            if (e.path().filename() != "maps") fs::create_symlink(e.path(), package / e.path().filename());
+        for (auto& e : fs::directory_iterator(fs::path(saved_assets) / "maps"))
+            if (e.is_regular_file()) fs::copy_file(e.path(), package / "maps" / e.path().filename());
+        Files::SetAssetsDir(package.string());
+    }
+    void TearDown() override {
+        Files::SetAssetsDir(saved_assets);
+        UIFixture::TearDown();
+    }
+    void Write(const std::string& _file, const std::string& _text) {
+        std::string error;
+        ASSERT_TRUE(Files::WriteTextAtomic((package / "maps" / (_file + ".map")).string(), _text, &error))
+            << error;
+    }
+    std::string Read(const std::string& _file) {
+        return *Files::ReadText((package / "maps" / (_file + ".map")).string());
+    }
+};
+
+TEST_F(CampaignPackage, AMissionThatCannotStartSaysSoAndReturnsToItsTab) {
+    Prefs& prefs = platform->prefs();
+    prefs.SetInt("quests_completed", 3);
+    prefs.SetInt("raids_completed", 1);
+    prefs.SetInt("sieges_completed", 1);
+    Run("tap Button Quests\ntap three-b\ntap Raid-03\nexpect-page quests");
+    EXPECT_FALSE(app->match.loading);  // locked: nothing starts
+    const std::string whole = Read("quest-01");
+    fs::remove(package / "maps" / "quest-02.map");
+    Write("quest-03", "this is no map {");
+    Write("raid-02", whole.substr(0, whole.size() / 2));
+    Write("siege-02", R"({"name": "siege-02", "version": 2, "tutorial_no": 50, "width": 0, "height": 0})");
+    struct Case {
+        const char *tab, *tab_button, *mission;
+    };
+    for (const Case& c : {Case{"quests", "three-a", "Quest-02"}, Case{"quests", "three-a", "Quest-03"},
+                          Case{"raids", "three-b", "Raid-02"}, Case{"sieges", "three-c", "Siege-02"}}) {
+        SCOPED_TRACE(c.mission);
+        Run(std::string("tap ") + c.tab_button + "\ntap " + c.mission + "\nexpect-visible Confirm");
+        // One button, and words a player reads rather than a code.
+        Node* overlay = ui().Page("overlay");
+        EXPECT_EQ(overlay->Find("Text")->text.value, app->texts.Translation(TextCode("error_map_load")));
+        EXPECT_FALSE(UI::Shown(overlay->Find("No")));
+        EXPECT_FALSE(overlay->FindPath("Yes/Confirm/Label")->text.value.empty());
+        Run("tap Confirm\nwait-page quests 30\nexpect-hidden Confirm");
+        EXPECT_TRUE(UI::Shown(Named(std::string("Tab ") + c.tab)));
+        EXPECT_TRUE(UI::Shown(ui().quests.error_line));
+        EXPECT_NE(ui().quests.error_line->text.value.find(
+                      CampaignProgress::FileName(*CampaignProgress::FromButtonName(c.mission))),
+                  std::string::npos);
+        EXPECT_TRUE(app->match.menu_map());
+    }
+    EXPECT_EQ(prefs.GetInt("quests_completed", 0), 3);
+}
+
+// Every mission of the package starts from its own button, and leaving it brings the
+// page back on that mission's tab.
+TEST_F(UIFixture, EveryMissionButtonOpensItsMapFromThePackage) {
+    Prefs& prefs = platform->prefs();
+    for (const char* key : {"quests_completed", "raids_completed", "sieges_completed"}) prefs.SetInt(key, 24);
+    static const char* kTabButton[] = {"three-a", "three-b", "three-c"};
+    static const char* kTab[] = {"Tab quests", "Tab raids", "Tab sieges"};
+    int opened = 0;
+    Run("tap Button Quests");
+    for (int s = 0; s < 3; ++s) {
+        for (Node* button : ui().quests.icons[s]) {
+            const std::string name = button->name;
+            auto mission = CampaignProgress::FromButtonName(name);
+            ASSERT_TRUE(mission);
+            const std::string file = CampaignProgress::FileName(*mission);
+            if (!Files::Exists(Files::AssetPath("maps/" + file + ".map"))) continue;
+            SCOPED_TRACE(name);
+            Run(std::string("tap ") + kTabButton[s] + "\ntap " + name + "\nwait-page match 60");
+            ASSERT_TRUE(app->match.map);
+            EXPECT_EQ(app->match.map_load_name, file);
+            EXPECT_EQ(app->match.map->tutorial_no, CampaignProgress::CampaignNo(*mission));
+            ui().MatchQuit();
+            Run("wait-page quests 60");
+            EXPECT_TRUE(UI::Shown(Named(kTab[s])));
+            ++opened;
+        }
+    }
+    EXPECT_GE(opened, 1);
+}
+
+// A won raid or siege ticks its button, opens the next one, and the page comes back on
+// its tab (the map here is the first quest's island carrying a siege's number).
+TEST_F(CampaignPackage, WinningASiegeReturnsToTheSiegesTabWithItsTick) {
+    std::string text = Read("quest-01");
+    auto at = text.find("\"tutorial_no\": 1,");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, std::string("\"tutorial_no\": 1,").size(), "\"tutorial_no\": 49,");
+    Write("siege-01", text);
+    Run("tap Button Quests\ntap three-c\ntap Siege-01\nwait-page match 60\ntap Ready\nseconds 1");
+    Match& m = app->match;
+    ASSERT_TRUE(m.local_player);
+    m.GameOver(m.local_player->team, false);
+    Run("seconds 2\nexpect-visible Scoreboard: Quit\ntap Scoreboard: Quit\nwait-page quests 60");
+    EXPECT_TRUE(UI::Shown(Named("Tab sieges")));
+    EXPECT_FALSE(UI::Shown(Named("Tab quests")));
+    auto& sieges = ui().quests.icons[2];
+    EXPECT_TRUE(sieges[0]->Find("complete")->active);
+    EXPECT_FALSE(sieges[1]->Find("lock")->active);
+    EXPECT_TRUE(sieges[2]->Find("lock")->active);
+    EXPECT_FLOAT_EQ(ui().quests.focus->position.x, sieges[1]->position.x);
+    EXPECT_TRUE(UI::Shown(ui().quests.focus));
+    EXPECT_EQ(platform->prefs().GetInt("sieges_completed", 0), 1);
 }
 
 }  // namespace
