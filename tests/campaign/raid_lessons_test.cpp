@@ -18,6 +18,7 @@
 #include "simulation/knight.h"
 #include "simulation/match.h"
 #include "simulation/player.h"
+#include "support/lesson_scenario.h"
 #include "support/recording_seams.h"
 #include "world/game_tile.h"
 #include "world/palette.h"
@@ -28,22 +29,8 @@ namespace {
 using test::Picture;
 
 // A raid's lesson on a small picture, against a view nobody sees.
-struct RaidLesson {
-    NullTutorialView view;
-    twd::Tutorial script{view};
-    struct Shell : test::RecordingShell {
-        twd::Tutorial* script = nullptr;
-        void Tutorial(Match& _m) override { script->Run(_m); }
-    } shell;
-    std::unique_ptr<test::RecordedScenario> s;
-
-    RaidLesson(int _mission, ScenarioOptions _o) {
-        _o.tutorial_no = _mission;
-        s = std::make_unique<test::RecordedScenario>(_o);
-        shell.script = &script;
-        s->match->ctx.shell = &shell;
-    }
-    Match& m() { return *s->match; }
+struct RaidLesson : test::LessonScenario {
+    RaidLesson(int _mission, ScenarioOptions _o) : LessonScenario(_mission, std::move(_o)) {}
     Player& me() { return *m().PlayerGet(0); }
     void Ok() {
         view.Set(false, "", false);

@@ -18,6 +18,7 @@
 #include "simulation/knight.h"
 #include "simulation/match.h"
 #include "simulation/player.h"
+#include "support/lesson_scenario.h"
 #include "support/recording_seams.h"
 #include "world/game_data.h"
 #include "world/game_tile.h"
@@ -29,10 +30,7 @@ namespace {
 struct SiegeLesson {
     NullTutorialView view;
     twd::Tutorial script{view};
-    struct Shell : test::RecordingShell {
-        twd::Tutorial* script = nullptr;
-        void Tutorial(Match& _m) override { script->Run(_m); }
-    } shell;
+    test::LessonShell shell{script};
     test::RecordingUI ui;
     test::RecordingSound sound;
     test::RecordingCam cam;
@@ -42,7 +40,6 @@ struct SiegeLesson {
         GameData data;
         std::string error;
         EXPECT_TRUE(HeadlessMatch::PackageData(data, &error)) << error;
-        shell.script = &script;
         h = std::make_unique<HeadlessMatch>(data, 1.0 / 60.0, nullptr,
                                             MatchSeams{&shell, &ui, &sound, &cam, nullptr});
         h->autosave = false;

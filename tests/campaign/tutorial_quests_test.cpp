@@ -7,6 +7,7 @@
 #include "simulation/knight.h"
 #include "simulation/match.h"
 #include "simulation/player.h"
+#include "support/lesson_scenario.h"
 #include "support/recording_seams.h"
 
 namespace twd {
@@ -16,24 +17,10 @@ using test::Picture;
 
 // Quests 2 and 3 on a small island: the local knight beside an opponent's knight, one
 // castle each, and the lesson run against a view nobody sees.
-struct QuestLesson {
-    NullTutorialView view;
-    twd::Tutorial script{view};
-    struct Shell : test::RecordingShell {
-        twd::Tutorial* script = nullptr;
-        void Tutorial(Match& _m) override { script->Run(_m); }
-    } shell;
-    std::unique_ptr<test::RecordedScenario> s;
-
-    explicit QuestLesson(int _mission) {
-        ScenarioOptions o =
-            Picture({"~~~~~~~~~", "~A.ab..B~", "~.......~", "~~~~~~~~~"}, {{0, 0}, {1, 1, "cpu"}});
-        o.tutorial_no = _mission;
-        s = std::make_unique<test::RecordedScenario>(o);
-        shell.script = &script;
-        s->match->ctx.shell = &shell;
-    }
-    Match& m() { return *s->match; }
+struct QuestLesson : test::LessonScenario {
+    explicit QuestLesson(int _mission)
+        : LessonScenario(_mission, Picture({"~~~~~~~~~", "~A.ab..B~", "~.......~", "~~~~~~~~~"},
+                                           {{0, 0}, {1, 1, "cpu"}})) {}
     Knight* mine() { return s->knight(3, 2); }
     Knight* theirs() { return s->knight(4, 2); }
 };

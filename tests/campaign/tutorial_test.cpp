@@ -10,6 +10,7 @@
 #include "simulation/knight.h"
 #include "simulation/match.h"
 #include "simulation/player.h"
+#include "support/lesson_scenario.h"
 #include "support/recording_seams.h"
 
 namespace twd {
@@ -18,24 +19,10 @@ namespace {
 using test::Picture;
 
 // A scenario whose match runs the lesson script against a view nobody sees.
-struct Lesson {
-    NullTutorialView view;
-    twd::Tutorial script{view};
-    struct Shell : test::RecordingShell {
-        twd::Tutorial* script = nullptr;
-        void Tutorial(Match& _m) override { script->Run(_m); }
-    } shell;
-    std::unique_ptr<test::RecordedScenario> s;
-
-    explicit Lesson(int _mission) {
-        ScenarioOptions o =
-            Picture({"~~~~~~~~", "~.a..B.~", "~......~", "~~~~~~~~"}, {{0, 0}, {1, 1, "cpu"}});
-        o.tutorial_no = _mission;
-        s = std::make_unique<test::RecordedScenario>(o);
-        shell.script = &script;
-        s->match->ctx.shell = &shell;
-    }
-    Match& m() { return *s->match; }
+struct Lesson : test::LessonScenario {
+    explicit Lesson(int _mission)
+        : LessonScenario(
+              _mission, Picture({"~~~~~~~~", "~.a..B.~", "~......~", "~~~~~~~~"}, {{0, 0}, {1, 1, "cpu"}})) {}
     // The player taps OK: the view hides the box, then the script hears of it.
     void Ok() {
         view.Set(false, "", false);
