@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "online/url_encode.h"
 #include "server/password.h"
 
 namespace twd {
@@ -33,22 +34,6 @@ std::string Base64Url(std::string_view _bytes) {
         }
     }
     if (count > 0) out.push_back(kAlphabet[(bits << (6 - count)) & 63]);
-    return out;
-}
-
-std::string FormEncode(std::string_view _text) {
-    static const char* kHex = "0123456789ABCDEF";
-    std::string out;
-    for (const unsigned char c : _text) {
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-            c == '_' || c == '.' || c == '~') {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
-        }
-    }
     return out;
 }
 
@@ -142,8 +127,8 @@ AppleSignIn::Outcome AppleSignIn::SignIn(const std::string& _code, const std::st
         out.reason = "client-secret-failed";
         return out;
     }
-    const std::string form = "client_id=" + FormEncode(settings.client_ids.front()) +
-                             "&client_secret=" + FormEncode(secret) + "&code=" + FormEncode(_code) +
+    const std::string form = "client_id=" + UrlEncode(settings.client_ids.front()) +
+                             "&client_secret=" + UrlEncode(secret) + "&code=" + UrlEncode(_code) +
                              "&grant_type=authorization_code";
     unsigned status = 0;
     std::string error;

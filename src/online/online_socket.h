@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "online/socketio_packet.h"
+#include "online/url_encode.h"
 
 namespace twd {
 
@@ -69,7 +70,5 @@ struct UrlParts {
     std::string port;
 };
 bool ParseServiceUrl(std::string_view _url, UrlParts& _out);
-// Percent-encoding for a query value.
-std::string UrlEncode(std::string_view _text);
 
 }  // namespace twd
