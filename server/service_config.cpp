@@ -100,6 +100,14 @@ const std::map<std::string, Reader>& Readers() {
         {"service_port", Whole(&ServiceConfig::service_port, 0, 65535)},
         {"rooms_address", Text(&ServiceConfig::rooms_address, 255)},
         {"rooms_port", Whole(&ServiceConfig::rooms_port, 0, 65535)},
+        {"rooms_public_address", Text(&ServiceConfig::rooms_public_address, 255)},
+        {"room_secret", Text(&ServiceConfig::room_secret, 1024)},
+        {"room_tick_rate", Whole(&ServiceConfig::room_tick_rate, 1, 1000)},
+        {"room_threads", Whole(&ServiceConfig::room_threads, 0, 256)},
+        {"room_grace_seconds", Whole(&ServiceConfig::room_grace_seconds, 0, 3600)},
+        {"room_join_seconds", Whole(&ServiceConfig::room_join_seconds, 1, 3600)},
+        {"room_upload_limit", Whole(&ServiceConfig::room_upload_limit, 1024, 16'000'000)},
+        {"room_order_rate", Whole(&ServiceConfig::room_order_rate, 1, 1000)},
         {"cookie_secure", Flag(&ServiceConfig::cookie_secure)},
         {"trust_forwarded_for", Flag(&ServiceConfig::trust_forwarded_for)},
         {"session_days", Whole(&ServiceConfig::session_days, 1, 3650)},
@@ -163,6 +171,11 @@ bool LoadServiceConfig(const std::string& _text, ServiceConfig& _config, std::st
     }
     if (!config.google_client_ids.empty() && config.google_issuers.empty()) {
         _error = "google_issuers is empty";
+        return false;
+    }
+    // A short shared secret could be guessed and every join token forged with it.
+    if (!config.room_secret.empty() && config.room_secret.size() < 16) {
+        _error = "room_secret is shorter than 16 characters";
         return false;
     }
     _config = std::move(config);

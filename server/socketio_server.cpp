@@ -71,7 +71,12 @@ void SocketIoSocket::Dispatch(const SocketIoPacket& _packet) {
     }
     const auto& name = _packet.data[0].get_ref<const std::string&>();
     const auto it = handlers.find(name);
-    if (it == handlers.end()) return;
+    if (it == handlers.end()) {
+        if (!on_other) return;
+        const Handler other = on_other;
+        other(_packet.data, {});
+        return;
+    }
     Json args = Json::array();
     for (std::size_t i = 1; i < _packet.data.size(); ++i) args.push_back(_packet.data[i]);
     Ack ack;
@@ -97,6 +102,7 @@ void SocketIoSocket::Closed(std::string_view _reason) {
     acks.clear();
     auto handler = std::move(on_disconnect);
     handlers.clear();
+    on_other = nullptr;
     if (handler) handler(_reason);
 }
 

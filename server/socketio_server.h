@@ -37,6 +37,8 @@ public:
     bool Connected() const { return connected; }
 
     void On(std::string _event, Handler _handler) { handlers[std::move(_event)] = std::move(_handler); }
+    // Events that have no handler of their own (with the event's name first in _args).
+    void OnOther(Handler _handler) { on_other = std::move(_handler); }
     void OnDisconnect(std::function<void(std::string_view _reason)> _handler) {
         on_disconnect = std::move(_handler);
     }
@@ -59,6 +61,7 @@ private:
     std::uint64_t next_ack = 0;
     std::map<std::string, Handler, std::less<>> handlers;
     std::unordered_map<std::uint64_t, AckHandler> acks;
+    Handler on_other;
     std::function<void(std::string_view)> on_disconnect;
 };
 

@@ -1,0 +1,262 @@
+// The room server with the reference Socket.IO client: players join with join tokens,
+// play a whole match by sending orders, and every state event they get is checked against
+// the room's own final state; the refusals leave no trace but a log line.
+import assert from "node:assert/strict";
+import { spawn } from "node:child_process";
+import { once } from "node:events";
+import { mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { dirname, join } from "node:path";
+import { createInterface } from "node:readline";
+import { after, before, describe, it } from "node:test";
+import { fileURLToPath } from "node:url";
+import { io } from "socket.io-client";
+
+const here = dirname(fileURLToPath(import.meta.url));
+const duel = readFileSync(join(here, "..", "fixtures", "rooms", "duel.map"), "utf8");
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+let harness;
+before(async () => {
+  harness = await startHarness();
+});
+after(async () => {
+  assert.equal(await harness.stop(), 0);
+});
+
+async function startHarness() {
+  const data = mkdtempSync(join(tmpdir(), "tidewold-rooms-"));
+  const child = spawn(
+    process.env.TIDEWOLD_ROOM_HARNESS,
+    ["--data", data, "--tick-rate", "600", "--countdown", "0.2", "--grace", "2", "--join", "5"],
+    { stdio: ["pipe", "pipe", "pipe"] },
+  );
+  const log = [];
+  createInterface({ input: child.stderr }).on("line", (line) => {
+    if (process.env.TIDEWOLD_TEST_LOG) console.error(`rooms: ${line}`);
+    try {
+      log.push(JSON.parse(line));
+    } catch {
+      log.push({ event: "text", line });
+    }
+  });
+  const answers = [];
+  const waiting = [];
+  createInterface({ input: child.stdout }).on("line", (line) => {
+    const answer = JSON.parse(line);
+    const i = waiting.findIndex((w) => w.event === answer.event);
+    if (i >= 0) waiting.splice(i, 1)[0].resolve(answer);
+    else answers.push(answer);
+  });
+  const next = (event) => {
+    const i = answers.findIndex((a) => a.event === event);
+    if (i >= 0) return Promise.resolve(answers.splice(i, 1)[0]);
+    return new Promise((resolve) => waiting.push({ event, resolve }));
+  };
+  const { port } = await next("listening");
+  const ask = async (cmd, event) => {
+    child.stdin.write(JSON.stringify(cmd) + "\n");
+    return next(event);
+  };
+  return {
+    url: `http://127.0.0.1:${port}`,
+    log,
+    next,
+    user: async (name) => (await ask({ cmd: "user", name }, "user")).id,
+    get: async (id) => (await ask({ cmd: "get", id }, "got")).user,
+    open: async (kind, users, document) => {
+      const answer = await ask({ cmd: "open", kind, users, ...(document ? { document } : {}) }, "opened");
+      assert.ok(answer.match > 0, answer.error);
+      return answer.match;
+    },
+    token: async (user, match, extra = {}) => (await ask({ cmd: "token", user, match, ...extra }, "token")).token,
+    async waitLog(test, ms = 3000) {
+      for (const end = Date.now() + ms; Date.now() < end; await sleep(10)) if (log.some(test)) return true;
+      return false;
+    },
+    async stop() {
+      child.stdin.end();
+      const [code] = await once(child, "exit");
+      rmSync(data, { recursive: true, force: true });
+      return code;
+    },
+  };
+}
+
+function join_(match, token, transports, query = { gc: "twd" }) {
+  return io(`${harness.url}/${match}`, {
+    transports,
+    query: token === undefined ? query : { ...query, token },
+    forceNew: true,
+    reconnection: false,
+    timeout: 3000,
+  });
+}
+
+// A player's picture of the match: the room's map, then every state event applied to it.
+class Picture {
+  constructor(doc) {
+    this.knights = new Map(doc.obj_knights.map((k) => [k.id, { player: k.player_id, tile: `${k.x}:${k.y}`, health: k.health }]));
+    this.castles = new Map(
+      doc.obj_castles.map((c) => [c.id, { player: c.player_id, health: c.health, level: c.level, tile: `${c.x}:${c.y}` }]),
+    );
+    this.players = new Map(doc.obj_players.map((p) => [p.id, { ...p.resources, land_points: p.land_points ?? 0 }]));
+    this.unknown = [];
+  }
+  apply(event, a, b) {
+    const id = Number(a);
+    const knight = this.knights.get(id);
+    const castle = this.castles.get(id);
+    const field = { "pr-w": "wood", "pr-s": "stone", "pr-c": "corn", "pr-l": "land", "pr-p": "land_points" }[event];
+    if (field) {
+      this.players.get(id)[field] = Number(b);
+    } else if (event === "km") {
+      knight.tile = b.split(",")[1];
+    } else if (event === "kh") {
+      knight.health = Number(b);
+    } else if (event === "kt") {
+      this.knights.delete(id);
+    } else if (event === "cs") {
+      const [cid, kid] = a.split(":").map(Number);
+      const from = this.castles.get(cid);
+      this.knights.set(kid, { player: from.player, tile: from.tile, health: 1 });
+    } else if (event === "c") {
+      const c = JSON.parse(a);
+      this.castles.set(c.id, { player: c.player_id, health: c.health, level: 0, tile: `${c.x}:${c.y}` });
+    } else if (event === "ch") {
+      castle.health = Number(b);
+    } else if (event === "co") {
+      castle.player = Number(b);
+    } else if (event === "cl") {
+      castle.level = Number(b);
+    } else if (!["kb", "kbe", "kfs", "kfe", "kg", "kc", "ckp", "cus", "cue", "time", "sp", "rdy", "gl", "gf", "gv", "gr", "s", "e", "pt", "gle", "gln"].includes(event)) {
+      this.unknown.push(event);
+    }
+  }
+}
+
+// Connects a player and follows the room to the end of the match.
+function player(match, token, transports, { orders } = {}) {
+  const socket = join_(match, token, transports);
+  const seen = { socket, events: 0, go: null, rejected: null, picture: null };
+  seen.done = new Promise((resolve) => {
+    socket.on("connect", () => socket.emit("map"));
+    socket.on("map", (text) => {
+      seen.picture = new Picture(JSON.parse(text));
+      socket.emit("rdy");
+    });
+    socket.on("m", (event, a, b) => {
+      seen.events++;
+      if (seen.picture) seen.picture.apply(event, a, b);
+    });
+    socket.on("begin", () => {
+      if (orders) seen.timer = setInterval(() => orders(seen), 50);
+    });
+    socket.on("go", (...args) => {
+      seen.go = args;
+      clearInterval(seen.timer);
+      resolve(seen);
+    });
+    socket.on("r", (reason) => {
+      seen.rejected = reason;
+      resolve(seen);
+    });
+  });
+  return seen;
+}
+
+function comparePictures(picture, dump) {
+  const knights = new Map(dump.knights.map((k) => [k.id, k]));
+  assert.deepEqual([...picture.knights.keys()].sort(), [...knights.keys()].sort(), "the same knights");
+  for (const [id, k] of picture.knights) {
+    assert.equal(k.tile, knights.get(id).tile, `knight ${id} tile`);
+    assert.equal(k.health, knights.get(id).health, `knight ${id} health`);
+    assert.equal(k.player, knights.get(id).player, `knight ${id} owner`);
+  }
+  for (const c of dump.castles) {
+    const mine = picture.castles.get(c.id);
+    assert.ok(mine, `castle ${c.id} known`);
+    assert.deepEqual(mine, { player: c.player, health: c.health, level: c.level, tile: c.tile }, `castle ${c.id}`);
+  }
+  for (const p of dump.players) {
+    const mine = picture.players.get(p.id);
+    for (const f of ["wood", "stone", "corn", "land", "land_points"]) assert.equal(mine[f], p[f], `player ${p.id} ${f}`);
+  }
+  assert.deepEqual(picture.unknown, []);
+}
+
+describe("a ranked match in a room", () => {
+  it("is played to the end by orders, every event matches the room, and the rating change is stored", async () => {
+    const anna = await harness.user("anna");
+    const bert = await harness.user("bert");
+    const match = await harness.open("ranked", [anna, bert], duel);
+    const finished = harness.next("finished");
+    // Anna sends her knights at bert's castle; bert, over polling, also tries her knights.
+    const a = player(match, await harness.token(anna, match), ["websocket"], {
+      orders: (seen) => {
+        for (const [id, k] of seen.picture.knights)
+          if (k.player === 0) seen.socket.emit("km", id, "7:3");
+      },
+    });
+    const b = player(match, await harness.token(bert, match), ["polling"], {
+      orders: (seen) => seen.socket.emit("km", 2, "1:1"),
+    });
+    const [ga, gb] = await Promise.all([a.done, b.done]);
+    assert.equal(ga.rejected, null);
+    assert.deepEqual(ga.go, [0, 100, 16, "unranked-1"]);
+    assert.deepEqual(gb.go, [0, 50, -16, "unranked-1"]);
+    const { dump } = await finished;
+    assert.equal(dump.winner_team, 0);
+    assert.ok(ga.events > 5 && gb.events > 5);
+    comparePictures(ga.picture, dump);
+    comparePictures(gb.picture, dump);
+    // Bert's orders for anna's knight were each dropped and counted.
+    assert.ok(dump.refused["not-own"] > 0);
+    assert.deepEqual(await harness.get(anna), { id: anna, elo: 1016, xp: 100, rank_name: "unranked-1" });
+    assert.deepEqual(await harness.get(bert), { id: bert, elo: 984, xp: 50, rank_name: "unranked-1" });
+    a.socket.close();
+    b.socket.close();
+  });
+});
+
+describe("joining a room", () => {
+  it("refuses every token that does not name this user, this match and a live time", async () => {
+    const carl = await harness.user("carl");
+    const dora = await harness.user("dora");
+    const match = await harness.open("quick", [carl, dora]);
+    const other = await harness.open("quick", [carl, dora]);
+    const cases = [
+      ["no token", undefined, /no join token/],
+      ["forged", await harness.token(carl, match, { secret: "another-secret-of-some-length" }), /not valid/],
+      ["expired", await harness.token(carl, match, { expires_in: -5 }), /not valid/],
+      ["another match", await harness.token(carl, other), /another match/],
+      ["damaged", (await harness.token(carl, match)).slice(0, -2) + "xx", /not valid/],
+      ["not a seat", await harness.token(999, match), /no seat/],
+    ];
+    for (const transports of [["polling"], ["websocket"]]) {
+      for (const [name, token, reason] of cases) {
+        const seen = player(match, token, transports);
+        await seen.done;
+        assert.match(seen.rejected ?? "", reason, `${name} over ${transports}`);
+        assert.equal(seen.picture, null);
+        seen.socket.close();
+      }
+    }
+    assert.ok(await harness.waitLog((l) => l.event === "room-join-refused" && /another match/.test(l.reason)));
+    // No line of the log holds a token.
+    const tokens = cases.map(([, t]) => t).filter(Boolean);
+    assert.ok(!harness.log.some((l) => tokens.some((t) => JSON.stringify(l).includes(t))));
+
+    // A token in use by a live connection is refused to a second one; the first plays on.
+    const token = await harness.token(carl, match);
+    const first = join_(match, token, ["websocket"]);
+    await once(first, "connect");
+    await sleep(100);
+    const second = player(match, token, ["polling"]);
+    await second.done;
+    assert.match(second.rejected, /already in use/);
+    assert.ok(first.connected);
+    first.close();
+    second.socket.close();
+  });
+});
