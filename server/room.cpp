@@ -93,7 +93,7 @@ void Room::Refuse(int _seat, const std::string& _event, const std::string& _reas
     ++refused_[_reason];
     if (log_)
         log_("room-refused",
-             {{"match", match_id_}, {"seat", _seat}, {"event", _event.substr(0, 32)}, {"reason", _reason}});
+             {{"match", match_id_}, {"seat", _seat}, {"command", _event.substr(0, 32)}, {"reason", _reason}});
 }
 
 bool Room::Spend(Seat& _seat, double _now) {
@@ -528,7 +528,7 @@ bool Room::Load(std::string* _error) {
         p.name = s.who.username;
         p.rank_name = s.rank_name.empty() ? "unranked-0" : s.rank_name;
         p.loadout = LoadoutOf(s.who.loadout);
-        p.type = computer_stand_ins && s.member < 0 ? "cpu" : "player";
+        p.type = computer_stand_ins ? "cpu" : "player";
         p.ready = false;
         if (kind_ == "custom") {
             p.colour_id = s.colour;

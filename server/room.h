@@ -90,7 +90,7 @@ public:
     // Plays this document rather than a generated island (tests, the benchmark). False,
     // with the reason, for one the loader's checks refuse.
     bool UseDocument(const std::string& _json, std::string* _error);
-    // Seats with no member play as computer players (the benchmark).
+    // Every seat plays as a computer player (the benchmark).
     bool computer_stand_ins = false;
     // Rooms a custom host uploads to run the loader's checks before they take the map.
     static bool DocumentCheck(const GameData& _data, const std::string& _json, std::size_t _limit,

@@ -16,7 +16,10 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "persistence/headless_match.h"
 #include "server/engineio_server.h"
+#include "server/join_token.h"
+#include "server/room_server.h"
 #include "server/web_service.h"
 
 namespace twd {
@@ -85,6 +88,38 @@ int RunService(const ServiceRunOptions& _options) {
         return 1;
     }
 
+    GameData data;
+    if (!HeadlessMatch::PackageData(data, &error)) {
+        LogLine({{"event", "data-failed"}, {"detail", error}});
+        return 1;
+    }
+    // The secret the service signs join tokens with and the rooms check them with. Without
+    // one configured, this run makes its own: tokens then only outlive it as long as it runs.
+    const std::string room_secret = config.room_secret.empty() ? JoinSecretGenerate() : config.room_secret;
+    RoomServerOptions room_options;
+    room_options.address = config.rooms_address;
+    room_options.port = config.rooms_port;
+    room_options.public_address = config.rooms_public_address;
+    room_options.secret = room_secret;
+    room_options.threads = config.room_threads;
+    room_options.settings.tick_rate = config.room_tick_rate;
+    room_options.settings.grace_seconds = static_cast<double>(config.room_grace_seconds);
+    room_options.settings.join_seconds = static_cast<double>(config.room_join_seconds);
+    room_options.settings.upload_limit = static_cast<std::size_t>(config.room_upload_limit);
+    room_options.settings.order_rate = config.room_order_rate;
+    room_options.log = [](std::string_view _event, const nlohmann::json& _detail) {
+        nlohmann::json line = _detail.is_object() ? _detail : nlohmann::json{{"detail", _detail}};
+        line["event"] = _event;
+        LogLine(line);
+    };
+    // Until the service socket hands out rooms, nothing is told back to the service.
+    NullRoomEvents room_events;
+    RoomServer rooms(room_options, data, store.get(), &room_events);
+    if (!rooms.Start(&error)) {
+        LogLine({{"event", "listen-failed"}, {"detail", "rooms: " + error}});
+        return 1;
+    }
+
     boost::asio::io_context io(1);
     WebService service(*store, config, Now);
     service.SetLog([](std::string_view _event, std::string_view _detail) {
@@ -140,11 +175,17 @@ int RunService(const ServiceRunOptions& _options) {
     boost::asio::signal_set signals(io, SIGINT, SIGTERM);
     signals.async_wait([&](const boost::system::error_code&, int _signal) {
         LogLine({{"event", "stopping"}, {"signal", _signal}});
+        // Rooms first: their matches end and are settled while the store is still open.
+        rooms.Stop();
         server.Stop();
         hashing.stop();
         io.stop();
     });
-    std::cout << nlohmann::json({{"event", "listening"}, {"mode", "service"}, {"port", server.Port()}}).dump()
+    std::cout << nlohmann::json({{"event", "listening"},
+                                 {"mode", "service"},
+                                 {"port", server.Port()},
+                                 {"rooms_port", rooms.Port()}})
+                     .dump()
               << std::endl;
     io.run();
     return 0;
