@@ -97,4 +97,4 @@ void BM_Rooms(benchmark::State& _state) {
 
 }  // namespace
 
-BENCHMARK(BM_Rooms)->Args({100, 300})->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Rooms)->Args({10, 60})->Args({20, 120})->Args({100, 300})->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -59,13 +59,24 @@ std::string Position(const Knight& _k) {
     return Document::FloatText(p.x) + ":" + Document::FloatText(p.y);
 }
 
-std::string NextTile(const Knight& _k) {
-    return _k.pathfinder && !_k.pathfinder->path.empty() ? _k.pathfinder->path.front()->text() : "";
+const ai::Node* NextNode(const Knight& _k) {
+    return _k.pathfinder && !_k.pathfinder->path.empty() ? _k.pathfinder->path.front() : nullptr;
 }
 
-std::string BattleName(const Knight& _k) {
-    if (!_k.battle || !_k.battle_other) return "";
-    return (_k.battle_other->c ? "c:" : "k:") + std::to_string(_k.battle_other->id);
+int BattleKind(const Knight& _k) {
+    if (!_k.battle || !_k.battle_other) return 0;
+    return _k.battle_other->c ? 1 : 2;
+}
+
+// Where the knight is and goes, and whom it fights, as the last "m" events told it.
+void Note(Room::Seen::KnightSeen& _s, const Knight& _k) {
+    _s.x = _k.coord.x;
+    _s.y = _k.coord.y;
+    const ai::Node* n = NextNode(_k);
+    _s.next_x = n ? n->x : -1;
+    _s.next_y = n ? n->y : -1;
+    _s.battle_kind = BattleKind(_k);
+    _s.battle_id = _s.battle_kind ? _k.battle_other->id : -1;
 }
 
 int VillageOwner(const Match& _m, const GameTile* _t) {
@@ -103,10 +114,8 @@ void Room::ObserveStart() {
     for (const Knight* k : m.knights) {
         Seen::KnightSeen& ks = s.knights[k->id];
         ks.player = k->player ? k->player->id : -1;
-        ks.tile = k->coord.text();
-        ks.next = NextTile(*k);
+        Note(ks, *k);
         ks.health = k->health;
-        ks.battle = BattleName(*k);
         ks.farming = k->farming;
         ks.guarding = k->guarding;
         ks.terminating = k->terminating;
@@ -161,8 +170,7 @@ void Room::Frame() {
                            k->move_target.text());
                 StateEvent("s", "train", from->coord.text());
             }
-            ks.tile = k->coord.text();
-            ks.next = NextTile(*k);
+            Note(ks, *k);
             ks.health = 1;
         }
         if (ks.terminating) continue;
@@ -171,23 +179,23 @@ void Room::Frame() {
             ks.terminating = true;
             continue;
         }
-        const std::string tile = k->coord.text();
-        const std::string next = NextTile(*k);
-        if (tile != ks.tile || next != ks.next) {
-            std::string b = Position(*k) + "," + tile;
-            if (!next.empty()) b += "," + next;
+        const ai::Node* n = NextNode(*k);
+        const int battle_kind = BattleKind(*k);
+        const int battle_id = battle_kind ? k->battle_other->id : -1;
+        if (k->coord.x != ks.x || k->coord.y != ks.y || (n ? n->x : -1) != ks.next_x ||
+            (n ? n->y : -1) != ks.next_y) {
+            std::string b = Position(*k) + "," + k->coord.text();
+            if (n) b += "," + n->text();
             StateEvent("km", std::to_string(k->id), b);
-            ks.tile = tile;
-            ks.next = next;
         }
-        const std::string battle = BattleName(*k);
-        if (battle != ks.battle) {
-            if (battle.empty())
+        if (battle_kind != ks.battle_kind || battle_id != ks.battle_id) {
+            if (battle_kind == 0)
                 StateEvent("kbe", std::to_string(k->id), "");
             else
-                StateEvent("kb", std::to_string(k->id), battle);
-            ks.battle = battle;
+                StateEvent("kb", std::to_string(k->id),
+                           (battle_kind == 1 ? "c:" : "k:") + std::to_string(battle_id));
         }
+        Note(ks, *k);
         if (k->health != ks.health) {
             StateEvent("kh", std::to_string(k->id), std::to_string(k->health));
             ks.health = k->health;
@@ -254,14 +262,16 @@ void Room::Frame() {
         for (std::size_t i = 0; i < s.tiles.size(); ++i) {
             const GameTile* t = s.tiles[i];
             Seen::TileSeen& ts = s.tile_seen[i];
+            const int village = t->feature.kind() == Feature::kVillage ? VillageOwner(m, t) : ts.village;
+            const bool feature = t->feature.str() != ts.feature;
+            if (t->land == ts.land && t->road == ts.road && !feature && village == ts.village) continue;
             const std::string key = t->coord.text();
             if (t->land != ts.land) StateEvent("gl", key, Flag(t->land));
             if (t->road && !ts.road) {
                 StateEvent("gr", key, "");
-            } else if (t->feature.str() != ts.feature) {
+            } else if (feature) {
                 StateEvent("gf", key, t->feature.str());
             }
-            const int village = t->feature.kind() == Feature::kVillage ? VillageOwner(m, t) : ts.village;
             if (village != ts.village && village >= 0) StateEvent("gv", key, std::to_string(village));
             ts = {t->land, t->road, t->feature.str(), village};
         }

@@ -15,7 +15,10 @@ class GameTile;
 struct Room::Seen {
     struct KnightSeen {
         int player = -1;
-        std::string tile, next, battle;
+        // The tile it is on and the next of its path (-1 when none), and whom it fights:
+        // 1 a castle, 2 a knight, 0 nobody. Numbers, so that a frame builds no text.
+        int x = -1, y = -1, next_x = -1, next_y = -1;
+        int battle_kind = 0, battle_id = -1;
         int health = 0;
         bool farming = false, guarding = false, terminating = false;
         std::size_t treasure = 0;
