@@ -763,8 +763,9 @@ void Room::End(int _winner_team, double _now) {
 void Room::Stop(double _now) {
     if (phase_ == Phase::Closed) return;
     if (phase_ != Phase::Finished) {
-        Broadcast("r", Json::array({"the server is stopping"}));
+        // "go" without a winner: the game shows the match as cancelled.
         End(-1, _now);
+        Broadcast("r", Json::array({"the server is stopping"}));
     }
     Close();
 }

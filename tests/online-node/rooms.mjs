@@ -24,8 +24,7 @@ after(async () => {
   assert.equal(await harness.stop(), 0);
 });
 
-async function startHarness() {
-  const data = mkdtempSync(join(tmpdir(), "tidewold-rooms-"));
+async function startHarness(data = mkdtempSync(join(tmpdir(), "tidewold-rooms-")), { keep = false } = {}) {
   const child = spawn(
     process.env.TIDEWOLD_ROOM_HARNESS,
     ["--data", data, "--tick-rate", "600", "--countdown", "0.2", "--grace", "2", "--join", "5"],
@@ -74,17 +73,22 @@ async function startHarness() {
       for (const end = Date.now() + ms; Date.now() < end; await sleep(10)) if (log.some(test)) return true;
       return false;
     },
+    data,
     async stop() {
       child.stdin.end();
       const [code] = await once(child, "exit");
-      rmSync(data, { recursive: true, force: true });
+      if (!keep) rmSync(data, { recursive: true, force: true });
       return code;
+    },
+    async kill() {
+      child.kill("SIGKILL");
+      await once(child, "exit");
     },
   };
 }
 
-function join_(match, token, transports, query = { gc: "twd" }) {
-  return io(`${harness.url}/${match}`, {
+function join_(match, token, transports, query = { gc: "twd" }, on = harness) {
+  return io(`${on.url}/${match}`, {
     transports,
     query: token === undefined ? query : { ...query, token },
     forceNew: true,
@@ -136,8 +140,8 @@ class Picture {
 }
 
 // Connects a player and follows the room to the end of the match.
-function player(match, token, transports, { orders } = {}) {
-  const socket = join_(match, token, transports);
+function player(match, token, transports, { orders, on } = {}) {
+  const socket = join_(match, token, transports, undefined, on);
   const seen = { socket, events: 0, go: null, rejected: null, picture: null };
   seen.done = new Promise((resolve) => {
     socket.on("connect", () => socket.emit("map"));
@@ -150,6 +154,7 @@ function player(match, token, transports, { orders } = {}) {
       if (seen.picture) seen.picture.apply(event, a, b);
     });
     socket.on("begin", () => {
+      seen.begun = true;
       if (orders) seen.timer = setInterval(() => orders(seen), 50);
     });
     socket.on("go", (...args) => {
@@ -159,7 +164,7 @@ function player(match, token, transports, { orders } = {}) {
     });
     socket.on("r", (reason) => {
       seen.rejected = reason;
-      resolve(seen);
+      if (!seen.begun) resolve(seen);
     });
   });
   return seen;
@@ -258,5 +263,51 @@ describe("joining a room", () => {
     assert.ok(first.connected);
     first.close();
     second.socket.close();
+  });
+});
+
+describe("a room server that stops mid-match", () => {
+  async function midMatch(on) {
+    const [e, f] = [await on.user("erin"), await on.user("finn")];
+    const match = await on.open("ranked", [e, f], duel);
+    const players = [
+      player(match, await on.token(e, match), ["websocket"], { on }),
+      player(match, await on.token(f, match), ["polling"], { on }),
+    ];
+    for (const end = Date.now() + 5000; Date.now() < end && !players.every((p) => p.begun); ) await sleep(20);
+    assert.ok(players.every((p) => p.begun));
+    await sleep(200);
+    return { e, f, players };
+  }
+
+  it("killed, loses no account and settles nothing half-way", async () => {
+    const first = await startHarness(undefined, { keep: true });
+    const { e, f, players } = await midMatch(first);
+    await first.kill();
+    players.forEach((p) => p.socket.close());
+    const again = await startHarness(first.data);
+    assert.deepEqual(await again.get(e), { id: e, elo: 1000, xp: 0, rank_name: "unranked-0" });
+    assert.deepEqual(await again.get(f), { id: f, elo: 1000, xp: 0, rank_name: "unranked-0" });
+    assert.equal(await again.stop(), 0);
+  });
+
+  it("stopped, tells its players and settles the match without a winner", async () => {
+    const server = await startHarness(undefined, { keep: true });
+    const { e, players } = await midMatch(server);
+    const finished = server.next("finished");
+    assert.equal(await server.stop(), 0);
+    const [a, b] = await Promise.all(players.map((p) => p.done));
+    // "go" comes first, then the reason the room closes.
+    for (const end = Date.now() + 2000; Date.now() < end && !(a.rejected && b.rejected); ) await sleep(20);
+    for (const p of [a, b]) {
+      assert.equal(p.rejected, "the server is stopping");
+      assert.deepEqual(p.go, [-1, 0, 0, "unranked-0"]);
+    }
+    const { dump } = await finished;
+    assert.equal(dump.result.saved, true);
+    assert.equal(dump.result.winner_team, -1);
+    const again = await startHarness(server.data);
+    assert.deepEqual(await again.get(e), { id: e, elo: 1000, xp: 0, rank_name: "unranked-0" });
+    assert.equal(await again.stop(), 0);
   });
 });
