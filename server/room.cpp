@@ -223,8 +223,12 @@ void Room::Command(int _member, const std::string& _event, const Json& _args, do
         seat.ready = true;
         if (Player* p = PlayerOf(index)) {
             p->ready = true;
-            Broadcast("m", Json::array({"rdy", std::to_string(index), ""}));
+            Broadcast("m", Json::array({"rdy", std::to_string(index), ""}), index);
         }
+        // A player is ready once its match has loaded: what it missed while loading it
+        // hears now, itself included.
+        for (std::size_t i = 0; i < seats_.size(); ++i)
+            if (seats_[i].ready) Send(index, "m", Json::array({"rdy", std::to_string(i), ""}));
         return;
     }
     Order(index, _event, _args);

@@ -326,8 +326,11 @@ void RoomServer::Finish(const std::shared_ptr<Host>& _host) {
         std::lock_guard lock(mutex_);
         rooms_.erase(id);
     }
-    // Later joins of this namespace are told the match is over.
-    asio::post(*contexts_[0], [host = _host] { host->sockets.clear(); });
+    // The namespace goes with the room: a server running for months keeps no trace of it.
+    asio::post(*contexts_[0], [this, host = _host, id] {
+        host->sockets.clear();
+        sockets_->Forget("/" + std::to_string(id));
+    });
 }
 
 void RoomServer::Quit(std::int64_t _match_id, std::int64_t _user_id) {

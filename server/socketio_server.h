@@ -97,6 +97,8 @@ public:
 
     // Creates the namespace on first use; a client asking for any other one is refused.
     SocketIoNamespace& Of(const std::string& _name);
+    // Later clients asking for the namespace are refused; those in it stay.
+    void Forget(const std::string& _name) { namespaces.erase(_name); }
 
     void OnOpen(const std::shared_ptr<EngineIoSession>& _session) override;
     void OnMessage(const std::shared_ptr<EngineIoSession>& _session, const EngineIoPacket& _message) override;
