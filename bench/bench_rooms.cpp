@@ -27,9 +27,8 @@ double ThreadSeconds() {
 // Encodes what a room sends, as the server does for each member's socket, and keeps the count.
 class EncodingSink : public RoomSink {
 public:
-    void Emit(int, std::string_view _event, nlohmann::json _args) override {
-        const SocketIoPacket packet{
-            SocketIoType::Event, "/1", {}, SocketIo::EventPayload(_event, SocketIo::Json(_args))};
+    void Emit(int, std::string_view _event, nlohmann::ordered_json _args) override {
+        const SocketIoPacket packet{SocketIoType::Event, "/1", {}, SocketIo::EventPayload(_event, _args)};
         bytes += SocketIo::Encode(packet).text.size();
         ++events;
     }
@@ -64,7 +63,8 @@ void BM_Rooms(benchmark::State& _state) {
                 std::make_unique<Room>(r + 1, opening, data, settings, sink, nullptr, nullptr, nullptr, now);
             room->computer_stand_ins = true;
             for (int s = 0; s < 4; ++s) room->Join(r * 4 + s + 1, r * 4 + s + 1, now);
-            for (int s = 0; s < 4; ++s) room->Command(r * 4 + s + 1, "rdy", nlohmann::json::array(), now);
+            for (int s = 0; s < 4; ++s)
+                room->Command(r * 4 + s + 1, "rdy", nlohmann::ordered_json::array(), now);
             room->Tick(now);
             room->Tick(now);
             all.push_back(std::move(room));
@@ -97,4 +97,11 @@ void BM_Rooms(benchmark::State& _state) {
 
 }  // namespace
 
-BENCHMARK(BM_Rooms)->Args({10, 60})->Args({20, 120})->Args({100, 300})->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Rooms)
+    ->Args({10, 60})
+    ->Args({10, 600})
+    ->Args({20, 120})
+    ->Args({100, 300})
+    ->Args({50, 900})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);

@@ -20,7 +20,7 @@ namespace twd {
 
 namespace {
 
-using Json = nlohmann::json;
+using Json = nlohmann::ordered_json;
 
 constexpr int kMaxSeats = 4;
 

@@ -44,7 +44,7 @@ struct RoomSettings {
 class RoomSink {
 public:
     virtual ~RoomSink() = default;
-    virtual void Emit(int _member, std::string_view _event, nlohmann::json _args) = 0;
+    virtual void Emit(int _member, std::string_view _event, nlohmann::ordered_json _args) = 0;
     // The room is done with this member: its socket leaves the room.
     virtual void Drop(int _member) = 0;
 };
@@ -56,7 +56,8 @@ using RoomLog = std::function<void(std::string_view _event, const nlohmann::json
 // room's; the server calls it from there only.
 class Room {
 public:
-    using Json = nlohmann::json;
+    // Ordered as the Socket.IO layer keeps its values, so events go out without a copy.
+    using Json = nlohmann::ordered_json;
 
     Room(std::int64_t _match_id, RoomOpening _opening, const GameData& _data, RoomSettings _settings,
          RoomSink& _sink, Store* _accounts, RoomEvents* _events, RoomLog _log, double _now);

@@ -25,7 +25,7 @@ namespace twd {
 
 namespace {
 
-using Json = nlohmann::json;
+using Json = nlohmann::ordered_json;
 
 // Emotes every player has, and the packs everyone may use besides those they own.
 const char* const kDefaultEmotes[] = {"face-smile", "face-sad",          "text-gg",        "text-bye",

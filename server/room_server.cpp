@@ -30,7 +30,7 @@ double SteadyNow() {
 struct RoomServer::Host : RoomSink {
     Host(asio::io_context& _ctx) : ctx(_ctx), timer(_ctx) {}
 
-    void Emit(int _member, std::string_view _event, Json _args) override {
+    void Emit(int _member, std::string_view _event, SocketIo::Json _args) override {
         outbox.push_back({_member, std::string(_event), std::move(_args), false});
     }
     void Drop(int _member) override { outbox.push_back({_member, {}, {}, true}); }
@@ -38,7 +38,7 @@ struct RoomServer::Host : RoomSink {
     struct Out {
         int member;
         std::string event;
-        Json args;
+        SocketIo::Json args;
         bool drop;
     };
     asio::io_context& ctx;
@@ -225,8 +225,8 @@ void RoomServer::Connected(const std::shared_ptr<Host>& _host,
         const auto h = weak.lock();
         if (!h || !_data.is_array() || _data.empty() || !_data[0].is_string()) return;
         std::string event = _data[0].get<std::string>();
-        Json args = Json::array();
-        for (std::size_t i = 1; i < _data.size(); ++i) args.push_back(Json(_data[i]));
+        SocketIo::Json args = SocketIo::Json::array();
+        for (std::size_t i = 1; i < _data.size(); ++i) args.push_back(_data[i]);
         asio::post(h->ctx, [h, member, event = std::move(event), args = std::move(args)] {
             if (h->closed) return;
             h->room->Command(member, event, args, SteadyNow());
@@ -248,11 +248,11 @@ void RoomServer::Connected(const std::shared_ptr<Host>& _host,
     });
     asio::post(_host->ctx, [this, h = _host, member, user] {
         if (h->closed) {
-            h->Emit(member, "r", Json::array({"the match is over"}));
+            h->Emit(member, "r", SocketIo::Json::array({"the match is over"}));
             h->Drop(member);
         } else if (const auto reason = h->room->Join(member, user, SteadyNow())) {
             Log("room-join-refused", {{"match", h->room->id()}, {"reason", *reason}, {"user", user}});
-            h->Emit(member, "r", Json::array({*reason}));
+            h->Emit(member, "r", SocketIo::Json::array({*reason}));
             h->Drop(member);
         }
         Flush(h);
@@ -311,7 +311,7 @@ void RoomServer::Flush(const std::shared_ptr<Host>& _host) {
                 host->sockets.erase(it);
                 socket->Disconnect();
             } else {
-                socket->Emit(o.event, SocketIo::Json(o.args));
+                socket->Emit(o.event, o.args);
             }
         }
     });

@@ -15,7 +15,7 @@
 namespace twd {
 namespace {
 
-using Json = nlohmann::json;
+using Json = nlohmann::ordered_json;
 
 // What the room said, member by member, in order.
 class RecordingSink : public RoomSink {
