@@ -642,17 +642,15 @@ void Room::Tick(double _now) {
 }
 
 void Room::CheckDeparted(double _now) {
-    bool changed = false;
     for (std::size_t i = 0; i < seats_.size(); ++i) {
         Seat& s = seats_[i];
         if (s.gone || !s.present || s.member >= 0 || s.left_at < 0) continue;
         if (_now - s.left_at < settings_.grace_seconds) continue;
         s.gone = true;
-        changed = true;
         if (log_) log_("room-seat-lost", {{"match", match_id_}, {"seat", i}});
     }
-    if (!changed && phase_ != Phase::Running) return;
-    // Once every seat still in the match is on one team, that team has won.
+    // Once every seat still in the match (not lost, not quit) is on one team, that team
+    // has won.
     int team = -1;
     bool one = true;
     int left = 0;
@@ -666,7 +664,7 @@ void Room::CheckDeparted(double _now) {
     }
     if (left == 0) {
         End(-1, _now);
-    } else if (one && changed) {
+    } else if (one) {
         End(team, _now);
     }
 }

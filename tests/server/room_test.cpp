@@ -251,6 +251,17 @@ TEST_F(RoomTest, ADroppedPlayerGetsTheStateAgainWithinTheGraceAndLosesAfterIt) {
     EXPECT_EQ(store->User(users[0])->xp, settings.xp_played + settings.xp_won);
 }
 
+TEST_F(RoomTest, APlayerWhoQuitsFromTheMenusLosesAtOnce) {
+    Playing("ranked");
+    room->Quit(users[1], now);
+    Tick(1.0 / 60);
+    ASSERT_EQ(sink.Of(1, "go").size(), 1u);
+    EXPECT_EQ(sink.Of(1, "go")[0][0], 0);
+    EXPECT_EQ(store->User(users[1])->elo, 984);
+    // The seat is given up: the same user cannot come back.
+    EXPECT_TRUE(room->Join(8, users[1], now));
+}
+
 TEST_F(RoomTest, TheCustomLobbyChecksItsHostAndItsMaps) {
     RoomOpening opening{"custom", {RoomSeat{users[0], "anna", 1000, 0, ""}}};
     RoomEvents* none = nullptr;
