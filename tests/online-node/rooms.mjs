@@ -311,3 +311,57 @@ describe("a room server that stops mid-match", () => {
     assert.equal(await again.stop(), 0);
   });
 });
+
+describe("a custom lobby", () => {
+  it("takes its host's invitation and map, and refuses wrong types and maps that are not documents", async () => {
+    const [host, guest] = [await harness.user("hana"), await harness.user("gus")];
+    const match = await harness.open("custom", [host]);
+    const lobby = (token, transports) => {
+      const socket = join_(match, token, transports);
+      const got = { socket, states: [], data: [], map: null, setup: 0 };
+      socket.on("connect", () => socket.emit("map"));
+      socket.on("setup", () => got.setup++);
+      socket.on("custom-start-state", (state) => got.states.push(state));
+      socket.on("lobby-data", (...args) => got.data.push(args));
+      socket.on("map", (text) => (got.map = JSON.parse(text)));
+      return got;
+    };
+    const until = async (test) => {
+      for (const end = Date.now() + 3000; Date.now() < end && !test(); ) await sleep(10);
+      assert.ok(test());
+    };
+    const h = lobby(await harness.token(host, match), ["websocket"]);
+    await until(() => h.setup === 1 && h.states.at(-1) === "players_minimum");
+    h.socket.emit("p-inv", guest);
+    await until(() => h.data.some((d) => d[0] === "p-inv" && d[2] === String(guest)));
+    const g = lobby(await harness.token(guest, match), ["polling"]);
+    await until(() => h.states.at(-1) === "");
+
+    const refusals = harness.log.filter((l) => l.event === "room-refused").length;
+    g.socket.emit("m-upload", duel); // only the host chooses the map
+    h.socket.emit("p-c", "0", 3); // a slot as text
+    h.socket.emit("p-t", 1); // a missing value
+    h.socket.emit("m-upload", { width: 4 }); // not text
+    h.socket.emit("m-upload", "{ not a document");
+    h.socket.emit("m-upload", JSON.stringify({ ...JSON.parse(duel), width: 100000 }));
+    await until(() => harness.log.filter((l) => l.event === "room-refused").length === refusals + 6);
+    assert.equal(h.states.at(-1), "map_select");
+    assert.equal(h.map, null);
+    assert.ok(harness.log.some((l) => l.event === "room-map-refused"));
+
+    h.socket.emit("p-t", 1, 3);
+    await until(() => g.data.some((d) => d[0] === "p-t" && d[2] === "3"));
+    h.socket.emit("m-upload", duel);
+    h.socket.emit("custom-start");
+    await until(() => h.map && g.map);
+    assert.deepEqual(
+      g.map.obj_players.map((p) => [p.online_id, p.team_id]),
+      [
+        [host, 0],
+        [guest, 3],
+      ],
+    );
+    h.socket.close();
+    g.socket.close();
+  });
+});
