@@ -55,6 +55,7 @@ struct RoomServer::Host : RoomSink {
     };
     std::map<int, Member> sockets;
     std::set<std::string> nonces;
+    std::set<std::string> admitted;  // every nonce this room let in
 };
 
 RoomServer::RoomServer(RoomServerOptions _options, const GameData& _data, Store* _store, RoomEvents* _events)
@@ -208,7 +209,13 @@ void RoomServer::Connected(const std::shared_ptr<Host>& _host,
     // The token before anything else; never logged.
     const auto token = hs.query.find("token");
     if (token == hs.query.end() || token->second.empty()) return refuse("no join token");
-    const auto claims = JoinTokenVerify(options_.secret, token->second, options_.unix_now());
+    // A token is short lived, but the game joins again with the same one after a drop: one
+    // this room admitted before stays good for it after it expired, as long as it is signed.
+    auto claims = JoinTokenVerify(options_.secret, token->second, options_.unix_now());
+    if (!claims) {
+        claims = JoinTokenVerify(options_.secret, token->second, 0);
+        if (claims && !_host->admitted.count(claims->nonce)) claims.reset();
+    }
     if (!claims) return refuse("the join token is not valid or has expired");
     if (claims->match_id != match_id) return refuse("the join token is for another match");
     if (_host->nonces.count(claims->nonce)) return refuse("the join token is already in use");
@@ -217,6 +224,7 @@ void RoomServer::Connected(const std::shared_ptr<Host>& _host,
 
     const int member = next_member_++;
     _host->nonces.insert(claims->nonce);
+    _host->admitted.insert(claims->nonce);
     _host->sockets[member] = {_socket, claims->nonce};
     const std::int64_t user = claims->user_id;
     std::weak_ptr<Host> weak = _host;

@@ -365,3 +365,32 @@ describe("a custom lobby", () => {
     g.socket.close();
   });
 });
+
+describe("coming back to a room", () => {
+  it("takes the token a player joined with again after it expired, and gives the state again", async () => {
+    const [ivy, jon] = [await harness.user("ivy"), await harness.user("jon")];
+    const match = await harness.open("quick", [ivy, jon], duel);
+    const token = await harness.token(ivy, match, { expires_in: 1 });
+    const first = player(match, token, ["websocket"]);
+    const other = player(match, await harness.token(jon, match), ["polling"]);
+    for (const end = Date.now() + 3000; Date.now() < end && !(first.picture && other.picture); ) await sleep(20);
+    assert.ok(first.picture && other.picture);
+    const notices = [];
+    other.socket.on("player-connection", (...args) => notices.push(args));
+    await sleep(2200);
+    first.socket.close();
+    const again = player(match, token, ["polling"]);
+    for (const end = Date.now() + 3000; Date.now() < end && !again.picture && !again.rejected; ) await sleep(20);
+    assert.equal(again.rejected, null);
+    assert.ok(again.picture.knights.size > 0);
+    assert.deepEqual(notices, [
+      ["0", "off"],
+      ["0", "on"],
+    ]);
+    // Another user's expired token that this room never let in stays refused.
+    const stale = player(match, await harness.token(jon, match, { expires_in: -1 }), ["websocket"]);
+    await stale.done;
+    assert.match(stale.rejected, /not valid/);
+    [again, other, stale].forEach((p) => p.socket.close());
+  });
+});
