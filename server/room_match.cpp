@@ -2,6 +2,7 @@
 // they touch the match, and the events that tell every client what changed, found by
 // comparing the match after each frame with what was last told.
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <unordered_map>
@@ -54,9 +55,19 @@ bool EmoteAllowed(const std::string& _name, const std::vector<std::string>& _ite
     return false;
 }
 
+// A decimal the game reads back with a plain parse: fixed notation, never an exponent.
+std::string Decimal(float _value) {
+    char buf[48];
+    const auto r = std::to_chars(buf, buf + sizeof buf, _value, std::chars_format::fixed, 3);
+    std::string text(buf, r.ptr);
+    while (text.size() > 1 && text.back() == '0') text.pop_back();
+    if (!text.empty() && text.back() == '.') text.pop_back();
+    return text;
+}
+
 std::string Position(const Knight& _k) {
     const Vec3 p = _k.position();
-    return Document::FloatText(p.x) + ":" + Document::FloatText(p.y);
+    return Decimal(p.x) + ":" + Decimal(p.y);
 }
 
 const ai::Node* NextNode(const Knight& _k) {
@@ -152,8 +163,7 @@ void Room::Frame() {
         if (cs.health != c->health) StateEvent("ch", std::to_string(c->id), std::to_string(c->health));
         if (cs.upgrading != c->upgrading) StateEvent(c->upgrading ? "cus" : "cue", std::to_string(c->id), "");
         const int progress = static_cast<int>(c->knight_progress);
-        if (progress != cs.progress)
-            StateEvent("ckp", std::to_string(c->id), Document::FloatText(c->knight_progress));
+        if (progress != cs.progress) StateEvent("ckp", std::to_string(c->id), Decimal(c->knight_progress));
         cs = {owner, c->health, c->level, progress, c->upgrading, true};
     }
 
@@ -294,7 +304,7 @@ void Room::SpeedAgree() {
     // Fast only when everybody still playing asks for it.
     const float speed = playing > 0 && asking == playing ? 1.5f : 1.0f;
     headless_->match->SpeedSet(speed, asking);
-    StateEvent("sp", Document::FloatText(speed), std::to_string(asking));
+    StateEvent("sp", Decimal(speed), std::to_string(asking));
 }
 
 void Room::Order(int _seat, const std::string& _event, const Json& _args) {
