@@ -37,7 +37,8 @@ public:
     std::size_t events = 0;
 };
 
-// Argument: the number of rooms; each plays `range(1)` game seconds from its start.
+// Arguments: the number of rooms and the game seconds of the run. The rooms open one after
+// another over its first half; the second half, with all of them running, is measured.
 void BM_Rooms(benchmark::State& _state) {
     const int rooms = static_cast<int>(_state.range(0));
     const int frames = static_cast<int>(_state.range(1)) * 60;
@@ -69,9 +70,19 @@ void BM_Rooms(benchmark::State& _state) {
             room->Tick(now);
             all.push_back(std::move(room));
         }
+        // Rooms open one after another over the first half, as a server's do, so that the
+        // measured half sees rooms of every age rather than all in the same second of play.
+        const int stagger = frames / 2;
+        for (int f = 0; f < stagger; ++f) {
+            now += 1.0 / 60;
+            const std::size_t open = static_cast<std::size_t>(
+                std::min<long>(rooms, static_cast<long>(f + 1) * rooms / stagger + 1));
+            for (std::size_t r = 0; r < open; ++r) all[r]->Tick(now);
+        }
+        sink.bytes = 0;
         double second_start = ThreadSeconds();
         const double start = second_start;
-        for (int f = 0; f < frames; ++f) {
+        for (int f = 0; f < frames - stagger; ++f) {
             now += 1.0 / 60;
             for (auto& room : all) room->Tick(now);
             if (f % 60 == 59) {
@@ -85,14 +96,15 @@ void BM_Rooms(benchmark::State& _state) {
         for (auto& room : all)
             if (room->headless()) knights += room->headless()->match->knights.size();
     }
-    const double per_room_frame = cpu / (static_cast<double>(rooms) * frames);
+    const int measured = frames - frames / 2;
+    const double per_room_frame = cpu / (static_cast<double>(rooms) * measured);
     _state.counters["us_per_room_frame"] = per_room_frame * 1e6;
     // One core's second holds this many rooms' 60 frames, on average and in the busiest second.
     _state.counters["rooms_per_core"] = 1.0 / (60.0 * per_room_frame);
     _state.counters["rooms_per_core_busiest"] = static_cast<double>(rooms) / worst_second;
     _state.counters["knights_per_room"] = static_cast<double>(knights) / rooms;
     _state.counters["bytes_per_room_second"] =
-        static_cast<double>(sink.bytes) / (static_cast<double>(rooms) * frames / 60.0);
+        static_cast<double>(sink.bytes) / (static_cast<double>(rooms) * measured / 60.0);
 }
 
 }  // namespace
