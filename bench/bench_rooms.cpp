@@ -110,10 +110,8 @@ void BM_Rooms(benchmark::State& _state) {
 }  // namespace
 
 BENCHMARK(BM_Rooms)
-    ->Args({10, 60})
-    ->Args({10, 600})
     ->Args({20, 120})
-    ->Args({100, 300})
-    ->Args({50, 900})
+    ->Args({100, 600})
+    ->Args({50, 1800})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
