@@ -10,7 +10,15 @@ import { dirname, join } from "node:path";
 import { createInterface } from "node:readline";
 import { after, before, describe, it } from "node:test";
 import { fileURLToPath } from "node:url";
-import { io } from "socket.io-client";
+
+// ./test installs the npm packages; without them the test is skipped (77 for CTest).
+let io;
+try {
+  ({ io } = await import("socket.io-client"));
+} catch {
+  console.log("socket.io-client is not installed: run ./test, or npm ci in tests/online-node");
+  process.exit(77);
+}
 
 const here = dirname(fileURLToPath(import.meta.url));
 const duel = readFileSync(join(here, "..", "fixtures", "rooms", "duel.map"), "utf8");
