@@ -101,7 +101,6 @@ const std::map<std::string, Reader>& Readers() {
         {"rooms_address", Text(&ServiceConfig::rooms_address, 255)},
         {"rooms_port", Whole(&ServiceConfig::rooms_port, 0, 65535)},
         {"rooms_public_address", Text(&ServiceConfig::rooms_public_address, 255)},
-        {"room_secret", Text(&ServiceConfig::room_secret, 1024)},
         {"room_tick_rate", Whole(&ServiceConfig::room_tick_rate, 1, 1000)},
         {"room_threads", Whole(&ServiceConfig::room_threads, 0, 256)},
         {"room_grace_seconds", Whole(&ServiceConfig::room_grace_seconds, 0, 3600)},
@@ -121,6 +120,13 @@ const std::map<std::string, Reader>& Readers() {
         {"mm_quick", Whole(&ServiceConfig::mm_quick, 0, 1)},
         {"mm_ranked", Whole(&ServiceConfig::mm_ranked, 0, 1)},
         {"mm_custom", Whole(&ServiceConfig::mm_custom, 0, 1)},
+        {"mm_quick_players", Whole(&ServiceConfig::mm_quick_players, 2, 4)},
+        {"mm_ranked_players", Whole(&ServiceConfig::mm_ranked_players, 2, 4)},
+        {"mm_fill_seconds", Whole(&ServiceConfig::mm_fill_seconds, 0, 3600)},
+        {"mm_ranked_window", Whole(&ServiceConfig::mm_ranked_window, 0, 100000)},
+        {"mm_ranked_widen", Whole(&ServiceConfig::mm_ranked_widen, 0, 100000)},
+        {"room_secret", Text(&ServiceConfig::room_secret, 1024)},
+        {"join_token_seconds", Whole(&ServiceConfig::join_token_seconds, 5, 3600)},
         {"username_min", Whole(&ServiceConfig::username_min, 1, 64)},
         {"username_max", Whole(&ServiceConfig::username_max, 1, 64)},
         {"friend_bonus_coins", Whole(&ServiceConfig::friend_bonus_coins, 0, 1'000'000'000)},
@@ -164,6 +170,20 @@ bool LoadServiceConfig(const std::string& _text, ServiceConfig& _config, std::st
         _error = "terms_agree_word is empty";
         return false;
     }
+    // "mm" results and invites are split on ":", so the rooms' address cannot hold one.
+    if (config.rooms_address.empty() || config.rooms_address.find(':') != std::string::npos) {
+        _error = "rooms_address must be a host name or IPv4 address, without \":\"";
+        return false;
+    }
+    if (config.rooms_public_address.find(':') != std::string::npos) {
+        _error = "rooms_public_address must be a host name or IPv4 address, without \":\"";
+        return false;
+    }
+    // A short secret could be guessed from the tokens it signs.
+    if (!config.room_secret.empty() && config.room_secret.size() < 16) {
+        _error = "room_secret must be at least 16 characters (or empty for a random one)";
+        return false;
+    }
     // The keys that vouch for every Google sign-in travel only over verified TLS.
     if (!FetchableUrl(config.google_jwks_url)) {
         _error = "google_jwks_url must be an https address (or http on loopback)";
@@ -171,11 +191,6 @@ bool LoadServiceConfig(const std::string& _text, ServiceConfig& _config, std::st
     }
     if (!config.google_client_ids.empty() && config.google_issuers.empty()) {
         _error = "google_issuers is empty";
-        return false;
-    }
-    // A short shared secret could be guessed and every join token forged with it.
-    if (!config.room_secret.empty() && config.room_secret.size() < 16) {
-        _error = "room_secret is shorter than 16 characters";
         return false;
     }
     _config = std::move(config);

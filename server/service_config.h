@@ -23,9 +23,6 @@ struct ServiceConfig {
     std::uint16_t rooms_port = 3000;
     // The address players reach the rooms at, as "mm" results name it; empty: rooms_address.
     std::string rooms_public_address;
-    // Signs join tokens (the service) and checks them (the rooms). Empty: a random secret
-    // made at start and kept only in memory, which serves a single-machine install.
-    std::string room_secret;
     int room_tick_rate = 60;                  // match frames a second
     int room_threads = 0;                     // threads running rooms; 0: one per core
     std::int64_t room_grace_seconds = 60;     // a dropped player may come back this long
@@ -50,6 +47,18 @@ struct ServiceConfig {
     int mm_quick = 1;
     int mm_ranked = 1;
     int mm_custom = 1;
+    // Matchmaking: players per quick and ranked match; after `mm_fill_seconds` the longest
+    // waiter starts with at least one other. Ranked players pair within `mm_ranked_window`
+    // rating points, widened by `mm_ranked_widen` for each second waited.
+    int mm_quick_players = 2;
+    int mm_ranked_players = 2;
+    int mm_fill_seconds = 30;
+    int mm_ranked_window = 100;
+    int mm_ranked_widen = 10;
+    // Signs the join tokens the rooms check; empty: a random one made at start and kept only
+    // in memory. `join_token_seconds` is how long a token admits its player.
+    std::string room_secret;
+    int join_token_seconds = 60;
     int username_min = 4;
     int username_max = 20;
     std::int64_t friend_bonus_coins = 0;

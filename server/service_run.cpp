@@ -20,6 +20,8 @@
 #include "server/engineio_server.h"
 #include "server/join_token.h"
 #include "server/room_server.h"
+#include "server/service_socket.h"
+#include "server/socketio_server.h"
 #include "server/web_service.h"
 
 namespace twd {
@@ -60,6 +62,18 @@ bool ReadFile(const std::string& _path, std::string& _text) {
     return !in.bad();
 }
 
+// What the rooms tell the service socket, which is made after them.
+class RoomEventsLater : public RoomEvents {
+public:
+    RoomEvents* to = nullptr;
+    void Invite(std::int64_t _match_id, std::int64_t _from_user, std::int64_t _to_user) override {
+        if (to) to->Invite(_match_id, _from_user, _to_user);
+    }
+    void Closed(std::int64_t _match_id) override {
+        if (to) to->Closed(_match_id);
+    }
+};
+
 }  // namespace
 
 int RunService(const ServiceRunOptions& _options) {
@@ -88,19 +102,24 @@ int RunService(const ServiceRunOptions& _options) {
         return 1;
     }
 
+    // Join tokens are signed with the configured secret, or one that lives as long as this
+    // process: tokens then lapse with a restart, which their short life allows.
+    if (config.room_secret.empty()) config.room_secret = JoinSecretGenerate();
+    if (config.room_secret.empty()) {
+        LogLine({{"event", "secret-failed"}, {"detail", "no random bytes for the room secret"}});
+        return 1;
+    }
+
     GameData data;
     if (!HeadlessMatch::PackageData(data, &error)) {
         LogLine({{"event", "data-failed"}, {"detail", error}});
         return 1;
     }
-    // The secret the service signs join tokens with and the rooms check them with. Without
-    // one configured, this run makes its own: tokens then only outlive it as long as it runs.
-    const std::string room_secret = config.room_secret.empty() ? JoinSecretGenerate() : config.room_secret;
     RoomServerOptions room_options;
     room_options.address = config.rooms_address;
     room_options.port = config.rooms_port;
     room_options.public_address = config.rooms_public_address;
-    room_options.secret = room_secret;
+    room_options.secret = config.room_secret;
     room_options.threads = config.room_threads;
     room_options.settings.tick_rate = config.room_tick_rate;
     room_options.settings.grace_seconds = static_cast<double>(config.room_grace_seconds);
@@ -112,25 +131,42 @@ int RunService(const ServiceRunOptions& _options) {
         line["event"] = _event;
         LogLine(line);
     };
-    // Until the service socket hands out rooms, nothing is told back to the service.
-    NullRoomEvents room_events;
+    RoomEventsLater room_events;
     RoomServer rooms(room_options, data, store.get(), &room_events);
+
+    boost::asio::io_context io(1);
+    const auto log = [](std::string_view _event, std::string_view _detail) {
+        LogLine({{"event", _event}, {"detail", _detail}});
+    };
+    WebService service(*store, config, Now);
+    service.SetLog(log);
+    SocketIoOptions socket_options;
+    socket_options.log = log;
+    // Declared before the transport, which may still report closes while it is destroyed.
+    SocketIoServer sio(io, socket_options);
+    ServiceSocket socket(io, sio, *store, rooms, config, config.room_secret, Now, log);
+    room_events.to = &socket;
     if (!rooms.Start(&error)) {
         LogLine({{"event", "listen-failed"}, {"detail", "rooms: " + error}});
         return 1;
     }
-
-    boost::asio::io_context io(1);
-    WebService service(*store, config, Now);
-    service.SetLog([](std::string_view _event, std::string_view _detail) {
-        LogLine({{"event", _event}, {"detail", _detail}});
-    });
+    WebService::Hooks hooks;
+    hooks.signed_out = [&socket](const std::string& _digest) { socket.SignedOut(_digest); };
+    hooks.friend_requested = [&socket](std::int64_t _from, std::int64_t _to) {
+        socket.FriendRequested(_from, _to);
+    };
+    hooks.friend_accepted = [&socket](std::int64_t _by, std::int64_t _asker) {
+        socket.FriendAccepted(_by, _asker);
+    };
+    hooks.online = [&socket](std::int64_t _user) { return socket.Online(_user); };
+    service.SetHooks(std::move(hooks));
     EngineIoOptions engine;
     engine.max_payload = static_cast<std::size_t>(config.max_body);
     engine.log = [](std::string_view _event, std::string_view _detail) {
         LogLine({{"event", _event}, {"detail", _detail}});
     };
     EngineIoServer server(io, engine);
+    server.Route("/socket.io/", sio);
     // Password hashing is slow by design: it runs on its own threads.
     boost::asio::thread_pool hashing(2);
     const WebService::Offload offload = [&io, &hashing](std::function<void()> _slow,
@@ -177,10 +213,12 @@ int RunService(const ServiceRunOptions& _options) {
         LogLine({{"event", "stopping"}, {"signal", _signal}});
         // Rooms first: their matches end and are settled while the store is still open.
         rooms.Stop();
+        socket.Stop();
         server.Stop();
         hashing.stop();
         io.stop();
     });
+    socket.Start();
     std::cout << nlohmann::json({{"event", "listening"},
                                  {"mode", "service"},
                                  {"port", server.Port()},

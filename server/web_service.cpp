@@ -159,10 +159,16 @@ void WebService::SetLog(Log _log) {
     *log = std::move(_log);
 }
 
-std::optional<std::int64_t> WebService::SessionUser(const HttpExchange& _request) {
-    const std::string token = CookieValue(_request.headers, kCookie);
+std::optional<std::string> WebService::SessionDigest(const std::map<std::string, std::string>& _headers) {
+    const std::string token = CookieValue(_headers, kCookie);
     if (token.size() != 64) return std::nullopt;
-    return store.SessionUser(Sha256Hex(token), clock());
+    return Sha256Hex(token);
+}
+
+std::optional<std::int64_t> WebService::SessionUser(const HttpExchange& _request) {
+    const auto digest = SessionDigest(_request.headers);
+    if (!digest) return std::nullopt;
+    return store.SessionUser(*digest, clock());
 }
 
 bool WebService::Limited(const std::string& _key, int _limit) {
@@ -321,6 +327,7 @@ HttpReply WebService::Logout(const HttpExchange& _request) {
     const std::string token = CookieValue(_request.headers, kCookie);
     if (!token.empty() && !store.DeleteSession(Sha256Hex(token)))
         return Refusal(500, "server", "Try again later.");
+    if (!token.empty() && hooks.signed_out) hooks.signed_out(Sha256Hex(token));
     HttpReply reply = JsonReply(200, Response(true));
     std::string cookie = std::string(kCookie) + "=; Path=/; Max-Age=0; HttpOnly; SameSite=Lax";
     if (config.cookie_secure) cookie += "; Secure";
@@ -337,8 +344,10 @@ HttpReply WebService::Friends(const std::string& _path, const std::map<std::stri
     };
     if (_path == "/user/friend-list") {
         Json body = Response(true);
-        for (const auto& [friendship, other] : store.Friends(me))
+        for (const auto& [friendship, other] : store.Friends(me)) {
             body["friends"].push_back(UserRecord(other, false, friendship));
+            body["friends"].back()["online"] = Online(other.id);
+        }
         return with_count(body);
     }
     if (_path == "/user/friend-request-list") {
@@ -348,8 +357,10 @@ HttpReply WebService::Friends(const std::string& _path, const std::map<std::stri
             return Refusal(400, "request", "Bad page.");
         Json body = Response(true);
         for (const auto& [friendship, other] :
-             store.FriendRequests(me, static_cast<int>(*page * *count), static_cast<int>(*count)))
+             store.FriendRequests(me, static_cast<int>(*page * *count), static_cast<int>(*count))) {
             body["friends"].push_back(UserRecord(other, false, friendship));
+            body["friends"].back()["online"] = Online(other.id);
+        }
         return with_count(body);
     }
     if (_path == "/user/friend-find") {
@@ -361,6 +372,7 @@ HttpReply WebService::Friends(const std::string& _path, const std::map<std::stri
         for (const auto& found : store.FindUsers(name, kMaxListed)) {
             if (found.id == me) continue;
             body["friends"].push_back(UserRecord(found, false, store.FriendshipBetween(me, found.id)));
+            body["friends"].back()["online"] = Online(found.id);
         }
         return with_count(body);
     }
@@ -370,9 +382,14 @@ HttpReply WebService::Friends(const std::string& _path, const std::map<std::stri
         if (*other == me) return Refusal(200, "friend", "That is you.");
         const auto found = store.User(*other);
         if (!found) return Refusal(404, "user", "No such user.");
+        const auto before = store.FriendshipBetween(me, *other);
         const auto friendship = store.RequestFriend(me, *other, clock());
         if (!friendship) return Refusal(500, "server", "Try again later.");
         if (friendship->state == "yes") Befriended(me, *other);
+        // Asking someone who had asked first accepts their request.
+        if (!before && hooks.friend_requested) hooks.friend_requested(me, *other);
+        if (before && before->state == "pending" && friendship->state == "yes" && hooks.friend_accepted)
+            hooks.friend_accepted(me, *other);
         Json body = Response(true);
         body["user"] = UserRecord(*found, false, friendship);
         return with_count(body);
@@ -385,7 +402,10 @@ HttpReply WebService::Friends(const std::string& _path, const std::map<std::stri
         const auto asked = store.FriendshipById(*request);
         if (!store.AnswerFriend(*request, me, action == "accept"))
             return Refusal(200, "friend", "No such request.");
-        if (action == "accept" && asked) Befriended(me, asked->user_id);
+        if (action == "accept" && asked) {
+            Befriended(me, asked->user_id);
+            if (hooks.friend_accepted) hooks.friend_accepted(me, asked->user_id);
+        }
         return with_count(Response(true));
     }
     if (_path == "/user/friend-remove") {
@@ -529,6 +549,7 @@ HttpReply WebService::Answer(const HttpExchange& _request) {
         if (!found) return Refusal(404, "user", "No such user.");
         Json body = Response(true);
         body["user"] = UserRecord(*found, *other == *id, store.FriendshipBetween(*id, *other));
+        body["user"]["online"] = Online(*other);
         return JsonReply(200, body);
     }
     if (path == "/user/items") {

@@ -27,6 +27,24 @@ public:
     using Log = std::function<void(std::string_view _event, std::string_view _detail)>;
     void SetLog(Log _log);
 
+    // What the service socket learns from these endpoints; each may be empty. Called on the
+    // serving thread.
+    struct Hooks {
+        // A session was ended by logging out (the digest of its cookie).
+        std::function<void(const std::string& _digest)> signed_out;
+        // `_from` asked `_to` to be friends.
+        std::function<void(std::int64_t _from, std::int64_t _to)> friend_requested;
+        // `_by` accepted the request `_asker` had made.
+        std::function<void(std::int64_t _by, std::int64_t _asker)> friend_accepted;
+        // Whether a user is connected to the service socket now.
+        std::function<bool(std::int64_t _user)> online;
+    };
+    void SetHooks(Hooks _hooks) { hooks = std::move(_hooks); }
+
+    // The store's key for the session cookie among these request headers; nothing when the
+    // headers carry no well-formed session cookie.
+    static std::optional<std::string> SessionDigest(const std::map<std::string, std::string>& _headers);
+
     using Respond = std::function<void(HttpReply)>;
     // Runs `_slow` away from the serving thread, then `_then` back on it.
     using Offload = std::function<void(std::function<void()> _slow, std::function<void()> _then)>;
@@ -73,6 +91,7 @@ private:
                       const StoredUser& _user);
 
     std::optional<std::int64_t> SessionUser(const HttpExchange& _request);
+    bool Online(std::int64_t _user) const { return hooks.online && hooks.online(_user); }
     bool Limited(const std::string& _key, int _limit);
     void Failed(const std::string& _key);
 
@@ -82,6 +101,7 @@ private:
     std::unordered_map<std::string, Attempts> attempts;
     std::shared_ptr<IdTokenVerifier> google;
     std::shared_ptr<Log> log;
+    Hooks hooks;
     std::string decoy;  // checked against when the name is unknown
 };
 

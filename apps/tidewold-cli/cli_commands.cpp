@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
+#include "cli_campaign.h"
 #include "cli_match.h"
+#include "cli_picture.h"
 #include "cli_tournament.h"
 
 namespace twd::cli {
@@ -70,6 +72,9 @@ const std::vector<Command>& Commands() {
         {"simulate", "run a match of computer players to its end", kSimulateHelp, Simulate},
         {"resave", "load a document and write it back as a save", kResaveHelp, Resave},
         {"tournament", "seeded matches between computer difficulties", TournamentHelp(), Tournament},
+        {"campaign", "how often each campaign mission is won by computer difficulties", kCampaignHelp,
+         Campaign},
+        {"picture", "build a map document from a text picture", kPictureHelp, Picture},
     };
     return commands;
 }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "cli_commands.h"
+#include "cli_workers.h"
 #include "persistence/skirmish_runner.h"
 #include "platform/files.h"
 #include "platform/log.h"
@@ -150,17 +151,6 @@ bool FromJson(const std::string& _line, SkirmishResult& _r) {
     return true;
 }
 
-bool WriteAll(int _fd, const std::string& _text) {
-    size_t done = 0;
-    while (done < _text.size()) {
-        const ssize_t n = write(_fd, _text.data() + done, _text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
 }  // namespace
 
 std::vector<std::string> SeatsFor(const std::vector<std::string>& _difficulties, int _players, int _match) {
@@ -191,83 +181,17 @@ int Tournament(const std::vector<std::string>& _args) {
         specs.push_back(s);
     }
 
-    // Each worker plays every jobs-th match and sends one JSON line per match. Processes,
-    // not threads: the whole simulation draws from the one process-wide generator.
-    const int jobs = std::min(o.jobs, o.matches);
+    // Processes, not threads: the whole simulation draws from the one process-wide generator.
+    std::string worker_error;
+    const auto lines = RunInWorkers(
+        specs.size(), o.jobs, [&](size_t _k) { return MatchJson(RunSkirmish(specs[_k], data)).dump(); },
+        worker_error);
+    if (!lines) return Fail(worker_error);
     std::vector<SkirmishResult> results(specs.size());
-    std::vector<bool> have(specs.size(), false);
-    std::fflush(stdout);
-    std::fflush(stderr);
-    std::vector<int> fds;
-    std::vector<pid_t> pids;
-    for (int w = 0; w < jobs; ++w) {
-        int p[2];
-        if (pipe(p) != 0) return Fail("cannot start workers");
-        const pid_t pid = fork();
-        if (pid < 0) return Fail("cannot start workers");
-        if (pid == 0) {
-            close(p[0]);
-            for (size_t k = static_cast<size_t>(w); k < specs.size(); k += static_cast<size_t>(jobs)) {
-                nlohmann::ordered_json line = MatchJson(RunSkirmish(specs[k], data));
-                line["index"] = k;
-                if (!WriteAll(p[1], line.dump() + "\n")) _exit(1);
-            }
-            close(p[1]);
-            _exit(0);
-        }
-        close(p[1]);
-        fds.push_back(p[0]);
-        pids.push_back(pid);
-    }
-    std::vector<std::string> buffers(fds.size());
-    size_t open_fds = fds.size();
-    while (open_fds > 0) {
-        std::vector<pollfd> polls;
-        std::vector<size_t> which;
-        for (size_t i = 0; i < fds.size(); ++i)
-            if (fds[i] >= 0) {
-                polls.push_back({fds[i], POLLIN, 0});
-                which.push_back(i);
-            }
-        if (poll(polls.data(), polls.size(), -1) < 0) {
-            if (errno == EINTR) continue;
-            break;
-        }
-        for (size_t j = 0; j < polls.size(); ++j) {
-            if (!(polls[j].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-            const size_t i = which[j];
-            char buf[4096];
-            const ssize_t n = read(fds[i], buf, sizeof buf);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
-                close(fds[i]);
-                fds[i] = -1;
-                --open_fds;
-                continue;
-            }
-            buffers[i].append(buf, static_cast<size_t>(n));
-            size_t nl;
-            while ((nl = buffers[i].find('\n')) != std::string::npos) {
-                const std::string line = buffers[i].substr(0, nl);
-                buffers[i].erase(0, nl + 1);
-                auto j2 = nlohmann::json::parse(line, nullptr, false);
-                if (j2.is_discarded() || !j2.contains("index")) continue;
-                const size_t k = j2["index"].get<size_t>();
-                if (k < results.size() && FromJson(line, results[k])) have[k] = true;
-            }
-        }
-    }
-    bool workers_ok = true;
-    for (pid_t pid : pids) {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) workers_ok = false;
-    }
     for (size_t k = 0; k < specs.size(); ++k)
-        if (!have[k])
-            return Fail("a worker stopped before match " + std::to_string(k) + " (seed " +
-                        std::to_string(specs[k].seed) + ") was reported");
-    if (!workers_ok) return Fail("a worker failed");
+        if (!FromJson((*lines)[k], results[k]))
+            return Fail("match " + std::to_string(k) + " (seed " + std::to_string(specs[k].seed) +
+                        ") was reported unreadably");
 
     std::map<std::string, int> wins;
     for (const auto& d : o.difficulties) wins[d] = 0;

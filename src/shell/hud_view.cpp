@@ -238,6 +238,10 @@ void HudView::Update(const Match& _m, const Frame& _frame) {
                 battle_alert_->animator.SetTrigger("show");
             }
         }
+        // The alert's time runs at its animation's speed: a lesson that freezes it keeps it shown.
+        if (battle_alert_ && battle_alert_last_ >= 0 && _frame.now < battle_alert_until_)
+            battle_alert_until_ += (_frame.now - battle_alert_last_) * (1.0 - battle_alert_->animator.speed);
+        battle_alert_last_ = _frame.now;
         Show(battle_alert_, _frame.now < battle_alert_until_);
         Indicators(_m, _frame);
     }

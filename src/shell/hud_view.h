@@ -112,6 +112,7 @@ private:
     float battle_alert_seconds_ = 3.0f;
     float battle_alert_seen_ = 0;
     double battle_alert_until_ = -1;
+    double battle_alert_last_ = -1;
     Node* autosave_ = nullptr;
     float autosave_seconds_ = 1.5f;
     int autosave_seen_ = 0;

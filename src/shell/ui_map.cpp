@@ -257,6 +257,10 @@ bool UIMap::OnPrimaryFrom(Node* _hit, float _x, float _y, int _rule) {
         if (m.battle_alert_position.x >= 0) app.cam.SmoothMove(m.battle_alert_position);
         return true;
     }
+    if (name == "Info Close") {
+        InfoToggle(nullptr, false);
+        return true;
+    }
     if (name == "Tech" || name == "Tech Close") {  // 4
         ui.Click();
         FocusClear();
@@ -757,8 +761,14 @@ void UIMap::InfoToggle(Castle* _castle, bool _in) {
     info_castle = info_visible ? _castle : nullptr;
     if (info_visible) InfoDraw();
     if (info_box_) {
+        // A box that never showed stays in its first state: only a shown box goes out.
+        const bool was_in = info_box_->animator.state == "Info Box - In";
         info_box_->active = info_visible;
         info_box_->animator.SetBool("visible", info_visible);
+        if (info_visible)
+            info_box_->animator.Play("Info Box - In");
+        else if (was_in)
+            info_box_->animator.Play("Info Box - Out");
     }
     ui.Click();
 }

@@ -164,6 +164,8 @@ public:
     Node* land_collider() const { return land_; }
     Node* move_marker() const { return move_marker_; }
     Node* rally_marker() const { return rally_marker_; }
+    // The information box's animation state: "Info Box - In" shown, "Info Box - Out" gone.
+    std::string info_box_state() const { return info_box_ ? info_box_->animator.state : ""; }
 
 private:
     bool OnPrimaryFrom(Node* _hit, float _x, float _y, int _rule);

@@ -32,6 +32,26 @@ const char* HudControl(ArrowOn _on) {
     }
 }
 
+// Quests 2 and 3: the controls of the HUD and its panels, by their path below "HUD".
+const char* HudPanelControl(ArrowOn _on) {
+    switch (_on) {
+        case ArrowOn::kPowerBar:
+            return "Match/Power Bar";
+        case ArrowOn::kRallyButton:
+            return "Match/btn-rally";
+        case ArrowOn::kInfoClose:
+            return "Match/Info Box/Info Close";
+        case ArrowOn::kTechButton:
+            return "Match/Tech";
+        case ArrowOn::kTechResearch:
+            return "Tech Panel/Research";
+        case ArrowOn::kTechClose:
+            return "Tech Panel/Tech Close";
+        default:
+            return nullptr;
+    }
+}
+
 // Characters a dialogue line holds before it wraps.
 constexpr int kLineLength = 44;
 
@@ -102,6 +122,8 @@ bool UITutorial::active() const {
 }
 
 bool UITutorial::OnTap(Node* _hit) {
+    // The alert's own tap (the camera's glide) is the map's; the lesson only counts it.
+    if (_hit->name == "battle_alert") ++alert_taps_;
     if (_hit->tag != "btn-tutorial") return false;
     ui.Click();
     Set(false, "", false);
@@ -144,6 +166,19 @@ void UITutorial::Place(Arrow& _a) {
         _a.screen->active = true;
         return;
     }
+    if (const char* path = HudPanelControl(_a.on)) {
+        PlaceOnPanel(_a, path);
+        return;
+    }
+    if (_a.on == ArrowOn::kBattleAlert) {
+        // Over the alert while it shows (it moves along the edge to each new fight).
+        Node* alert = BattleAlert();
+        if (!alert || !_a.screen || !UI::Shown(alert)) return;
+        _a.screen->position = {alert->position.x + _a.offset.x, alert->position.y + _a.offset.y, -0.5f};
+        _a.screen->rotation = _a.rotation;
+        _a.screen->active = true;
+        return;
+    }
     if (!_a.world) return;
     Vec3 base{0, 0, 0};
     if (_a.on == ArrowOn::kObject) {
@@ -156,10 +191,11 @@ void UITutorial::Place(Arrow& _a) {
         }
         base = o->node->WorldPosition();
     } else if (_a.on == ArrowOn::kFocusBorder) {
-        // Over the focus panel's action button.
+        // Over the focus panel's action button; an arrow asked for right of the middle points
+        // at the secondary button (guard, information) on our panel's other side.
         MapObject* f = app.ui.map.focus();
         Node* panel = app.platform.scene().root().FindDeep("Focus Panel");
-        Node* button = panel ? panel->Find("action-btn") : nullptr;
+        Node* button = panel ? panel->Find(_a.offset.x > 0 ? "secondary-btn" : "action-btn") : nullptr;
         if (!f || !button || !UI::Shown(button)) return;
         Vec3 b = button->WorldPosition();
         _a.world->position = {b.x, b.y + 0.9f, -2};
@@ -170,6 +206,31 @@ void UITutorial::Place(Arrow& _a) {
     _a.world->position = {base.x + _a.offset.x, base.y + _a.offset.y, _a.offset.z};
     _a.world->rotation = _a.rotation;
     _a.world->active = true;
+}
+
+void UITutorial::PlaceOnPanel(Arrow& _a, const char* _path) {
+    Node* hud = app.platform.scene().root().Find("HUD");
+    Node* c = hud ? hud->FindPath(_path) : nullptr;
+    Node* arrow = _a.screen;
+    if (!c || !arrow || !arrow->parent() || !UI::Shown(c)) return;
+    // The control's middle, in the arrow's parent's units.
+    const Vec3 w = c->WorldPosition();
+    const Vec2 s = c->WorldScale();
+    Vec2 at{w.x + c->collider.offset_x * s.x, w.y + c->collider.offset_y * s.y};
+    float reach = 0.5f * std::max(std::fabs(c->collider.width * s.x), std::fabs(c->collider.height * s.y));
+    if (_a.on == ArrowOn::kPowerBar) {
+        // The bar hangs down from its node; the arrow points at its middle.
+        at.y -= 1.9f * s.y;
+        reach = 0.3f;
+    }
+    const Vec3 pw = arrow->parent()->WorldPosition();
+    const Vec2 ps = arrow->parent()->WorldScale();
+    const float rad = _a.rotation * 3.14159265f / 180.0f;
+    const float d = reach + 0.8f;
+    arrow->position = {(at.x + std::cos(rad) * d - pw.x) / (ps.x != 0 ? ps.x : 1),
+                       (at.y + std::sin(rad) * d - pw.y) / (ps.y != 0 ? ps.y : 1), -1.0f};
+    arrow->rotation = _a.rotation;
+    arrow->active = true;
 }
 
 void UITutorial::SetLandTarget(bool _active, float _x, float _y) {
@@ -210,6 +271,8 @@ void UITutorial::Clear() {
         target->colour.a = 0;
         target->active = false;
     }
+    if (alert_frozen_) BattleAlertSpeed(1);
+    alert_taps_ = 0;
 }
 
 Vec3 UITutorial::camera_position() const {
@@ -222,6 +285,52 @@ void UITutorial::CameraGlide(float _x, float _y) {
 
 float UITutorial::zoom_level() const {
     return app.cam.zoom_target;
+}
+
+// ---- Quests 2 and 3 ----
+
+bool UITutorial::rally_mode() const {
+    return app.ui.map.rally_set;
+}
+
+bool UITutorial::rally_point_set() const {
+    return app.ui.map.rally_coord.set();
+}
+
+void UITutorial::RallyClear() {
+    app.ui.map.RallySet(nullptr);
+}
+
+std::string UITutorial::info_box_state() const {
+    return app.ui.map.info_box_state();
+}
+
+bool UITutorial::tech_panel_open() const {
+    return app.ui.map.tech.open();
+}
+
+bool UITutorial::tech_research_shown() const {
+    return app.ui.map.tech.research_shown;
+}
+
+// ---- Mission 4 (battle alerts) ----
+
+Node* UITutorial::BattleAlert() const {
+    Node* hud = app.platform.scene().root().FindPath("HUD/Match");
+    return hud ? hud->FindDeep("battle_alert") : nullptr;
+}
+
+void UITutorial::BattleAlertSpeed(float _speed) {
+    alert_frozen_ = _speed != 1;
+    if (Node* alert = BattleAlert()) alert->animator.speed = _speed;
+}
+
+bool UITutorial::camera_heading_to(Vec3 _at) const {
+    // Where a glide to `_at` would aim: rounded as the camera rounds, kept inside its limits.
+    const Cam& cam = app.cam;
+    const Vec3 aim =
+        cam.MoveLimit({std::nearbyint(_at.x * 50.0f) / 50.0f, std::nearbyint(_at.y * 50.0f) / 50.0f, 0});
+    return std::fabs(cam.pos_target.x - aim.x) < 1e-3f && std::fabs(cam.pos_target.y - aim.y) < 1e-3f;
 }
 
 }  // namespace twd

@@ -50,6 +50,18 @@ public:
     Vec3 camera_position() const override;
     void CameraGlide(float _x, float _y) override;
     float zoom_level() const override;
+    // Mission 4 (battle alerts).
+    void BattleAlertSpeed(float _speed) override;
+    bool camera_heading_to(Vec3 _at) const override;
+    int battle_alert_taps() const override { return alert_taps_; }
+
+    // ---- Quests 2 and 3 ----
+    bool rally_mode() const override;
+    bool rally_point_set() const override;
+    void RallyClear() override;
+    std::string info_box_state() const override;
+    bool tech_panel_open() const override;
+    bool tech_research_shown() const override;
 
     // The dialogue's text code as shown ("" when hidden).
     std::string code;
@@ -72,10 +84,16 @@ private:
         Node* screen = nullptr;
     };
     void Place(Arrow& _a);
+    // Quests 2 and 3: an arrow beside a control of the HUD or one of its panels.
+    void PlaceOnPanel(Arrow& _a, const char* _path);
     Arrow arrows_[2];
     Node* marks_ = nullptr;
     // The dialogue's translated, wrapped text.
     std::unique_ptr<GameText> gametext_;
+    // Mission 4 (battle alerts): the HUD's edge alert and the taps on it.
+    Node* BattleAlert() const;
+    int alert_taps_ = 0;
+    bool alert_frozen_ = false;
 };
 
 }  // namespace twd

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "campaign/tutorial_view.h"
+#include "simulation/castle.h"
 #include "simulation/helpers.h"
+#include "simulation/knight.h"
 #include "simulation/match.h"
 #include "simulation/player.h"
 #include "support/recording_seams.h"
@@ -84,6 +88,90 @@ TEST(Lesson, OkAdvancesOnlyTheStepsThatWaitForIt) {
     EXPECT_TRUE(l.view.arrows[0].shown);
     l.Ok();
     EXPECT_EQ(l.m().tutorial_step, 3);
+}
+
+TEST(Lesson, TwoMessageMissionsShowTheSecondAfterOk) {
+    for (auto [mission, first, second] :
+         {std::tuple{7, "quest_601", "quest_602"}, {8, "quest_701", "quest_702"}}) {
+        Lesson l(mission);
+        l.s->StepSeconds(1.5);
+        EXPECT_EQ(l.view.code, first) << mission;
+        EXPECT_EQ(l.m().tutorial_step, 1);
+        l.Ok();
+        l.s->StepSeconds(0.1);
+        EXPECT_EQ(l.view.code, second) << mission;
+        EXPECT_TRUE(l.view.ok);
+        EXPECT_EQ(l.m().tutorial_step, 3);
+        // The last OK only closes it.
+        l.Ok();
+        l.s->StepSeconds(1);
+        EXPECT_FALSE(l.view.shown);
+        EXPECT_EQ(l.m().tutorial_step, 3);
+    }
+}
+
+// The battle-alert lesson: an enemy knight attacks the player's castle, out of sight or (on
+// a screen that shows the whole island) in sight.
+TEST(Lesson, TheAlertIsPointedAtFrozenUntilTappedAndTheCameraHeadsThere) {
+    for (bool in_sight : {false, true}) {
+        SCOPED_TRACE(in_sight ? "in sight" : "out of sight");
+        Lesson l(4);
+        if (!in_sight) l.s->cam.view_x1 = -1;
+        // Past the alert's quiet time after the start.
+        l.s->StepSeconds(16);
+        EXPECT_EQ(l.view.code, "quest_301");
+        EXPECT_EQ(l.m().tutorial_step, 1);
+        Castle* home = l.s->CastleAdd(0, 1, 1);
+        Knight* raider = l.s->KnightAdd(1, 3, 1);
+        ASSERT_TRUE(home && raider);
+        // The castle holds, so the match goes on.
+        l.m().tutorial_override = 1;
+        raider->BattleStart(home);
+        l.s->StepSeconds(0.1);
+        EXPECT_EQ(l.m().battle_alert_position.x, 1);
+        EXPECT_EQ(l.m().battle_alert_position.y, 1);
+        EXPECT_EQ(l.s->sound.Count("battle_alert"), 1);
+        EXPECT_EQ(l.m().tutorial_step, 2);
+        l.s->StepSeconds(1);
+        EXPECT_EQ(l.m().tutorial_step, 3);
+        EXPECT_EQ(l.view.code, "quest_302");
+        EXPECT_EQ(l.view.alert_speed, 0);
+        EXPECT_EQ(l.view.arrows[0].on, ArrowOn::kBattleAlert);
+        EXPECT_TRUE(l.view.arrows[0].shown);
+        l.Ok();
+        l.s->StepSeconds(1);
+        EXPECT_EQ(l.view.code, "quest_303");
+        EXPECT_EQ(l.m().tutorial_step, 5);
+        // The camera over there without a tap on the alert is not the lesson done.
+        l.view.CameraGlide(1, 1);
+        l.s->StepSeconds(1);
+        EXPECT_EQ(l.m().tutorial_step, 5);
+        l.view.alert_taps = 1;
+        l.view.CameraGlide(5, 5);
+        l.s->StepSeconds(1);
+        EXPECT_EQ(l.m().tutorial_step, 5);
+        l.view.CameraGlide(1, 1);
+        l.s->StepSeconds(0.1);
+        EXPECT_EQ(l.m().tutorial_step, 6);
+        EXPECT_FALSE(l.view.shown);
+        EXPECT_FALSE(l.view.arrows[0].shown);
+        EXPECT_EQ(l.view.alert_speed, 1);
+    }
+}
+
+TEST(Lesson, AnAlertLessonLoadedWithoutItsAlertWaitsForTheNextAttack) {
+    for (int step : {2, 3, 4, 5}) {
+        Lesson l(4);
+        l.m().tutorial_step = step;
+        l.view.Set(true, "quest_302", true);
+        l.view.alert_speed = 0;
+        l.view.arrows[0].shown = true;
+        l.s->StepSeconds(1.5);
+        EXPECT_EQ(l.m().tutorial_step, 1) << step;
+        EXPECT_FALSE(l.view.shown);
+        EXPECT_FALSE(l.view.arrows[0].shown);
+        EXPECT_EQ(l.view.alert_speed, 1);
+    }
 }
 
 }  // namespace

@@ -212,5 +212,82 @@ TEST_F(Cli, AFailedAutosaveFailsTheRun) {
     EXPECT_EQ(j["save_failures"].size(), 1u);
 }
 
+TEST_F(Cli, PictureBuildsAMapThatLoads) {
+    const std::string source = Path("m.txt");
+    ASSERT_TRUE(Files::WriteTextAtomic(source,
+                                       "# two players on a small island\n"
+                                       "tutorial_no 26\nfog 0\ncam 4 2\n"
+                                       "player 0 type player wood 12\n"
+                                       "player 1 type cpu difficulty Hard team 1\n"
+                                       "castle 7 2 level 2\nknight 2 2 health 3\ntech 0 spying-1\n"
+                                       "picture\n"
+                                       "~~~~~~~~~~\n"
+                                       "~..T..~~.~\n"
+                                       "~.a..$.B.~\n"
+                                       "~.A.~~S..~\n"
+                                       "~~~1~~~~~~\n"));
+    Outcome built = Call("picture '" + source + "' --out '" + Path("m.map") + "'");
+    ASSERT_EQ(built.code, 0) << built.err;
+    Outcome c = Call("check '" + Path("m.map") + "'");
+    ASSERT_EQ(c.code, 0) << c.err;
+    const auto j = nlohmann::ordered_json::parse(c.out);
+    EXPECT_EQ(j["width"], 10);
+    EXPECT_EQ(j["height"], 5);
+    EXPECT_EQ(j["pickups"]["Chest"], 1);
+    ASSERT_EQ(j["castles"].size(), 2u);
+    // The top row is the highest y; objects are listed x outer, y inner.
+    EXPECT_EQ(j["castles"][0]["x"], 2);
+    EXPECT_EQ(j["castles"][0]["y"], 1);
+    EXPECT_EQ(j["castles"][1]["level"], 2);
+    ASSERT_EQ(j["knights"].size(), 2u);
+    EXPECT_EQ(j["knights"][0]["health"], 3);
+    EXPECT_EQ(j["knights"][1]["y"], 0);
+    EXPECT_EQ(j["players"][0]["resources"]["wood"], 12);
+    EXPECT_EQ(j["players"][0]["tech_complete"][0], "spying-1");
+    EXPECT_EQ(j["players"][1]["type"], "cpu");
+    MapExport doc;
+    ASSERT_TRUE(Document::Read(Files::ReadText(Path("m.map")).value_or(""), doc));
+    EXPECT_EQ(doc.tutorial_no, 26);
+    EXPECT_EQ(doc.name, "m");
+    EXPECT_FALSE(doc.fog);
+
+    // Mistakes name their line or tile and write nothing.
+    for (const auto& [text, says] : std::vector<std::pair<std::string, std::string>>{
+             {"player 0\nplayer 1\npicture\n~?~\n", "unknown picture character"},
+             {"player 0\nplayer 1 difficulty Hardest\npicture\n~~\n", ":2: difficulty"},
+             {"player 0\nplayer 1\ncastle 1 1 level 2\npicture\n~~~\n~.~\n~~~\n",
+              "where the picture has none"},
+             {"player 0\npicture\n~A~\n", "at least two players"},
+             {"player 0\nplayer 1\npicture\n~C~\n", "player not listed"}}) {
+        ASSERT_TRUE(Files::WriteTextAtomic(source, text));
+        Outcome bad = Call("picture '" + source + "' --out '" + Path("bad.map") + "'");
+        EXPECT_EQ(bad.code, 1) << text;
+        EXPECT_NE(bad.err.find(says), std::string::npos) << bad.err;
+        EXPECT_FALSE(Files::ReadText(Path("bad.map")));
+    }
+}
+
+TEST_F(Cli, CampaignCountsTheSeatsWins) {
+    Outcome r = Call("--seed 3 campaign --difficulties Insane --seeds 2 --jobs 2 --json quest-01");
+    ASSERT_EQ(r.code, 0) << r.err;
+    const auto j = nlohmann::ordered_json::parse(r.out);
+    ASSERT_EQ(j["missions"].size(), 1u);
+    const auto& cell = j["missions"][0]["Insane"];
+    EXPECT_EQ(j["missions"][0]["mission"], "quest-01");
+    EXPECT_EQ(cell["runs"], 2);
+    ASSERT_EQ(cell["matches"].size(), 2u);
+    EXPECT_EQ(cell["matches"][0]["seed"], 3);
+    EXPECT_EQ(cell["matches"][1]["seed"], 4);
+    // The first quest's opponent never attacks: the seat wins every run.
+    EXPECT_EQ(cell["wins"], 2);
+    // The same seeds play the same matches.
+    Outcome again = Call("--seed 3 campaign --difficulties Insane --seeds 2 --json quest-01");
+    EXPECT_EQ(again.out, r.out);
+
+    Outcome missing = Call("campaign quest-99");
+    EXPECT_EQ(missing.code, 1);
+    EXPECT_NE(missing.err.find("quest-99"), std::string::npos) << missing.err;
+}
+
 }  // namespace
 }  // namespace twd
