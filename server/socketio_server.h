@@ -15,7 +15,7 @@
 namespace twd {
 
 class SocketIoServer;
-struct SocketIoClient;
+struct SocketIoSession;
 
 // One client joined to one namespace. Handlers run on the server's thread; a handler may
 // capture the socket's own pointer, since handlers live and die with it.
@@ -27,7 +27,7 @@ public:
     using Handler = std::function<void(const Json& _args, const Ack& _ack)>;
     using AckHandler = std::function<void(const Json& _args)>;
 
-    SocketIoSocket(std::string _id, std::string _nsp, Json _auth, std::weak_ptr<SocketIoClient> _client);
+    SocketIoSocket(std::string _id, std::string _nsp, Json _auth, std::weak_ptr<SocketIoSession> _client);
 
     const std::string& Id() const { return id; }
     const std::string& Namespace() const { return nsp; }
@@ -56,7 +56,7 @@ private:
     std::string id;
     std::string nsp;
     Json auth;
-    std::weak_ptr<SocketIoClient> client;
+    std::weak_ptr<SocketIoSession> client;
     bool connected = true;
     std::uint64_t next_ack = 0;
     std::map<std::string, Handler, std::less<>> handlers;
@@ -105,8 +105,8 @@ public:
     void OnClose(const std::shared_ptr<EngineIoSession>& _session, std::string_view _reason) override;
 
 private:
-    void OnPacket(const std::shared_ptr<SocketIoClient>& _client, SocketIoPacket& _packet);
-    void Connect(const std::shared_ptr<SocketIoClient>& _client, const SocketIoPacket& _packet);
+    void OnPacket(const std::shared_ptr<SocketIoSession>& _client, SocketIoPacket& _packet);
+    void Connect(const std::shared_ptr<SocketIoSession>& _client, const SocketIoPacket& _packet);
     void Log(std::string_view _event, std::string_view _detail) const {
         if (options.log) options.log(_event, _detail);
     }
@@ -114,7 +114,7 @@ private:
     boost::asio::io_context& io;
     SocketIoOptions options;
     std::map<std::string, SocketIoNamespace> namespaces;
-    std::unordered_map<const EngineIoSession*, std::shared_ptr<SocketIoClient>> clients;
+    std::unordered_map<const EngineIoSession*, std::shared_ptr<SocketIoSession>> clients;
 };
 
 }  // namespace twd
