@@ -102,6 +102,13 @@ const std::map<std::string, Reader>& Readers() {
         {"rooms_port", Whole(&ServiceConfig::rooms_port, 0, 65535)},
         {"tls_certificate_file", Text(&ServiceConfig::tls_certificate_file, 4096)},
         {"tls_key_file", Text(&ServiceConfig::tls_key_file, 4096)},
+        {"rooms_public_address", Text(&ServiceConfig::rooms_public_address, 255)},
+        {"room_tick_rate", Whole(&ServiceConfig::room_tick_rate, 1, 1000)},
+        {"room_threads", Whole(&ServiceConfig::room_threads, 0, 256)},
+        {"room_grace_seconds", Whole(&ServiceConfig::room_grace_seconds, 0, 3600)},
+        {"room_join_seconds", Whole(&ServiceConfig::room_join_seconds, 1, 3600)},
+        {"room_upload_limit", Whole(&ServiceConfig::room_upload_limit, 1024, 16'000'000)},
+        {"room_order_rate", Whole(&ServiceConfig::room_order_rate, 1, 1000)},
         {"cookie_secure", Flag(&ServiceConfig::cookie_secure)},
         {"trust_forwarded_for", Flag(&ServiceConfig::trust_forwarded_for)},
         {"session_days", Whole(&ServiceConfig::session_days, 1, 3650)},
@@ -181,6 +188,10 @@ bool LoadServiceConfig(const std::string& _text, ServiceConfig& _config, std::st
     // "mm" results and invites are split on ":", so the rooms' address cannot hold one.
     if (config.rooms_address.empty() || config.rooms_address.find(':') != std::string::npos) {
         _error = "rooms_address must be a host name or IPv4 address, without \":\"";
+        return false;
+    }
+    if (config.rooms_public_address.find(':') != std::string::npos) {
+        _error = "rooms_public_address must be a host name or IPv4 address, without \":\"";
         return false;
     }
     // A short secret could be guessed from the tokens it signs.

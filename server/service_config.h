@@ -25,6 +25,14 @@ struct ServiceConfig {
     // the session cookie is marked Secure.
     std::string tls_certificate_file;
     std::string tls_key_file;
+    // The address players reach the rooms at, as "mm" results name it; empty: rooms_address.
+    std::string rooms_public_address;
+    int room_tick_rate = 60;                  // match frames a second
+    int room_threads = 0;                     // threads running rooms; 0: one per core
+    std::int64_t room_grace_seconds = 60;     // a dropped player may come back this long
+    std::int64_t room_join_seconds = 30;      // a quick or ranked room waits this long for its seats
+    std::int64_t room_upload_limit = 262144;  // bytes of an uploaded custom map
+    int room_order_rate = 20;                 // orders a second a player may send (twice that in a burst)
     // Set when a TLS proxy fronts the service: the session cookie is then sent only over TLS.
     bool cookie_secure = false;
     // Set when a proxy fronts the service: the client's address is then the last one the

@@ -16,9 +16,10 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "server/counting_rooms.h"
+#include "persistence/headless_match.h"
 #include "server/engineio_server.h"
 #include "server/join_token.h"
+#include "server/room_server.h"
 #include "server/service_socket.h"
 #include "server/socketio_server.h"
 #include "server/tls.h"
@@ -61,6 +62,18 @@ bool ReadFile(const std::string& _path, std::string& _text) {
     _text = out.str();
     return !in.bad();
 }
+
+// What the rooms tell the service socket, which is made after them.
+class RoomEventsLater : public RoomEvents {
+public:
+    RoomEvents* to = nullptr;
+    void Invite(std::int64_t _match_id, std::int64_t _from_user, std::int64_t _to_user) override {
+        if (to) to->Invite(_match_id, _from_user, _to_user);
+    }
+    void Closed(std::int64_t _match_id) override {
+        if (to) to->Closed(_match_id);
+    }
+};
 
 }  // namespace
 
@@ -109,19 +122,46 @@ int RunService(const ServiceRunOptions& _options) {
         config.cookie_secure = true;
     }
 
+    GameData data;
+    if (!HeadlessMatch::PackageData(data, &error)) {
+        LogLine({{"event", "data-failed"}, {"detail", error}});
+        return 1;
+    }
+    RoomServerOptions room_options;
+    room_options.address = config.rooms_address;
+    room_options.port = config.rooms_port;
+    room_options.public_address = config.rooms_public_address;
+    room_options.secret = config.room_secret;
+    room_options.threads = config.room_threads;
+    room_options.settings.tick_rate = config.room_tick_rate;
+    room_options.settings.grace_seconds = static_cast<double>(config.room_grace_seconds);
+    room_options.settings.join_seconds = static_cast<double>(config.room_join_seconds);
+    room_options.settings.upload_limit = static_cast<std::size_t>(config.room_upload_limit);
+    room_options.settings.order_rate = config.room_order_rate;
+    room_options.log = [](std::string_view _event, const nlohmann::json& _detail) {
+        nlohmann::json line = _detail.is_object() ? _detail : nlohmann::json{{"detail", _detail}};
+        line["event"] = _event;
+        LogLine(line);
+    };
+    RoomEventsLater room_events;
+    RoomServer rooms(room_options, data, store.get(), &room_events);
+
     boost::asio::io_context io(1);
     const auto log = [](std::string_view _event, std::string_view _detail) {
         LogLine({{"event", _event}, {"detail", _detail}});
     };
     WebService service(*store, config, Now);
     service.SetLog(log);
-    // Until the room server is built in, rooms only hand out match ids.
-    CountingRooms rooms(config.rooms_address);
     SocketIoOptions socket_options;
     socket_options.log = log;
     // Declared before the transport, which may still report closes while it is destroyed.
     SocketIoServer sio(io, socket_options);
     ServiceSocket socket(io, sio, *store, rooms, config, config.room_secret, Now, log);
+    room_events.to = &socket;
+    if (!rooms.Start(&error)) {
+        LogLine({{"event", "listen-failed"}, {"detail", "rooms: " + error}});
+        return 1;
+    }
     WebService::Hooks hooks;
     hooks.signed_out = [&socket](const std::string& _digest) { socket.SignedOut(_digest); };
     hooks.friend_requested = [&socket](std::int64_t _from, std::int64_t _to) {
@@ -205,6 +245,8 @@ int RunService(const ServiceRunOptions& _options) {
     boost::asio::signal_set signals(io, SIGINT, SIGTERM);
     signals.async_wait([&](const boost::system::error_code&, int _signal) {
         LogLine({{"event", "stopping"}, {"signal", _signal}});
+        // Rooms first: their matches end and are settled while the store is still open.
+        rooms.Stop();
         socket.Stop();
         server.Stop();
         hashing.stop();
@@ -214,7 +256,8 @@ int RunService(const ServiceRunOptions& _options) {
     std::cout << nlohmann::json({{"event", "listening"},
                                  {"mode", "service"},
                                  {"port", server.Port()},
-                                 {"tls", engine.tls != nullptr}})
+                                 {"tls", engine.tls != nullptr},
+                                 {"rooms_port", rooms.Port()}})
                      .dump()
               << std::endl;
     io.run();

@@ -8,9 +8,9 @@ namespace twd {
 using Json = SocketIo::Json;
 
 // One Engine.IO session seen from Socket.IO: its packet decoder and its namespace sockets.
-struct SocketIoClient {
-    SocketIoClient(std::shared_ptr<EngineIoSession> _session, boost::asio::io_context& _io,
-                   SocketIo::Limits _limits)
+struct SocketIoSession {
+    SocketIoSession(std::shared_ptr<EngineIoSession> _session, boost::asio::io_context& _io,
+                    SocketIo::Limits _limits)
         : session(std::move(_session)), decoder(_limits), connect_timer(_io) {}
 
     void Send(const SocketIoPacket& _packet) {
@@ -32,7 +32,7 @@ struct SocketIoClient {
 };
 
 SocketIoSocket::SocketIoSocket(std::string _id, std::string _nsp, Json _auth,
-                               std::weak_ptr<SocketIoClient> _client)
+                               std::weak_ptr<SocketIoSession> _client)
     : id(std::move(_id)), nsp(std::move(_nsp)), auth(std::move(_auth)), client(std::move(_client)) {}
 
 const EngineIoHandshake& SocketIoSocket::Handshake() const {
@@ -86,7 +86,12 @@ void SocketIoSocket::Dispatch(SocketIoPacket& _packet) {
     }
     const auto& name = _packet.data[0].get_ref<const std::string&>();
     const auto it = handlers.find(name);
-    if (it == handlers.end()) return;
+    if (it == handlers.end()) {
+        if (!on_other) return;
+        const Handler other = on_other;
+        other(_packet.data, {});
+        return;
+    }
     // The arguments are the payload after the name: moved, not copied.
     Json args = std::move(_packet.data);
     args.erase(args.begin());
@@ -113,6 +118,7 @@ void SocketIoSocket::Closed(std::string_view _reason) {
     acks.clear();
     auto handler = std::move(on_disconnect);
     handlers.clear();
+    on_other = nullptr;
     if (handler) handler(_reason);
 }
 
@@ -129,7 +135,7 @@ SocketIoNamespace& SocketIoServer::Of(const std::string& _name) {
 }
 
 void SocketIoServer::OnOpen(const std::shared_ptr<EngineIoSession>& _session) {
-    auto client = std::make_shared<SocketIoClient>(_session, io, options.limits);
+    auto client = std::make_shared<SocketIoSession>(_session, io, options.limits);
     clients[_session.get()] = client;
     client->connect_timer.expires_after(options.connect_timeout);
     client->connect_timer.async_wait(
@@ -159,7 +165,7 @@ void SocketIoServer::OnMessage(const std::shared_ptr<EngineIoSession>& _session,
     OnPacket(client, packet);
 }
 
-void SocketIoServer::OnPacket(const std::shared_ptr<SocketIoClient>& _client, SocketIoPacket& _packet) {
+void SocketIoServer::OnPacket(const std::shared_ptr<SocketIoSession>& _client, SocketIoPacket& _packet) {
     switch (_packet.type) {
         case SocketIoType::Connect:
             Connect(_client, _packet);
@@ -189,7 +195,7 @@ void SocketIoServer::OnPacket(const std::shared_ptr<SocketIoClient>& _client, So
     _client->session->Close();
 }
 
-void SocketIoServer::Connect(const std::shared_ptr<SocketIoClient>& _client, const SocketIoPacket& _packet) {
+void SocketIoServer::Connect(const std::shared_ptr<SocketIoSession>& _client, const SocketIoPacket& _packet) {
     auto refuse = [&](const std::string& _reason) {
         Log("sio-connect-refused", _packet.nsp + ": " + _reason);
         _client->Send(

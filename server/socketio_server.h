@@ -15,7 +15,7 @@
 namespace twd {
 
 class SocketIoServer;
-struct SocketIoClient;
+struct SocketIoSession;
 
 // One event encoded once, for sending the same to many sockets of a namespace (a room's
 // players, say) without encoding it for each.
@@ -40,7 +40,7 @@ public:
     using Handler = std::function<void(const Json& _args, const Ack& _ack)>;
     using AckHandler = std::function<void(const Json& _args)>;
 
-    SocketIoSocket(std::string _id, std::string _nsp, Json _auth, std::weak_ptr<SocketIoClient> _client);
+    SocketIoSocket(std::string _id, std::string _nsp, Json _auth, std::weak_ptr<SocketIoSession> _client);
 
     const std::string& Id() const { return id; }
     const std::string& Namespace() const { return nsp; }
@@ -50,6 +50,8 @@ public:
     bool Connected() const { return connected; }
 
     void On(std::string _event, Handler _handler) { handlers[std::move(_event)] = std::move(_handler); }
+    // Events that have no handler of their own (with the event's name first in _args).
+    void OnOther(Handler _handler) { on_other = std::move(_handler); }
     void OnDisconnect(std::function<void(std::string_view _reason)> _handler) {
         on_disconnect = std::move(_handler);
     }
@@ -69,11 +71,12 @@ private:
     std::string id;
     std::string nsp;
     Json auth;
-    std::weak_ptr<SocketIoClient> client;
+    std::weak_ptr<SocketIoSession> client;
     bool connected = true;
     std::uint64_t next_ack = 0;
     std::map<std::string, Handler, std::less<>> handlers;
     std::unordered_map<std::uint64_t, AckHandler> acks;
+    Handler on_other;
     std::function<void(std::string_view)> on_disconnect;
 };
 
@@ -109,14 +112,16 @@ public:
 
     // Creates the namespace on first use; a client asking for any other one is refused.
     SocketIoNamespace& Of(const std::string& _name);
+    // Later clients asking for the namespace are refused; those in it stay.
+    void Forget(const std::string& _name) { namespaces.erase(_name); }
 
     void OnOpen(const std::shared_ptr<EngineIoSession>& _session) override;
     void OnMessage(const std::shared_ptr<EngineIoSession>& _session, const EngineIoPacket& _message) override;
     void OnClose(const std::shared_ptr<EngineIoSession>& _session, std::string_view _reason) override;
 
 private:
-    void OnPacket(const std::shared_ptr<SocketIoClient>& _client, SocketIoPacket& _packet);
-    void Connect(const std::shared_ptr<SocketIoClient>& _client, const SocketIoPacket& _packet);
+    void OnPacket(const std::shared_ptr<SocketIoSession>& _client, SocketIoPacket& _packet);
+    void Connect(const std::shared_ptr<SocketIoSession>& _client, const SocketIoPacket& _packet);
     void Log(std::string_view _event, std::string_view _detail) const {
         if (options.log) options.log(_event, _detail);
     }
@@ -124,7 +129,7 @@ private:
     boost::asio::io_context& io;
     SocketIoOptions options;
     std::map<std::string, SocketIoNamespace> namespaces;
-    std::unordered_map<const EngineIoSession*, std::shared_ptr<SocketIoClient>> clients;
+    std::unordered_map<const EngineIoSession*, std::shared_ptr<SocketIoSession>> clients;
 };
 
 }  // namespace twd

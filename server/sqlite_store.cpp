@@ -63,6 +63,27 @@ CREATE TABLE provider_logins (
   PRIMARY KEY (provider, subject)
 );
 )sql",
+    R"sql(
+CREATE TABLE matches (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  kind TEXT NOT NULL,
+  state TEXT NOT NULL DEFAULT 'open' CHECK (state IN ('open', 'settled')),
+  ranked INTEGER NOT NULL DEFAULT 0,
+  winner_team INTEGER NOT NULL DEFAULT -1,
+  opened INTEGER NOT NULL,
+  ended INTEGER
+);
+CREATE TABLE match_players (
+  match_id INTEGER NOT NULL REFERENCES matches(id) ON DELETE CASCADE,
+  user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  team_id INTEGER NOT NULL,
+  winner INTEGER NOT NULL,
+  xp_gain INTEGER NOT NULL,
+  elo_change INTEGER NOT NULL,
+  PRIMARY KEY (match_id, user_id)
+);
+CREATE INDEX match_players_user ON match_players(user_id);
+)sql",
 };
 
 // The user columns in the order ReadUser takes them, from a table named u.
@@ -103,7 +124,7 @@ private:
     sqlite3_stmt* stmt = nullptr;
 };
 
-class SqliteStore : public Store {
+class SqliteStore : public Store, public MatchStore {
 public:
     explicit SqliteStore(sqlite3* _db) : db(_db) {}
     ~SqliteStore() override { sqlite3_close(db); }
@@ -368,6 +389,66 @@ public:
         return BuyResult::Bought;
     }
 
+    std::optional<std::int64_t> OpenMatch(const std::string& _kind, std::int64_t _now) override {
+        std::lock_guard lock(mutex);
+        Statement s(db, "INSERT INTO matches (kind, opened) VALUES (?1, ?2)");
+        s.Bind(1, _kind).Bind(2, _now);
+        if (!s.Run()) return std::nullopt;
+        return sqlite3_last_insert_rowid(db);
+    }
+
+    bool SettleMatch(const MatchResult& _result) override {
+        std::lock_guard lock(mutex);
+        if (!Exec("BEGIN IMMEDIATE")) return false;
+        const auto fail = [&] {
+            Exec("ROLLBACK");
+            return false;
+        };
+        // Only an open match settles: a second result for it changes nothing.
+        Statement match(db,
+                        "UPDATE matches SET state = 'settled', ranked = ?2, winner_team = ?3, ended = ?4 "
+                        "WHERE id = ?1 AND state = 'open'");
+        match.Bind(1, _result.match_id)
+            .Bind(2, std::int64_t{_result.ranked})
+            .Bind(3, std::int64_t{_result.winner_team})
+            .Bind(4, _result.ended);
+        if (!match.Run() || sqlite3_changes(db) != 1) return fail();
+        for (const MatchPlayerResult& p : _result.players) {
+            Statement row(
+                db,
+                "INSERT INTO match_players (match_id, user_id, team_id, winner, xp_gain, elo_change) "
+                "VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
+            row.Bind(1, _result.match_id)
+                .Bind(2, p.user_id)
+                .Bind(3, std::int64_t{p.team_id})
+                .Bind(4, std::int64_t{p.winner})
+                .Bind(5, p.xp_gain)
+                .Bind(6, _result.ranked ? p.elo_change : 0);
+            if (!row.Run()) return fail();
+            if (_result.ranked) {
+                Statement user(db,
+                               "UPDATE users SET xp = xp + ?2, elo = elo + ?3, rank_name = ?4 WHERE id = ?1");
+                user.Bind(1, p.user_id).Bind(2, p.xp_gain).Bind(3, p.elo_change).Bind(4, p.rank_name);
+                if (!user.Run() || sqlite3_changes(db) != 1) return fail();
+            } else {
+                Statement user(db, "UPDATE users SET xp = xp + ?2 WHERE id = ?1");
+                user.Bind(1, p.user_id).Bind(2, p.xp_gain);
+                if (!user.Run() || sqlite3_changes(db) != 1) return fail();
+            }
+        }
+        return Exec("COMMIT") || fail();
+    }
+
+    std::optional<int> RankedPlayed(std::int64_t _user) override {
+        std::lock_guard lock(mutex);
+        Statement s(db,
+                    "SELECT COUNT(*) FROM match_players p JOIN matches m ON m.id = p.match_id "
+                    "WHERE p.user_id = ?1 AND m.ranked = 1");
+        s.Bind(1, _user);
+        if (s.Step() != SQLITE_ROW) return std::nullopt;
+        return static_cast<int>(s.Int(0));
+    }
+
     bool Exec(const char* _sql) { return sqlite3_exec(db, _sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
 
 private:
@@ -429,6 +510,10 @@ bool Migrate(SqliteStore& _store, sqlite3* _db, std::string* _error) {
 }
 
 }  // namespace
+
+MatchStore* MatchStoreOf(Store& _store) {
+    return dynamic_cast<MatchStore*>(&_store);
+}
 
 std::unique_ptr<Store> OpenSqliteStore(const std::string& _path, std::string* _error) {
     sqlite3* db = nullptr;

@@ -108,4 +108,41 @@ public:
 // Nothing (and `_error` set) when the file cannot be opened or migrated.
 std::unique_ptr<Store> OpenSqliteStore(const std::string& _path, std::string* _error = nullptr);
 
+// One player's part in a finished match, as the room settles it.
+struct MatchPlayerResult {
+    std::int64_t user_id = 0;
+    int team_id = 0;
+    bool winner = false;
+    std::int64_t xp_gain = 0;
+    // Ranked matches only: the rating change and the rank name after it.
+    std::int64_t elo_change = 0;
+    std::string rank_name;
+};
+
+// How a match ended: `winner_team` -1 when nobody won (cancelled or stopped).
+struct MatchResult {
+    std::int64_t match_id = 0;
+    bool ranked = false;
+    int winner_team = -1;
+    std::int64_t ended = 0;
+    std::vector<MatchPlayerResult> players;
+};
+
+// The rooms' storage: a row per match, and the results that change accounts.
+class MatchStore {
+public:
+    virtual ~MatchStore() = default;
+    // A new match of that kind ("quick", "ranked", "custom"); its id, nothing on failure.
+    virtual std::optional<std::int64_t> OpenMatch(const std::string& _kind, std::int64_t _now) = 0;
+    // In one transaction: the match's result and players, every player's experience and,
+    // for a ranked match, rating and rank name. False when it fails or the match was
+    // already settled (a result is never counted twice).
+    virtual bool SettleMatch(const MatchResult& _result) = 0;
+    // Ranked matches the user has finished (the placement matches count from these).
+    virtual std::optional<int> RankedPlayed(std::int64_t _user) = 0;
+};
+
+// The match side of a store that has one (the SQLite store does); null otherwise.
+MatchStore* MatchStoreOf(Store& _store);
+
 }  // namespace twd

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/files.h"
 #include "server/protocol_echo.h"
 #include "server/service_run.h"
 
@@ -23,6 +24,7 @@ constexpr const char* kUsage =
 }  // namespace
 
 int main(int argc, char** argv) {
+    twd::Files::SetExecutable(argv[0]);
     twd::ProtocolEchoOptions echo_options;
     twd::ServiceRunOptions service;
     bool echo = false;

@@ -60,7 +60,8 @@ float Random::Value() {
 }
 
 Random& Random::Shared() {
-    static Random shared;
+    // One per thread: the room server runs matches on several threads; the game uses one.
+    thread_local Random shared;
     return shared;
 }
 

@@ -54,6 +54,8 @@ before(async () => {
     JSON.stringify({
       service_address: "127.0.0.1",
       service_port: 0,
+      rooms_address: "127.0.0.1",
+      rooms_port: 0,
       password_iterations: 1000,
       google_client_ids: ["other-client", CLIENT],
       google_issuers: [ISSUER],

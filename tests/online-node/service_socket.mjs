@@ -36,7 +36,10 @@ async function startService(extra = {}) {
       password_iterations: 1000,
       // Every account of the test comes from loopback.
       account_creations: 1000,
-      rooms_address: ROOMS,
+      // The rooms listen on a free loopback port; results name the address players use.
+      rooms_address: "127.0.0.1",
+      rooms_port: 0,
+      rooms_public_address: ROOMS,
       room_secret: SECRET,
       join_token_seconds: 60,
       ...extra,

@@ -13,6 +13,8 @@ import { after, before, describe, test } from "node:test";
 const settings = {
   service_address: "127.0.0.1",
   service_port: 0,
+  rooms_address: "127.0.0.1",
+  rooms_port: 0,
   password_iterations: 1000,
   login_attempts: 3,
   // Every test here opens its accounts from the one loopback address.

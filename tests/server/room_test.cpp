@@ -1,0 +1,318 @@
+#include "server/room.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "persistence/headless_match.h"
+#include "simulation/knight.h"
+#include "simulation/match.h"
+#include "simulation/player.h"
+
+namespace twd {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// What the room said, member by member, in order.
+class RecordingSink : public RoomSink {
+public:
+    struct Said {
+        int member;
+        std::string event;
+        Json args;
+    };
+    void Emit(int _member, std::string_view _event, Json _args) override {
+        said.push_back({_member, std::string(_event), std::move(_args)});
+    }
+    void Drop(int _member) override { dropped.push_back(_member); }
+    std::vector<Json> Of(int _member, const std::string& _event) const {
+        std::vector<Json> out;
+        for (const auto& s : said)
+            if (s.member == _member && s.event == _event) out.push_back(s.args);
+        return out;
+    }
+    std::vector<Said> said;
+    std::vector<int> dropped;
+};
+
+std::string Fixture(const std::string& _name) {
+    std::ifstream in(std::string(TIDEWOLD_FIXTURES) + "/" + _name);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class RoomTest : public testing::Test {
+protected:
+    void SetUp() override {
+        std::string error;
+        ASSERT_TRUE(HeadlessMatch::PackageData(data, &error)) << error;
+        dir = std::filesystem::temp_directory_path() /
+              ("tidewold-room-" + std::to_string(getpid()) + "-" +
+               testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        store = OpenSqliteStore((dir / "rooms.sqlite3").string(), &error);
+        ASSERT_TRUE(store) << error;
+        for (const char* name : {"anna", "bert"}) {
+            const auto id = store->CreateLocalUser(name, "hash", 0, 1);
+            ASSERT_TRUE(id);
+            store->SetUsername(*id, name);
+            users.push_back(*id);
+        }
+        settings.countdown_seconds = 1;
+        settings.grace_seconds = 5;
+    }
+    void TearDown() override {
+        room.reset();
+        store.reset();
+        std::filesystem::remove_all(dir);
+    }
+    // A room of the two users on the duel map, both joined (members 1 and 2) and playing.
+    void Playing(const std::string& _kind) {
+        RoomOpening opening{
+            _kind, {RoomSeat{users[0], "anna", 1000, 0, ""}, RoomSeat{users[1], "bert", 1000, 0, ""}}};
+        const auto id = MatchStoreOf(*store)->OpenMatch(_kind, 1);
+        ASSERT_TRUE(id);
+        room = std::make_unique<Room>(*id, opening, data, settings, sink, store.get(), nullptr, nullptr, now);
+        std::string error;
+        ASSERT_TRUE(room->UseDocument(Fixture("rooms/duel.map"), &error)) << error;
+        ASSERT_FALSE(room->Join(1, users[0], now));
+        ASSERT_FALSE(room->Join(2, users[1], now));
+        for (int m : {1, 2}) {
+            room->Command(m, "map", Json::array(), now);
+            room->Command(m, "rdy", Json::array(), now);
+        }
+        for (int i = 0; i < 3 && room->phase() != Room::Phase::Running; ++i) Tick(0.6);
+        ASSERT_EQ(room->phase(), Room::Phase::Running);
+    }
+    void Tick(double _seconds) {
+        now += _seconds;
+        room->Tick(now);
+    }
+    Match& match() { return *room->headless()->match; }
+
+    GameData data;
+    std::filesystem::path dir;
+    std::unique_ptr<Store> store;
+    std::vector<std::int64_t> users;
+    RoomSettings settings;
+    RecordingSink sink;
+    std::unique_ptr<Room> room;
+    double now = 100;
+};
+
+TEST(RoomRules, RankNamesFollowTheTableAfterThePlacements) {
+    GameData data;
+    std::string error;
+    ASSERT_TRUE(HeadlessMatch::PackageData(data, &error)) << error;
+    struct Case {
+        std::int64_t elo;
+        int played;
+        const char* rank;
+    } cases[] = {
+        {1000, 0, "unranked-0"}, {1500, 4, "unranked-4"}, {1000, 5, "silver-2"}, {1001, 5, "silver-3"},
+        {3300, 9, "top500"},     {0, 9, "iron-1"},        {-50, 9, "iron-1"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Room::RankName(data, c.elo, c.played, 5), c.rank) << c.elo;
+}
+
+TEST(RoomRules, EloGivesAndTakesTheSame) {
+    EXPECT_EQ(Room::EloChange(1000, 1000, true, 32), 16);
+    EXPECT_EQ(Room::EloChange(1000, 1000, false, 32), -16);
+    // The favourite wins little and loses much.
+    EXPECT_EQ(Room::EloChange(1400, 1000, true, 32), 3);
+    EXPECT_EQ(Room::EloChange(1400, 1000, false, 32), -29);
+    EXPECT_EQ(Room::EloChange(1000, 1400, true, 32), 29);
+}
+
+TEST_F(RoomTest, TheMapGoesOutOnceAllSeatsJoinedAndPlayStartsWhenAllAreReady) {
+    RoomOpening opening{"quick",
+                        {RoomSeat{users[0], "anna", 1000, 0, ""}, RoomSeat{users[1], "bert", 1000, 0, ""}}};
+    room = std::make_unique<Room>(7, opening, data, settings, sink, store.get(), nullptr, nullptr, now);
+    ASSERT_FALSE(room->Join(1, users[0], now));
+    room->Command(1, "map", Json::array(), now);
+    EXPECT_TRUE(sink.Of(1, "map").empty());
+    EXPECT_EQ(room->Join(3, 999, now), "no seat in this match");
+    ASSERT_FALSE(room->Join(2, users[1], now));
+    ASSERT_EQ(sink.Of(1, "map").size(), 1u);
+    room->Command(2, "map", Json::array(), now);
+    ASSERT_EQ(sink.Of(2, "map").size(), 1u);
+    // The map names the players by their accounts.
+    const Json doc = Json::parse(sink.Of(2, "map")[0][0].get<std::string>());
+    ASSERT_EQ(doc["obj_players"].size(), 2u);
+    EXPECT_EQ(doc["obj_players"][0]["online_id"], users[0]);
+    EXPECT_EQ(doc["obj_players"][1]["name"], "bert");
+    EXPECT_EQ(sink.Of(1, "player-connection").size(), 1u);
+
+    room->Command(1, "rdy", Json::array(), now);
+    Tick(0.1);
+    EXPECT_EQ(room->phase(), Room::Phase::Loaded);
+    room->Command(2, "rdy", Json::array(), now);
+    Tick(0.1);
+    Tick(1.0);
+    EXPECT_EQ(room->phase(), Room::Phase::Running);
+    EXPECT_EQ(sink.Of(2, "begin").size(), 1u);
+    EXPECT_FALSE(sink.Of(1, "countdown").empty());
+}
+
+TEST_F(RoomTest, OrdersThatAreNotTheSendersOrNotLegalAreDroppedAndCounted) {
+    Playing("quick");
+    const auto before = room->Dump();
+    struct Case {
+        int member;
+        const char* event;
+        Json args;
+        const char* reason;
+    } cases[] = {
+        {2, "km", Json::array({2, "4:2"}), "not-own"},        // anna's knight, ordered by bert
+        {2, "cu", Json::array({0}), "not-own"},               // anna's castle
+        {1, "km", Json::array({"2", "4:2"}), "arguments"},    // the id as text
+        {1, "km", Json::array({2}), "arguments"},             // no target
+        {1, "km", Json::array({2, "0:0"}), "illegal"},        // deep sea
+        {1, "km", Json::array({2, 42}), "arguments"},         // a number for a tile
+        {1, "kg", Json::array({2, 1}), "arguments"},          // guard takes a bool
+        {1, "sp", Json::array({3}), "value"},                 // only 1 and 1.5
+        {1, "pt", Json::array({"combat-2"}), "tech-locked"},  // level 1 first
+        {1, "pt", Json::array({"no-such"}), "tech"},
+        {1, "e", Json::array({"face-grin-not"}), "emote"},
+        {1, "e", Json::array({"shape-tick"}), "emote"},  // a pack anna does not own
+        {1, "zz", Json::array(), "unknown-event"},
+        {1, "km", Json::object(), "arguments"},
+    };
+    for (const auto& c : cases) {
+        const int was = room->refused().count(c.reason) ? room->refused().at(c.reason) : 0;
+        room->Command(c.member, c.event, c.args, now);
+        EXPECT_EQ(room->refused().count(c.reason) ? room->refused().at(c.reason) : 0, was + 1)
+            << c.event << " " << c.args.dump();
+    }
+    // Nothing moved, nothing was paid.
+    EXPECT_EQ(room->Dump()["knights"], before["knights"]);
+    EXPECT_EQ(room->Dump()["players"], before["players"]);
+    // A legal order goes through; a flood past the rate is dropped.
+    room->Command(1, "km", Json::array({2, "6:3"}), now);
+    EXPECT_EQ(match().KnightGet(2)->move_target.text(), "6:3");
+    for (int i = 0; i < 100; ++i) room->Command(2, "e", Json::array({"text-gg"}), now);
+    EXPECT_GT(room->refused().at("rate"), 50);
+}
+
+TEST_F(RoomTest, EveryChangeIsToldAndARankedWinSettlesRatingsInTheStore) {
+    Playing("ranked");
+    std::size_t events = 0;
+    // Anna's knights walk into bert's only castle until it falls.
+    for (int frame = 0; frame < 60 * 600 && room->phase() == Room::Phase::Running; ++frame) {
+        if (frame % 60 == 0)
+            for (Knight* k : match().knights)
+                if (k->player && k->player->id == 0 && !k->battle)
+                    room->Command(1, "km", Json::array({k->id, "7:3"}), now);
+        Tick(1.0 / 60);
+    }
+    ASSERT_NE(room->phase(), Room::Phase::Running);
+    for (const auto& s : sink.said) events += s.event == "m" ? 1 : 0;
+    EXPECT_GT(events, 10u);
+    const auto go = sink.Of(1, "go");
+    ASSERT_EQ(go.size(), 1u);
+    EXPECT_EQ(go[0][0], 0);  // anna's team
+    EXPECT_EQ(go[0][2], 16);
+    EXPECT_EQ(go[0][3], "unranked-1");
+    EXPECT_EQ(sink.Of(2, "go")[0][2], -16);
+    const auto anna = store->User(users[0]);
+    const auto bert = store->User(users[1]);
+    EXPECT_EQ(anna->elo, 1016);
+    EXPECT_EQ(bert->elo, 984);
+    EXPECT_EQ(anna->xp, settings.xp_played + settings.xp_won);
+    EXPECT_EQ(bert->xp, settings.xp_played);
+    EXPECT_EQ(anna->rank_name, "unranked-1");
+    EXPECT_EQ(MatchStoreOf(*store)->RankedPlayed(users[1]), 1);
+    // A result is never counted twice.
+    EXPECT_FALSE(MatchStoreOf(*store)->SettleMatch(*room->result()));
+    EXPECT_EQ(store->User(users[0])->elo, 1016);
+}
+
+TEST_F(RoomTest, ADroppedPlayerGetsTheStateAgainWithinTheGraceAndLosesAfterIt) {
+    Playing("quick");
+    room->Leave(2, now);
+    EXPECT_EQ(sink.Of(1, "player-connection").back(), Json::array({"1", "off"}));
+    Tick(1);
+    ASSERT_FALSE(room->Join(5, users[1], now));
+    room->Command(5, "map", Json::array(), now);
+    ASSERT_EQ(sink.Of(5, "map").size(), 1u);
+    EXPECT_EQ(sink.Of(5, "begin").size(), 1u);
+    room->Leave(5, now);
+    Tick(settings.grace_seconds + 1);
+    const auto go = sink.Of(1, "go");
+    ASSERT_EQ(go.size(), 1u);
+    EXPECT_EQ(go[0][0], 0);
+    EXPECT_EQ(store->User(users[0])->elo, 1000);  // quick: no rating
+    EXPECT_EQ(store->User(users[0])->xp, settings.xp_played + settings.xp_won);
+}
+
+TEST_F(RoomTest, APlayerWhoQuitsFromTheMenusLosesAtOnce) {
+    Playing("ranked");
+    room->Quit(users[1], now);
+    Tick(1.0 / 60);
+    ASSERT_EQ(sink.Of(1, "go").size(), 1u);
+    EXPECT_EQ(sink.Of(1, "go")[0][0], 0);
+    EXPECT_EQ(store->User(users[1])->elo, 984);
+    // The seat is given up: the same user cannot come back.
+    EXPECT_TRUE(room->Join(8, users[1], now));
+}
+
+TEST_F(RoomTest, TheCustomLobbyChecksItsHostAndItsMaps) {
+    RoomOpening opening{"custom", {RoomSeat{users[0], "anna", 1000, 0, ""}}};
+    RoomEvents* none = nullptr;
+    room = std::make_unique<Room>(9, opening, data, settings, sink, store.get(), none, nullptr, now);
+    ASSERT_FALSE(room->Join(1, users[0], now));
+    EXPECT_EQ(sink.Of(1, "setup").size(), 1u);
+    EXPECT_EQ(sink.Of(1, "custom-start-state").back(), Json::array({"players_minimum"}));
+    room->Command(1, "p-inv", Json::array({users[1]}), now);
+    EXPECT_EQ(sink.Of(1, "lobby-data").back(), Json::array({"p-inv", "1:1", std::to_string(users[1])}));
+    ASSERT_FALSE(room->Join(2, users[1], now));
+    // Both are in, on different teams: the host may start.
+    EXPECT_EQ(sink.Of(1, "custom-start-state").back(), Json::array({""}));
+    // A guest neither starts nor rearranges others.
+    room->Command(2, "m-meta", Json::array({"x,m,1,2"}), now);
+    room->Command(2, "p-t", Json::array({0, 1}), now);
+    EXPECT_EQ(room->refused().at("not-host"), 1);
+    EXPECT_EQ(room->refused().at("slot"), 1);
+    // Same teams are refused at the start.
+    room->Command(2, "p-t", Json::array({1, 0}), now);
+    EXPECT_EQ(sink.Of(1, "custom-start-state").back(), Json::array({"teams_minimum"}));
+    room->Command(2, "p-t", Json::array({1, 1}), now);
+    // Uploads that are not documents, or too large, are refused and clear nothing else.
+    for (const std::string& bad : {std::string("{not json"), Fixture("load/bad_size.map"),
+                                   std::string(settings.upload_limit + 1, ' ')}) {
+        room->Command(1, "m-upload", Json::array({bad}), now);
+        EXPECT_EQ(sink.Of(1, "custom-start-state").back(), Json::array({"map_select"}));
+        EXPECT_EQ(room->phase(), Room::Phase::Lobby);
+    }
+    EXPECT_EQ(room->refused().at("map"), 3);
+    // A map of the host's own is taken; the host's start loads it.
+    room->Command(1, "m-upload", Json::array({Fixture("rooms/duel.map")}), now);
+    EXPECT_EQ(room->phase(), Room::Phase::Lobby);
+    room->Command(1, "custom-start", Json::array(), now);
+    EXPECT_EQ(room->phase(), Room::Phase::Loaded);
+    EXPECT_EQ(sink.Of(2, "map").size(), 0u);
+    room->Command(2, "map", Json::array(), now);
+    ASSERT_EQ(sink.Of(2, "map").size(), 1u);
+    const Json doc = Json::parse(sink.Of(2, "map")[0][0].get<std::string>());
+    EXPECT_EQ(doc["obj_players"][1]["team_id"], 1);
+}
+
+TEST_F(RoomTest, StoppingTheServerEndsAMatchWithoutChangingRatings) {
+    Playing("ranked");
+    Tick(1);
+    room->Stop(now);
+    EXPECT_TRUE(room->Closed());
+    EXPECT_EQ(sink.Of(1, "r").back(), Json::array({"the server is stopping"}));
+    EXPECT_EQ(sink.Of(1, "go").back()[0], -1);
+    EXPECT_EQ(store->User(users[0])->elo, 1000);
+    EXPECT_TRUE(room->result_saved());
+}
+
+}  // namespace
+}  // namespace twd
