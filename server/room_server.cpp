@@ -76,6 +76,7 @@ RoomServer::RoomServer(RoomServerOptions _options, const GameData& _data, Store*
     };
     sockets_ = std::make_unique<SocketIoServer>(*contexts_[0], sio);
     EngineIoOptions engine;
+    engine.tls = options_.tls;
     engine.max_payload = std::max<std::size_t>(options_.settings.upload_limit + 4096, 65536);
     engine.log = sio.log;
     server_ = std::make_unique<EngineIoServer>(*contexts_[0], engine);

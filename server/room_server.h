@@ -1,5 +1,6 @@
 #pragma once
 #include <atomic>
+#include <boost/asio/ssl/context.hpp>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -28,6 +29,9 @@ class SocketIoServer;
 struct RoomServerOptions {
     std::string address = "localhost";  // "localhost": both loopback addresses
     std::uint16_t port = 3000;          // 0 picks a free one
+    // Set: the rooms are served over TLS (wss and https polling) with this context, the
+    // service's own, so players reach both with the same certificate.
+    std::shared_ptr<boost::asio::ssl::context> tls;
     // What "mm" results and invites name; empty: `address`.
     std::string public_address;
     // The secret join tokens are signed with; must not be empty.

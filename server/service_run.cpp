@@ -130,6 +130,7 @@ int RunService(const ServiceRunOptions& _options) {
     RoomServerOptions room_options;
     room_options.address = config.rooms_address;
     room_options.port = config.rooms_port;
+    room_options.tls = engine.tls;
     room_options.public_address = config.rooms_public_address;
     room_options.secret = config.room_secret;
     room_options.threads = config.room_threads;

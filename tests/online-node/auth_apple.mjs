@@ -95,6 +95,7 @@ before(async () => {
     JSON.stringify({
       service_address: "127.0.0.1",
       service_port: 0,
+      rooms_port: 0,
       password_iterations: 1000,
       apple_client_ids: [CLIENT, "com.example.tidewold.web"],
       apple_team_id: TEAM,

@@ -68,6 +68,7 @@ describe("the service over TLS", { timeout: 20000 }, () => {
     const { child, log, first, closed } = await startService({
       service_address: "127.0.0.1",
       service_port: 0,
+      rooms_port: 0,
       password_iterations: 1000,
       tls_certificate_file: cert,
       tls_key_file: key,
@@ -92,6 +93,11 @@ describe("the service over TLS", { timeout: 20000 }, () => {
         req.end();
       });
       assert.equal(plain, "refused");
+
+      // The rooms are served with the same certificate: an Engine.IO handshake over https.
+      const rooms = await https(first.rooms_port, "GET", "/socket.io/?EIO=4&transport=polling");
+      assert.equal(rooms.status, 200, rooms.text);
+      assert.match(rooms.text, /^0\{"sid":/);
     } finally {
       child.kill("SIGTERM");
       assert.equal(await closed, 0);
@@ -104,7 +110,7 @@ describe("the service over TLS", { timeout: 20000 }, () => {
     execFileSync("openssl", ["genpkey", "-algorithm", "EC", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-out", otherKey], {
       stdio: "ignore",
     });
-    const base = { service_address: "127.0.0.1", service_port: 0 };
+    const base = { service_address: "127.0.0.1", service_port: 0, rooms_port: 0 };
     const cases = [
       [{ tls_certificate_file: cert, tls_key_file: join(dir, "missing.pem") }, 1, "tls-failed"],
       [{ tls_certificate_file: cert, tls_key_file: otherKey }, 1, "tls-failed"],

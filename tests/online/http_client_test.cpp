@@ -49,7 +49,7 @@ protected:
         std::filesystem::create_directories(dir_);
         const std::string config = (dir_ / "settings.json").string();
         std::ofstream(config)
-            << R"({"service_address": "127.0.0.1", "service_port": 0, "password_iterations": 1000})";
+            << R"({"service_address": "127.0.0.1", "service_port": 0, "rooms_port": 0, "password_iterations": 1000})";
         int out[2];
         ASSERT_EQ(pipe(out), 0);
         pid_ = fork();
