@@ -20,23 +20,6 @@ constexpr std::size_t kMaxKeySet = 1 << 20;
 constexpr std::size_t kMaxTokenReply = 1 << 16;
 constexpr std::int64_t kSecretSeconds = 300;
 
-std::string Base64Url(std::string_view _bytes) {
-    static const char* kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
-    std::string out;
-    std::uint32_t bits = 0;
-    int count = 0;
-    for (const unsigned char c : _bytes) {
-        bits = (bits << 8) | c;
-        count += 8;
-        while (count >= 6) {
-            count -= 6;
-            out.push_back(kAlphabet[(bits >> count) & 63]);
-        }
-    }
-    if (count > 0) out.push_back(kAlphabet[(bits << (6 - count)) & 63]);
-    return out;
-}
-
 }  // namespace
 
 struct AppleSignIn::Key {
@@ -99,7 +82,7 @@ std::string AppleSignIn::ClientSecret() const {
                          {"exp", now + kSecretSeconds},
                          {"aud", kIssuer},
                          {"sub", settings.client_ids.front()}};
-    const std::string input = Base64Url(header.dump()) + "." + Base64Url(claims.dump());
+    const std::string input = Base64UrlEncode(header.dump()) + "." + Base64UrlEncode(claims.dump());
     EVP_MD_CTX* ctx = EVP_MD_CTX_new();
     std::size_t length = 0;
     std::string der;
@@ -116,7 +99,7 @@ std::string AppleSignIn::ClientSecret() const {
     }
     EVP_MD_CTX_free(ctx);
     const auto raw = Es256DerToRaw(der);
-    return raw ? input + "." + Base64Url(*raw) : std::string();
+    return raw ? input + "." + Base64UrlEncode(*raw) : std::string();
 }
 
 AppleSignIn::Outcome AppleSignIn::SignIn(const std::string& _code, const std::string& _nonce) {

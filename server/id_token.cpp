@@ -18,6 +18,7 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
 #include <chrono>
+#include <cstdint>
 #include <nlohmann/json.hpp>
 
 namespace twd {
@@ -234,6 +235,23 @@ const char* TokenCheckName(TokenCheck _check) {
             return "no-subject";
     }
     return "unknown";
+}
+
+std::string Base64UrlEncode(std::string_view _bytes) {
+    static const char* kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+    std::string out;
+    std::uint32_t bits = 0;
+    int count = 0;
+    for (const unsigned char c : _bytes) {
+        bits = (bits << 8) | c;
+        count += 8;
+        while (count >= 6) {
+            count -= 6;
+            out.push_back(kAlphabet[(bits >> count) & 63]);
+        }
+    }
+    if (count > 0) out.push_back(kAlphabet[(bits << (6 - count)) & 63]);
+    return out;
 }
 
 std::optional<std::string> Base64UrlDecode(std::string_view _text) {

@@ -78,6 +78,8 @@ private:
 // Strict base64url without padding: nothing when any character, the length or the
 // unused bits of the last character are wrong.
 std::optional<std::string> Base64UrlDecode(std::string_view _text);
+// Base64url without padding, as tokens carry it.
+std::string Base64UrlEncode(std::string_view _bytes);
 
 // Reads a URL's body with a GET, at most `_max_body` bytes, within a few seconds. https is
 // verified against the system's certificate authorities; plain http only reaches loopback.

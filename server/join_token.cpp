@@ -14,33 +14,6 @@ namespace twd {
 
 namespace {
 
-std::string Base64Url(std::string_view _bytes) {
-    static const char* const kDigits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
-    std::string out;
-    size_t i = 0;
-    for (; i + 2 < _bytes.size(); i += 3) {
-        const unsigned v = (static_cast<unsigned char>(_bytes[i]) << 16) |
-                           (static_cast<unsigned char>(_bytes[i + 1]) << 8) |
-                           static_cast<unsigned char>(_bytes[i + 2]);
-        out += kDigits[(v >> 18) & 63];
-        out += kDigits[(v >> 12) & 63];
-        out += kDigits[(v >> 6) & 63];
-        out += kDigits[v & 63];
-    }
-    if (i + 1 == _bytes.size()) {
-        const unsigned v = static_cast<unsigned char>(_bytes[i]) << 16;
-        out += kDigits[(v >> 18) & 63];
-        out += kDigits[(v >> 12) & 63];
-    } else if (i + 2 == _bytes.size()) {
-        const unsigned v =
-            (static_cast<unsigned char>(_bytes[i]) << 16) | (static_cast<unsigned char>(_bytes[i + 1]) << 8);
-        out += kDigits[(v >> 18) & 63];
-        out += kDigits[(v >> 12) & 63];
-        out += kDigits[(v >> 6) & 63];
-    }
-    return out;
-}
-
 std::string Mac(std::string_view _secret, std::string_view _payload) {
     unsigned char out[EVP_MAX_MD_SIZE];
     unsigned int size = 0;
@@ -72,8 +45,8 @@ std::string JoinTokenIssue(std::string_view _secret, std::int64_t _user_id, std:
     if (RAND_bytes(nonce, sizeof nonce) != 1) return "";
     const std::string payload =
         std::to_string(_user_id) + "." + std::to_string(_match_id) + "." + std::to_string(_expires) + "." +
-        Base64Url(std::string_view(reinterpret_cast<const char*>(nonce), sizeof nonce));
-    return Base64Url(payload) + "." + Base64Url(Mac(_secret, payload));
+        Base64UrlEncode(std::string_view(reinterpret_cast<const char*>(nonce), sizeof nonce));
+    return Base64UrlEncode(payload) + "." + Base64UrlEncode(Mac(_secret, payload));
 }
 
 std::optional<JoinClaims> JoinTokenVerify(std::string_view _secret, std::string_view _token,
@@ -100,7 +73,7 @@ std::optional<JoinClaims> JoinTokenVerify(std::string_view _secret, std::string_
 std::string JoinSecretGenerate() {
     unsigned char bytes[32];
     if (RAND_bytes(bytes, sizeof bytes) != 1) return "";
-    return Base64Url(std::string_view(reinterpret_cast<const char*>(bytes), sizeof bytes));
+    return Base64UrlEncode(std::string_view(reinterpret_cast<const char*>(bytes), sizeof bytes));
 }
 
 }  // namespace twd

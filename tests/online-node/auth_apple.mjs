@@ -3,15 +3,14 @@
 // trust them like the real ones, holds a developer key made here for this run, and must
 // redeem the game's code with a client secret that key signed. Node's own modules only.
 import assert from "node:assert/strict";
-import { spawn } from "node:child_process";
 import { createHash, createSign, createVerify, generateKeyPairSync } from "node:crypto";
 import { once } from "node:events";
-import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { mkdtempSync, writeFileSync } from "node:fs";
 import { createServer } from "node:http";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { createInterface } from "node:readline";
 import { after, before, test } from "node:test";
+import { startService } from "./server.mjs";
 
 const CLIENT = "com.example.tidewold";
 const TEAM = "TEAM123456";
@@ -89,43 +88,23 @@ before(async () => {
   dir = mkdtempSync(join(tmpdir(), "tidewold-apple-"));
   const keyFile = join(dir, "developer.p8");
   writeFileSync(keyFile, developerKey.privateKey.export({ format: "pem", type: "pkcs8" }), { mode: 0o600 });
-  const file = join(dir, "settings.json");
-  writeFileSync(
-    file,
-    JSON.stringify({
-      service_address: "127.0.0.1",
-      service_port: 0,
-      rooms_port: 0,
-      password_iterations: 1000,
+  const service = await startService(
+    {
       apple_client_ids: [CLIENT, "com.example.tidewold.web"],
       apple_team_id: TEAM,
       apple_key_id: KEY_ID,
       apple_private_key_file: keyFile,
       apple_jwks_url: `${base}/auth/keys`,
       apple_token_url: `${base}/auth/token`,
-    }),
+    },
+    dir,
   );
-  const child = spawn(process.env.TIDEWOLD_SERVER, ["--data", join(dir, "data"), "--config", file], {
-    stdio: ["ignore", "pipe", "pipe"],
-  });
-  const log = [];
-  createInterface({ input: child.stderr }).on("line", (line) => log.push(line));
-  const [first] = await Promise.race([
-    once(createInterface({ input: child.stdout }), "line"),
-    once(child, "exit").then(() => {
-      throw new Error(`tidewold-server exited before listening: ${log.join("\n")}`);
-    }),
-  ]);
-  server = { url: `http://127.0.0.1:${JSON.parse(first).port}`, child, log };
+  server = { url: service.url, log: service.lines, stop: service.stop };
 });
 
 after(async () => {
-  if (server && server.child.exitCode === null) {
-    server.child.kill("SIGTERM");
-    await once(server.child, "close");
-  }
+  await server?.stop();
   issuer?.close();
-  if (dir) rmSync(dir, { recursive: true, force: true });
 });
 
 async function post(path, fields, cookie) {

@@ -2,15 +2,11 @@
 // loopback port, tidewold-server is configured to trust it like a real one, and tokens it
 // signs sign in through "/auth-google". Node's own fetch and crypto only: no npm packages.
 import assert from "node:assert/strict";
-import { spawn } from "node:child_process";
 import { createSign, generateKeyPairSync } from "node:crypto";
 import { once } from "node:events";
-import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { createServer } from "node:http";
-import { tmpdir } from "node:os";
-import { join } from "node:path";
-import { createInterface } from "node:readline";
 import { after, before, test } from "node:test";
+import { startService } from "./server.mjs";
 
 const CLIENT = "test-client.apps.example";
 const ISSUER = "https://issuer.test";
@@ -35,7 +31,6 @@ const claims = (extra = {}) => ({
 
 let keys;
 let keyFetches = 0;
-let dir;
 let server;
 
 before(async () => {
@@ -47,42 +42,17 @@ before(async () => {
   keys.listen(0, "127.0.0.1");
   await once(keys, "listening");
 
-  dir = mkdtempSync(join(tmpdir(), "tidewold-google-"));
-  const file = join(dir, "settings.json");
-  writeFileSync(
-    file,
-    JSON.stringify({
-      service_address: "127.0.0.1",
-      service_port: 0,
-      rooms_address: "127.0.0.1",
-      rooms_port: 0,
-      password_iterations: 1000,
-      google_client_ids: ["other-client", CLIENT],
-      google_issuers: [ISSUER],
-      google_jwks_url: `http://127.0.0.1:${keys.address().port}/certs`,
-    }),
-  );
-  const child = spawn(process.env.TIDEWOLD_SERVER, ["--data", join(dir, "data"), "--config", file], {
-    stdio: ["ignore", "pipe", "pipe"],
+  const service = await startService({
+    google_client_ids: ["other-client", CLIENT],
+    google_issuers: [ISSUER],
+    google_jwks_url: `http://127.0.0.1:${keys.address().port}/certs`,
   });
-  const log = [];
-  createInterface({ input: child.stderr }).on("line", (line) => log.push(line));
-  const [first] = await Promise.race([
-    once(createInterface({ input: child.stdout }), "line"),
-    once(child, "exit").then(() => {
-      throw new Error(`tidewold-server exited before listening: ${log.join("\n")}`);
-    }),
-  ]);
-  server = { url: `http://127.0.0.1:${JSON.parse(first).port}`, child, log };
+  server = { url: service.url, log: service.lines, stop: service.stop };
 });
 
 after(async () => {
-  if (server && server.child.exitCode === null) {
-    server.child.kill("SIGTERM");
-    await once(server.child, "close");
-  }
+  await server?.stop();
   keys?.close();
-  if (dir) rmSync(dir, { recursive: true, force: true });
 });
 
 async function post(path, fields, cookie) {

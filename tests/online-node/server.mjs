@@ -1,6 +1,9 @@
 // Starts tidewold-server in its protocol conformance mode on a free loopback port.
 import { spawn } from "node:child_process";
 import { once } from "node:events";
+import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
 import { createInterface } from "node:readline";
 
 // `extra` adds options, `scheme` "https" when they turn on TLS.
@@ -89,5 +92,63 @@ export async function rawSocket(WebSocket, url, { waitOpen = true } = {}) {
       }
     },
     send: (data) => ws.send(data),
+  };
+}
+
+// tidewold-server as the web service, with its data in `dir` and `settings` over what every
+// test wants: loopback, free ports for the service and the rooms, quick password hashing.
+// `lines` are its log lines as written, `events` those that are JSON, parsed.
+export async function startService(settings = {}, dir = mkdtempSync(join(tmpdir(), "tidewold-service-"))) {
+  const file = join(dir, "settings.json");
+  writeFileSync(
+    file,
+    JSON.stringify({
+      service_address: "127.0.0.1",
+      service_port: 0,
+      rooms_address: "127.0.0.1",
+      rooms_port: 0,
+      password_iterations: 1000,
+      ...settings,
+    }),
+  );
+  const child = spawn(process.env.TIDEWOLD_SERVER, ["--data", join(dir, "data"), "--config", file], {
+    stdio: ["ignore", "pipe", "pipe"],
+  });
+  const lines = [];
+  const events = [];
+  createInterface({ input: child.stderr }).on("line", (line) => {
+    lines.push(line);
+    try {
+      events.push(JSON.parse(line));
+    } catch {
+      // Only the service's own lines are JSON.
+    }
+    if (process.env.TIDEWOLD_TEST_LOG) console.error(`server: ${line}`);
+  });
+  const timer = setTimeout(() => child.kill("SIGKILL"), 10000);
+  const [first] = await Promise.race([
+    once(createInterface({ input: child.stdout }), "line"),
+    once(child, "exit").then(() => {
+      throw new Error(`tidewold-server exited before listening: ${lines.join("\n")}`);
+    }),
+  ]);
+  clearTimeout(timer);
+  const listening = JSON.parse(first);
+  return {
+    dir,
+    child,
+    lines,
+    events,
+    url: `http://127.0.0.1:${listening.port}`,
+    rooms: `http://127.0.0.1:${listening.rooms_port}`,
+    // Resolves with the exit code (0 for a clean SIGTERM stop) once the data is removed.
+    async stop() {
+      if (child.exitCode === null) {
+        child.kill("SIGTERM");
+        await once(child, "close");
+      }
+      rmSync(dir, { recursive: true, force: true });
+      return child.exitCode;
+    },
   };
 }

@@ -2,12 +2,9 @@
 // service socket, join the room its result names with their join tokens, play it to the
 // end, and find the result in their accounts. Exits 77 (skipped) without the npm packages.
 import assert from "node:assert/strict";
-import { spawn } from "node:child_process";
 import { once } from "node:events";
-import { existsSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { existsSync } from "node:fs";
 import { dirname, join } from "node:path";
-import { createInterface } from "node:readline";
 import { fileURLToPath } from "node:url";
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -17,50 +14,13 @@ if (!existsSync(join(here, "node_modules", "socket.io-client", "package.json")))
 }
 const { io } = await import("socket.io-client");
 const { after, before, describe, test } = await import("node:test");
+const { startService } = await import("./server.mjs");
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 let server;
 before(async () => {
-  const dir = mkdtempSync(join(tmpdir(), "tidewold-service-rooms-"));
-  const file = join(dir, "settings.json");
-  writeFileSync(
-    file,
-    JSON.stringify({
-      service_address: "127.0.0.1",
-      service_port: 0,
-      rooms_address: "127.0.0.1",
-      rooms_port: 0,
-      password_iterations: 1000,
-      mm_quick_players: 2,
-      room_tick_rate: 1000,
-    }),
-  );
-  const child = spawn(process.env.TIDEWOLD_SERVER, ["--data", join(dir, "data"), "--config", file], {
-    stdio: ["ignore", "pipe", "pipe"],
-  });
-  const log = [];
-  createInterface({ input: child.stderr }).on("line", (line) => {
-    log.push(line);
-    if (process.env.TIDEWOLD_TEST_LOG) console.error(`server: ${line}`);
-  });
-  const [first] = await Promise.race([
-    once(createInterface({ input: child.stdout }), "line"),
-    once(child, "exit").then(() => {
-      throw new Error(`tidewold-server exited before listening: ${log.join("\n")}`);
-    }),
-  ]);
-  const { port, rooms_port } = JSON.parse(first);
-  server = {
-    url: `http://127.0.0.1:${port}`,
-    rooms: `http://127.0.0.1:${rooms_port}`,
-    log,
-    async stop() {
-      child.kill("SIGTERM");
-      const [code] = await once(child, "close");
-      rmSync(dir, { recursive: true, force: true });
-      return code;
-    },
-  };
+  const service = await startService({ mm_quick_players: 2, room_tick_rate: 1000 });
+  server = { url: service.url, rooms: service.rooms, log: service.lines, stop: service.stop };
 });
 after(async () => {
   assert.equal(await server.stop(), 0);

@@ -3,13 +3,9 @@
 // session cookie over polling, WebSocket and polling-then-upgrade. Exits 77 (skipped) when
 // the npm packages are not installed: ./test installs them.
 import assert from "node:assert/strict";
-import { spawn } from "node:child_process";
 import { createHmac } from "node:crypto";
-import { once } from "node:events";
-import { existsSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { existsSync } from "node:fs";
 import { dirname, join } from "node:path";
-import { createInterface } from "node:readline";
 import { fileURLToPath } from "node:url";
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -19,64 +15,31 @@ if (!existsSync(join(here, "node_modules", "socket.io-client", "package.json")))
 }
 const { io } = await import("socket.io-client");
 const { after, before, describe, test } = await import("node:test");
-const { sleep } = await import("./server.mjs");
+const { sleep, startService: startServiceWith } = await import("./server.mjs");
 
 const SECRET = "test-room-secret-0123456789";
 const ROOMS = "rooms.test";
 const TRANSPORTS = [["polling"], ["websocket"], ["polling", "websocket"]];
 
 async function startService(extra = {}) {
-  const dir = mkdtempSync(join(tmpdir(), "tidewold-socket-"));
-  const file = join(dir, "settings.json");
-  writeFileSync(
-    file,
-    JSON.stringify({
-      service_address: "127.0.0.1",
-      service_port: 0,
-      password_iterations: 1000,
-      // Every account of the test comes from loopback.
-      account_creations: 1000,
-      // The rooms listen on a free loopback port; results name the address players use.
-      rooms_address: "127.0.0.1",
-      rooms_port: 0,
-      rooms_public_address: ROOMS,
-      room_secret: SECRET,
-      join_token_seconds: 60,
-      ...extra,
-    }),
-  );
-  const child = spawn(process.env.TIDEWOLD_SERVER, ["--data", join(dir, "data"), "--config", file], {
-    stdio: ["ignore", "pipe", "pipe"],
+  const service = await startServiceWith({
+    // Every account of the test comes from loopback.
+    account_creations: 1000,
+    // Results name the address players use; the rooms listen on loopback.
+    rooms_public_address: ROOMS,
+    room_secret: SECRET,
+    join_token_seconds: 60,
+    ...extra,
   });
-  const log = [];
-  createInterface({ input: child.stderr }).on("line", (line) => {
-    log.push(JSON.parse(line));
-    if (process.env.TIDEWOLD_TEST_LOG) console.error(`server: ${line}`);
-  });
-  const timer = setTimeout(() => child.kill("SIGKILL"), 10000);
-  const [first] = await Promise.race([
-    once(createInterface({ input: child.stdout }), "line"),
-    once(child, "exit").then(() => {
-      throw new Error(`tidewold-server exited before listening: ${JSON.stringify(log)}`);
-    }),
-  ]);
-  clearTimeout(timer);
-  const url = `http://127.0.0.1:${JSON.parse(first).port}`;
+  const log = service.events;
   return {
-    url,
+    url: service.url,
     log,
     async waitLog(test, ms = 3000) {
       for (const end = Date.now() + ms; Date.now() < end; await sleep(20)) if (log.some(test)) return true;
       return false;
     },
-    async stop() {
-      if (child.exitCode === null) {
-        child.kill("SIGTERM");
-        await once(child, "close");
-      }
-      rmSync(dir, { recursive: true, force: true });
-      return child.exitCode;
-    },
+    stop: service.stop,
   };
 }
 

@@ -19,23 +19,6 @@ namespace {
 
 using Json = nlohmann::json;
 
-std::string Base64Url(std::string_view _bytes) {
-    static const char* kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
-    std::string out;
-    std::uint32_t bits = 0;
-    int count = 0;
-    for (const unsigned char c : _bytes) {
-        bits = (bits << 8) | c;
-        count += 8;
-        while (count >= 6) {
-            count -= 6;
-            out.push_back(kAlphabet[(bits >> count) & 63]);
-        }
-    }
-    if (count > 0) out.push_back(kAlphabet[(bits << (6 - count)) & 63]);
-    return out;
-}
-
 // A test issuer: its own RSA key, published as a key set, signing tokens.
 struct Issuer {
     explicit Issuer(std::string _kid) : kid(std::move(_kid)), key(EVP_RSA_gen(2048), EVP_PKEY_free) {}
@@ -47,7 +30,7 @@ struct Issuer {
             std::string bytes(static_cast<std::size_t>(BN_num_bytes(bn)), '\0');
             BN_bn2bin(bn, reinterpret_cast<unsigned char*>(bytes.data()));
             BN_free(bn);
-            return Base64Url(bytes);
+            return Base64UrlEncode(bytes);
         };
         return {{"kty", "RSA"},
                 {"kid", kid},
@@ -59,7 +42,7 @@ struct Issuer {
 
     std::string Sign(const Json& _claims, const Json& _header = {}) const {
         Json header = _header.is_null() ? Json{{"alg", "RS256"}, {"kid", kid}, {"typ", "JWT"}} : _header;
-        const std::string input = Base64Url(header.dump()) + "." + Base64Url(_claims.dump());
+        const std::string input = Base64UrlEncode(header.dump()) + "." + Base64UrlEncode(_claims.dump());
         EVP_MD_CTX* ctx = EVP_MD_CTX_new();
         std::size_t length = 0;
         EVP_DigestSignInit(ctx, nullptr, EVP_sha256(), nullptr, key.get());
@@ -70,7 +53,7 @@ struct Issuer {
                        reinterpret_cast<const unsigned char*>(input.data()), input.size());
         EVP_MD_CTX_free(ctx);
         signature.resize(length);
-        return input + "." + Base64Url(signature);
+        return input + "." + Base64UrlEncode(signature);
     }
 
     std::string kid;
@@ -175,8 +158,9 @@ TEST_F(IdTokenTest, OnlyATokenSignedByAPublishedKeyWithEveryClaimRightIsGood) {
         {"four parts", good + ".e30", TokenCheck::Malformed},
         {"padded", good + "=", TokenCheck::Malformed},
         {"standard base64", "+" + good.substr(1), TokenCheck::Malformed},
-        {"header not JSON", Base64Url("{not json") + good.substr(good.find('.')), TokenCheck::Malformed},
-        {"header an array", Base64Url("[]") + good.substr(good.find('.')), TokenCheck::Malformed},
+        {"header not JSON", Base64UrlEncode("{not json") + good.substr(good.find('.')),
+         TokenCheck::Malformed},
+        {"header an array", Base64UrlEncode("[]") + good.substr(good.find('.')), TokenCheck::Malformed},
         {"empty", "", TokenCheck::Malformed},
     };
     for (const auto& c : cases) {
@@ -233,7 +217,7 @@ TEST_F(IdTokenTest, KeysThatCannotBeFetchedRefuseAndAreTriedAgainLater) {
 TEST_F(IdTokenTest, WeakOrUnusableKeysInTheSetAreIgnored) {
     Json weak = second->Jwk();
     weak["kid"] = "weak";
-    weak["n"] = Base64Url(std::string(64, '\x7f'));  // 512 bits
+    weak["n"] = Base64UrlEncode(std::string(64, '\x7f'));  // 512 bits
     Json for_encryption = second->Jwk();
     for_encryption["use"] = "enc";
     published = {{"keys", {weak, for_encryption, "junk", first->Jwk()}}};
