@@ -101,6 +101,7 @@ App::App(Platform& _platform)
     cam.hooks.drag_allowed = [this](bool _allowed) { map_drag_allowed = _allowed; };
     adapters_->draw.Attach(&match);
     save_menus = &ui.files;
+    service = std::make_unique<OnlineService>(_platform.prefs(), OnlineService::Options{});
 }
 
 App::~App() = default;
@@ -122,6 +123,7 @@ bool App::Startup(std::string* _error) {
     KnightAI::debug_ai = debug_ai;
     KnightAI::debug_control = debug_control;
     sound.Start();
+    service->CookieFileSet(Files::DataPath("service-cookies.txt"));
     Palette::SetCurrent(Palette::kMain);
 
     std::string stored = platform.prefs().GetString("lang");
@@ -344,6 +346,7 @@ void App::Update() {
     ui.HandleInput(platform.input());
     BatteryUpdate();
     MenuAnimations();
+    service->Poll();
     match.Run();
     routines.Tick();
     if (loading_page_) loading_page_->active = match.loading;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "online/online_service.h"
 #include "persistence/app_save.h"
 #include "persistence/cam_seam.h"
 #include "persistence/match_load.h"
@@ -107,6 +108,8 @@ public:
     Match match;
     HudView hud_view;
     UI ui;
+    // The web service and its socket (sign-in, friends, matchmaking, store).
+    std::unique_ptr<OnlineService> service;
     // Whether the player may drag the map (not in the first tutorial).
     bool map_drag_allowed = true;
 

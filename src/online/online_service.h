@@ -1,0 +1,155 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "online/api_records.h"
+#include "online/http_client.h"
+
+namespace twd {
+
+class OnlineSocket;
+class Prefs;
+
+// A short notice from the service ("not").
+struct Notification {
+    std::string type;
+    std::int64_t user_id = 0;
+    std::string data;
+    Notification(std::string _type, std::int64_t _user_id, std::string _data)
+        : type(std::move(_type)), user_id(_user_id), data(std::move(_data)) {}
+};
+
+// What the service shows and where it sends the player, answered by the interface. Every
+// method does nothing here, so the service runs without one (tools, tests).
+class OnlineServiceView {
+public:
+    virtual ~OnlineServiceView() = default;
+    virtual void OverlayConfirm(const std::string& /*tag*/, const std::string& /*text_code*/,
+                                const std::string& /*yes_code*/, const std::string& /*no_code*/,
+                                bool /*alert*/, int /*icon_no*/) {}
+    virtual void MenuSet(const std::string& /*menu*/, bool /*back*/) {}
+    virtual void MenuCheck(const std::string& /*menu*/) {}
+    // The signed-in user's name, coins, level and rank on the menus.
+    virtual void UserSetup(const APIUser* /*user, null when signed out*/) {}
+    // Applies a loadout slot chosen on another device (the armoury's AssetSet).
+    virtual void LoadoutApply(const std::string& /*slot*/, const std::string& /*value*/) {}
+    // The online menu's match buttons and bonus text after a status check.
+    virtual void StatusShown(const OnlineServiceData& /*data*/) {}
+    virtual void Sound(const std::string& /*name*/) {}
+    // App.MatchJoin: opens the room of a found match or an accepted invite.
+    virtual void MatchJoin(const std::string& /*address*/, int /*match_id*/, const std::string& /*token*/,
+                           bool /*custom*/) {}
+};
+
+// The game's one client of its web service: HTTP requests (configuration, sign-in, terms,
+// user name, friends, items, loadout, store) and the service socket (matchmaking,
+// counters, invites, notices). Nothing blocks: `Poll`, called once a frame, runs both.
+class OnlineService {
+public:
+    struct Options {
+        // The service's base address ("http://host:port"); the rooms are told by the service.
+        std::string address = "http://localhost:8080";
+        // Where the session cookie is kept between runs; empty keeps it in memory.
+        std::string cookie_file;
+        // An extra certificate authority for https.
+        std::string ca_file;
+        // The word "/user/terms-agree" carries, shared with the service.
+        std::string terms_agree_word = "agree";
+    };
+
+    OnlineService(Prefs& _prefs, Options _options);
+    ~OnlineService();
+    OnlineService(const OnlineService&) = delete;
+    OnlineService& operator=(const OnlineService&) = delete;
+
+    void SetView(OnlineServiceView* _view) { view_ = _view ? _view : &none_; }
+    OnlineServiceView& view() { return *view_; }
+    // Runs the HTTP transfers and the socket; calls their callbacks.
+    void Poll();
+    const Options& options() const { return options_; }
+    // The command line's service address (`--online-address`).
+    void AddressSet(const std::string& _address) { options_.address = _address; }
+    // Made on the first request, so the cookie file's place can be set after construction.
+    HttpClient& http();
+    void CookieFileSet(const std::string& _path) { options_.cookie_file = _path; }
+
+    // Replies of the plain requests: the transfer's result and the reply read as a record
+    // (at its defaults when the body is not one).
+    using ResponseDone = std::function<void(const HttpResult&, const APIResponse&)>;
+    static bool Ok(const HttpResult& _r) { return _r.status >= 200 && _r.status < 300; }
+
+    OnlineServiceData data;
+    float service_version = 0.8f;
+    std::string login_apple_id, login_google_id;
+    std::string online_menu_next;
+    std::vector<APIUser> friends_list_cache;
+    bool friend_searching = false;
+    std::optional<APIUser> client_user;
+
+    // The stored "user_id" (-1 when nobody has signed in on this device).
+    std::int64_t online_id() const;
+    bool logged_in() const { return online_id() >= 0; }
+
+    void StatusCheck(bool _shop, bool _prompt, std::function<void(bool)> _done);
+    void AuthorisationCheck(bool _prompts, std::function<void(bool)> _done);
+    void SessionCheck(bool _prompts, std::function<void(bool)> _done);
+    bool VersionCheck() const;
+    void StatusCheckFail(const std::string& _error_type);
+    // Our server's own accounts: user name and password, `_create` opens a new account.
+    void LoginLocal(const std::string& _username, const std::string& _password, bool _create);
+    void LoginPrompt(const std::string& _type);
+    void Logout(bool _local_only, bool _prompt);
+    void TermsAgree();
+    void UsernameSet(const std::string& _username, ResponseDone _done);
+
+    // Friends (the interface shows the answers).
+    void FriendsList(ResponseDone _done);
+    void FriendRequestList(int _page, ResponseDone _done);
+    void FriendFind(const std::string& _name, ResponseDone _done);
+    void FriendRequest(std::int64_t _user_id, ResponseDone _done);
+    void FriendRequestResponse(std::int64_t _friend_id, bool _accept, ResponseDone _done);
+    void FriendRemove(std::int64_t _friend_id, ResponseDone _done);
+    void UserGet(const std::string& _id, ResponseDone _done);
+
+    // Items, loadout and the store.
+    void ItemsGet(std::function<void(const HttpResult&, const APIUserItems&)> _done);
+    void LoadoutUpload(const std::string& _loadout_json);
+    void StoreGet(std::function<void(const HttpResult&, const APIResponseStore&)> _done);
+    void StoreBuy(std::int64_t _store_item_id, ResponseDone _done);
+    int CoinsGet() const;
+    void CoinsSet(int _coins);
+    bool CoinsCheck(int _cost) const { return CoinsGet() >= _cost; }
+
+    // The service socket.
+    bool connected = false;
+    bool matchmaking = false;
+    std::vector<std::string> invites;
+    std::vector<Notification> notifications;
+    void Connect(bool _silent);
+    void Disconnect();
+    void MMSearch(const std::string& _type);
+    void MMCancel(bool _disconnect);
+    void MMEnded();
+    void MMResult(const std::string& _result);
+    void MMMeta(const std::string& _data);
+    void FriendsOnlineCountGet();
+    void FriendRequestCountGet();
+    void InviteReceived(const std::string& _type, const std::string& _result);
+    void NotificationAdd(const std::string& _type, const std::string& _data, std::int64_t _user_id);
+    // "mq": the player left a running online match.
+    void MatchQuit(int _match_id);
+
+private:
+    Prefs& prefs_;
+    Options options_;
+    std::unique_ptr<HttpClient> http_;
+    std::unique_ptr<OnlineSocket> manager_;
+    OnlineServiceView none_;
+    OnlineServiceView* view_ = &none_;
+};
+
+}  // namespace twd
