@@ -55,7 +55,8 @@ bool Prefs::Save() const {
             j[k] = std::get<std::string>(v);
     }
     std::string err;
-    if (!Files::WriteTextAtomic(path_, j.dump(2) + "\n", &err)) {
+    if (!Files::WriteTextAtomic(path_, j.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n",
+                                &err)) {
         Log::Dev("preferences not saved: " + err);
         return false;
     }

@@ -181,6 +181,16 @@ TEST_F(PrefsTest, GetSetHasDeleteAndSaveRoundTrip) {
     EXPECT_FALSE(Prefs(path).HasKey("lang"));
 
     EXPECT_FALSE(Prefs().Save()) << "a store without a file cannot save";
+
+    // A text that is not UTF-8 (a name typed on another system, a damaged reply) is saved
+    // with its bad bytes replaced rather than losing the whole store.
+    Prefs odd(path);
+    odd.SetString("name", "ab\xff\xfe");
+    odd.SetInt("music", 1);
+    ASSERT_TRUE(odd.Save());
+    Prefs read(path);
+    EXPECT_EQ(read.GetString("name"), "ab\xef\xbf\xbd\xef\xbf\xbd");
+    EXPECT_EQ(read.GetInt("music"), 1);
 }
 
 TEST_F(PrefsTest, DamagedOrOddFilesGiveDefaults) {
