@@ -34,9 +34,7 @@ struct App::Adapters {
             return asked;
         }
         void MenuReturn() override { app.ui.MenuReturn(); }
-        std::string LoadoutGet(const std::string& _slot) override {
-            return app.platform.prefs().GetString("loadout-" + _slot, "classic");
-        }
+        std::string LoadoutGet(const std::string& _slot) override { return app.LoadoutGet(_slot); }
         bool LoadoutSpriteExists(const std::string& _slot_type, const std::string& _name) override {
             return app.LoadoutSpriteExists(_slot_type, _name);
         }
@@ -347,6 +345,7 @@ void App::Update() {
     BatteryUpdate();
     MenuAnimations();
     service->Poll();
+    LoadoutUploadCheck();
     match.Run();
     routines.Tick();
     if (loading_page_) loading_page_->active = match.loading;
