@@ -198,7 +198,7 @@ void UIArmoury::SlotSelect(const std::string& _slot) {
     else if (level >= 0)
         type = "castle_" + std::to_string(level);
     else
-        type = std::string(TextCode("medal")) + ": " + _slot.substr(5);
+        type = std::string(TextCode("medal")) + ": " + std::to_string(_slot.back() - '1');
     ui.TextSet(Find("Type Label"), type);
     if (Node* frame = Find("Selection Frame"); frame) {
         if (Node* slot = Find("loadout-" + _slot)) {
@@ -487,7 +487,9 @@ void UIArmoury::SelectedShow() {
             Node* holder = Find("Preview " + std::to_string(i < 2 ? i : i + 1));
             if (!holder) continue;
             holder->active = true;
-            ui.emote_menu->emotes.Setup("", it->second[static_cast<size_t>(i)], i, holder, i == 0);
+            Emote* e = ui.emote_menu->emotes.Setup("", it->second[static_cast<size_t>(i)], i, holder, i == 0);
+            // The holders are sized for castle pictures.
+            if (e) e->node->scale = {0.7f, 0.7f};
         }
         previews_next_ = app.platform.clock().real_time + Emotes::kPreviewSeconds;
     }
