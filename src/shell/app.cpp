@@ -10,6 +10,7 @@
 #include "platform/platform.h"
 #include "platform/random.h"
 #include "shell/match_drawing.h"
+#include "shell/ui_armoury.h"
 #include "simulation/player.h"
 #include "world/map.h"
 #include "world/palette.h"
@@ -177,6 +178,11 @@ void App::FirstFrame() {
     cam.env.device_model = platform.device().Model();
     cam.Start();
     cam.Configure(false);
+    // The signed-in user's items, for the armoury and the emote menu.
+    if (service->logged_in())
+        service->ItemsGet([this](const HttpResult& _r, const APIUserItems& _items) {
+            if (OnlineService::Ok(_r)) ui.armoury->ItemsSave(_items);
+        });
 }
 
 int App::refresh_rate() const {
