@@ -147,7 +147,7 @@ void UIArmoury::Close() {
 void UIArmoury::Update() {
     // A selected emote pack plays its four emotes again once they have gone.
     if (store_selected < 0 || previews_next_ < 0 || app.platform.clock().real_time < previews_next_) return;
-    SelectedShow();
+    PreviewsShow();
 }
 
 bool UIArmoury::OnTap(Node* _hit) {
@@ -459,7 +459,6 @@ void UIArmoury::PreviewsRemove() {
 void UIArmoury::SelectedShow() {
     if (store_selected < 0 || store_selected >= static_cast<int>(shop_slots.size())) return;
     const UIStoreItem& s = shop_slots[static_cast<size_t>(store_selected)];
-    PreviewsRemove();
     Show("Shop List", false);
     Show("Shop Selected", true);
     ui.TextSet(Find("Selected Name"), ItemNameCode(s.item));
@@ -470,6 +469,13 @@ void UIArmoury::SelectedShow() {
         ui.TextSet(label->Find("Label"), s.owned ? TextCode("browse") : TextCode("button_buy"));
     Show("button-shopitem", true);
     Show("Buy Spinner", false);
+    PreviewsShow();
+}
+
+void UIArmoury::PreviewsShow() {
+    if (store_selected < 0 || store_selected >= static_cast<int>(shop_slots.size())) return;
+    const UIStoreItem& s = shop_slots[static_cast<size_t>(store_selected)];
+    PreviewsRemove();
     if (s.item.type == "castle") {
         for (int i = 0; i < kPreviewSlots; ++i)
             if (Node* p = Find("Preview " + std::to_string(i))) {

@@ -103,6 +103,8 @@ private:
     void ShopError(const std::string& _code);
     void CoinsShow();
     void SelectedShow();
+    // The selected offer's pictures: a style's five levels, a medal, a pack's four emotes.
+    void PreviewsShow();
     void ItemsStore();
     void LoginOpen();
     std::string SlotPicture(const std::string& _slot, const std::string& _value) const;

@@ -228,6 +228,31 @@ TEST_F(ArmouryFixture, TooFewCoinsAskNothingAndBuyNothing) {
     EXPECT_EQ(app->service->CoinsGet(), 40);
 }
 
+TEST_F(ArmouryFixture, AnEmotePacksPreviewsPlayAgainWhileItStaysSelected) {
+    HttpResult ok;
+    ok.status = 200;
+    APIResponseStore store;
+    APIStoreItem pack;
+    pack.id = 4;
+    pack.type = "emote";
+    pack.name = "2";
+    pack.price = 50;
+    store.items.push_back(pack);
+    armoury().StoreShow(ok, store);
+    armoury().StoreSelect(armoury().shop_slots[0].node);
+    const auto& previews = menu().emotes.previews();
+    ASSERT_EQ(previews.size(), 4u);
+    EXPECT_EQ(previews[1]->emote_name, "shape-whiteflag");
+    EXPECT_FALSE(previews[0]->username_label->active);
+    Frames(160);  // past their 2.5 s
+    EXPECT_EQ(previews.size(), 4u);
+    Node* back = app->ui.Page("armoury")->FindDeep("shop-back");
+    armoury().OnTap(back);
+    EXPECT_TRUE(previews.empty());
+    Frames(160);
+    EXPECT_TRUE(previews.empty());
+}
+
 // ---- emotes ----
 
 TEST_F(ArmouryFixture, HistoryKeepsEachNameOnceNewestFirstAndAtMost39) {
