@@ -326,6 +326,8 @@ void UIArmoury::LoadoutLoad() {
 }
 
 void UIArmoury::LoadoutApply(const std::string& _slot, const std::string& _value) {
+    // An empty value from the service never clears a choice made here.
+    if (_value.empty() || _value == app.LoadoutGet(_slot)) return;
     // The service keeps a castle level's style ("sand"); the slot takes that style's picture.
     std::string name = _value;
     if (LoadoutSlots::CastleSlot(_slot) && !_value.empty() && _value.find('-') == std::string::npos)

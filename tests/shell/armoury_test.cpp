@@ -136,6 +136,12 @@ TEST_F(ArmouryFixture, TheServiceKeepsAStyleAndTheSlotTakesItsPicture) {
     EXPECT_EQ(prefs().GetString("loadout-castle"), "sand");
     EXPECT_EQ(SlotPicture("castle"), "sand-castle");
     EXPECT_EQ(prefs().GetString("loadout-medal2"), "letter-z");
+    // An empty value from the service leaves the choice, and an equal one is no change.
+    app->loadout_changed = false;
+    armoury().LoadoutApply("medal2", "");
+    armoury().LoadoutApply("castle", "sand");
+    EXPECT_EQ(prefs().GetString("loadout-medal2"), "letter-z");
+    EXPECT_FALSE(app->loadout_changed);
 }
 
 TEST_F(ArmouryFixture, LibraryPagesOfTen) {
