@@ -259,6 +259,76 @@ TEST_F(ArmouryFixture, AnEmotePacksPreviewsPlayAgainWhileItStaysSelected) {
     EXPECT_TRUE(previews.empty());
 }
 
+TEST_F(ArmouryFixture, EveryWayTheOfferFailsShowsInTheShop) {
+    platform->fake_device().network_reachable = false;
+    armoury().StoreFetch();
+    EXPECT_EQ(armoury().shop_error, "error_internet");
+    platform->fake_device().network_reachable = true;
+    // The status check without a service behind it refuses.
+    armoury().StoreFetch();
+    EXPECT_EQ(armoury().shop_error, "error_service_issue");
+    struct Case {
+        int status;
+        const char* body;
+        const char* error;
+    } cases[] = {{0, "", "error_service_issue"},
+                 {503, "busy", "error_response: (503)"},
+                 {200, "{}", "error_response"},
+                 {200, "{\"update\": 5, \"items\": []}", ""}};
+    for (const Case& c : cases) {
+        HttpResult r;
+        r.status = c.status;
+        r.body = c.body;
+        armoury().StoreShow(r, APIResponseStore{});
+        EXPECT_EQ(armoury().shop_error, c.error) << c.status << " " << c.body;
+        EXPECT_FALSE(armoury().shop_loading);
+    }
+}
+
+TEST_F(ArmouryFixture, EveryBuyOutcomeHasItsOverlay) {
+    HttpResult ok;
+    ok.status = 200;
+    APIResponseStore store;
+    APIStoreItem item;
+    item.id = 9;
+    item.type = "medal";
+    item.name = "anchor";
+    item.price = 10;
+    store.items.push_back(item);
+    armoury().StoreShow(ok, store);
+    armoury().StoreSelect(armoury().shop_slots[0].node);
+    APIResponse refused;
+    refused.errors.push_back({"store", "Already owned.", ""});
+    APIResponse bought;
+    bought.success = true;
+    bought.has_user = true;
+    bought.user.coins = 35;
+    struct Case {
+        int status;
+        APIResponse reply;
+        const char* text;
+    } cases[] = {{0, {}, "error_service_issue"},
+                 {500, {}, "error_response: (500)"},
+                 {200, {}, "error_response: (empty)"},
+                 {200, refused, "error_store_buy: (Already owned.)"},
+                 {200, bought, "buy_success"}};
+    Node* text = app->ui.Page("overlay")->Find("Text");
+    for (const Case& c : cases) {
+        HttpResult r;
+        r.status = c.status;
+        armoury().StoreBuyDone(r, c.reply);
+        EXPECT_TRUE(app->ui.overlay_active());
+        EXPECT_EQ(text->text.code, c.text);
+        EXPECT_EQ(armoury().Owned("medal-anchor"), std::string(c.text) == "buy_success");
+    }
+    EXPECT_EQ(app->service->CoinsGet(), 35);
+    EXPECT_TRUE(armoury().shop_slots[0].owned);
+    EXPECT_EQ(prefs().GetString("items"), "medal-anchor");
+    // Bought medals join the library of every medal slot.
+    armoury().LibraryPage("medal6", 0);
+    EXPECT_EQ(armoury().library.back(), "anchor");
+}
+
 // ---- emotes ----
 
 TEST_F(ArmouryFixture, HistoryKeepsEachNameOnceNewestFirstAndAtMost39) {
