@@ -10,6 +10,7 @@
 #include "platform/platform.h"
 #include "platform/random.h"
 #include "shell/match_drawing.h"
+#include "shell/ui_armoury.h"
 #include "simulation/player.h"
 #include "world/map.h"
 #include "world/palette.h"
@@ -34,9 +35,7 @@ struct App::Adapters {
             return asked;
         }
         void MenuReturn() override { app.ui.MenuReturn(); }
-        std::string LoadoutGet(const std::string& _slot) override {
-            return app.platform.prefs().GetString("loadout-" + _slot, "classic");
-        }
+        std::string LoadoutGet(const std::string& _slot) override { return app.LoadoutGet(_slot); }
         bool LoadoutSpriteExists(const std::string& _slot_type, const std::string& _name) override {
             return app.LoadoutSpriteExists(_slot_type, _name);
         }
@@ -179,6 +178,11 @@ void App::FirstFrame() {
     cam.env.device_model = platform.device().Model();
     cam.Start();
     cam.Configure(false);
+    // The signed-in user's items, for the armoury and the emote menu.
+    if (service->logged_in())
+        service->ItemsGet([this](const HttpResult& _r, const APIUserItems& _items) {
+            if (OnlineService::Ok(_r)) ui.armoury->ItemsSave(_items);
+        });
 }
 
 int App::refresh_rate() const {
@@ -347,6 +351,7 @@ void App::Update() {
     BatteryUpdate();
     MenuAnimations();
     service->Poll();
+    LoadoutUploadCheck();
     match.Run();
     routines.Tick();
     if (loading_page_) loading_page_->active = match.loading;

@@ -91,6 +91,23 @@ public:
     // Whether the art has a sprite of that name for a loadout slot type ("castle"), by the
     // generated sheets' indexes. Without an index nothing is known missing: every name exists.
     bool LoadoutSpriteExists(const std::string& _slot_type, const std::string& _name) const;
+    // Whether a generated sheet ("emotes", "medals" …) has a sprite of that name; true for
+    // every name when the sheet has no index.
+    bool ArtHas(const std::string& _sheet, const std::string& _name) const;
+    // Every sprite name of a generated sheet, in name order (none without an index).
+    std::vector<std::string> ArtNames(const std::string& _sheet) const;
+    // The cosmetic loadout (shell/loadout.cpp): a slot's stored value ("classic" for an
+    // unset castle slot); setting one (empty deletes it) saves and marks it for upload.
+    std::string LoadoutGet(const std::string& _slot) const;
+    void LoadoutSet(const std::string& _slot, const std::string& _value);
+    std::string loadout_json() const;
+    // The picture of a loadout value: castle art for "castle", flags for "medal1", medals
+    // otherwise; a missing one is logged and gives the classic castle or the empty medal.
+    std::string LoadoutSpriteGet(const std::string& _slot_type, const std::string& _name) const;
+    // Uploads the loadout once it has rested for a while after its last change.
+    void LoadoutUploadCheck();
+    bool loadout_changed = false;
+    double loadout_time = 0;
     // Why the last document the player asked for was refused before its load began
     // (shown with the "error_map_load" overlay and logged); empty when none was.
     std::string load_error;

@@ -10,6 +10,7 @@
 #include "platform/platform.h"
 #include "platform/random.h"
 #include "shell/app.h"
+#include "shell/loadout.h"
 #include "world/map.h"
 #include "world/palette.h"
 
@@ -34,17 +35,25 @@ private:
 }  // namespace
 
 bool App::LoadoutSpriteExists(const std::string& _slot_type, const std::string& _name) const {
-    // A slot type's sprites are on its sheet: "castle" → sheets/castles.
-    const std::string sheet = _slot_type + "s";
-    auto it = art_names_.find(sheet);
+    return ArtHas(LoadoutSlots::Sheet(_slot_type), _name);
+}
+
+std::vector<std::string> App::ArtNames(const std::string& _sheet) const {
+    ArtHas(_sheet, "");
+    const auto& names = art_names_.at(_sheet);
+    return names ? std::vector<std::string>(names->begin(), names->end()) : std::vector<std::string>();
+}
+
+bool App::ArtHas(const std::string& _sheet, const std::string& _name) const {
+    auto it = art_names_.find(_sheet);
     if (it == art_names_.end()) {
         std::optional<std::set<std::string>> names;
-        if (auto text = Files::ReadText(Files::GeneratedDir() + "/sheets/" + sheet + ".json"))
+        if (auto text = Files::ReadText(Files::GeneratedDir() + "/sheets/" + _sheet + ".json"))
             if (auto index = SheetIndex::Parse(*text)) {
                 names.emplace();
                 for (const auto& [name, info] : index->sprites) names->insert(name);
             }
-        it = art_names_.emplace(sheet, std::move(names)).first;
+        it = art_names_.emplace(_sheet, std::move(names)).first;
     }
     return !it->second || it->second->count(_name) > 0;
 }

@@ -10,8 +10,10 @@
 #include "shell/app.h"
 #include "shell/game_text.h"
 #include "shell/text_fit.h"
+#include "shell/ui_armoury.h"
 #include "shell/ui_editor.h"
 #include "shell/ui_input_text.h"
+#include "shell/ui_match_emotes.h"
 #include "world/map.h"
 #include "world/palette.h"
 
@@ -20,8 +22,8 @@ namespace twd {
 namespace {
 
 // The pages, by file: assets/scenes/page-<name>.json.
-constexpr const char* kPages[] = {"main", "settings", "pause", "quests", "skirmish",
-                                  "load", "save",     "maps",  "later",  "overlay"};
+constexpr const char* kPages[] = {"main", "settings", "pause", "quests",  "skirmish", "load",
+                                  "save", "maps",     "later", "overlay", "armoury"};
 
 constexpr Colour kTabOn{245, 207, 88, 255};
 constexpr Colour kTabOff{240, 236, 220, 255};
@@ -59,7 +61,9 @@ UI::UI(App& _app)
       files(_app, *this),
       editor(std::make_unique<UIEditor>(_app, *this)),
       quests(_app, *this),
-      tutorial(_app, *this) {
+      tutorial(_app, *this),
+      armoury(std::make_unique<UIArmoury>(_app, *this)),
+      emote_menu(std::make_unique<UIMatch>(_app, *this)) {
     map.editor_tools = editor.get();
 }
 
@@ -86,6 +90,8 @@ void UI::Build() {
     TabsRegister("settings", Page("settings"), {"main", "more", "user"});
     TabsRegister("quests", Page("quests"), {"quests", "raids", "sieges"});
     quests.Build(Page("quests"));
+    armoury->Build(Page("armoury"));
+    emote_menu->Build(scene.root().Find("HUD"));
     if (Node* device = Page("settings")->FindDeep("Device"); device && device->has_text)
         device->text.value = app.platform.device().Model();
     InputTextDetails("username");
@@ -391,6 +397,8 @@ bool UI::OnInterface(Node* _hit) {
     if (editor->OnTap(_hit)) return true;
     if (files.OnTap(_hit)) return true;
     if (quests.OnTap(_hit)) return true;
+    if (armoury->OnTap(_hit)) return true;
+    if (emote_menu->OnPrimary(_hit)) return true;
     return false;
 }
 
@@ -573,6 +581,7 @@ void UI::MenuSet(const std::string& _m, bool _back) {
     std::string target = _m;
     if (_back) {
         if (leaving == "settings") settings_shown = false;
+        if (leaving == "armoury") armoury->Close();
         if (leaving == "connecting" || leaving == "custom") {
             target = "online";
         } else if (leaving == "friends-search") {
@@ -603,7 +612,7 @@ void UI::MenuSet(const std::string& _m, bool _back) {
     if (target == "main" || target.empty()) settings_shown = false;
 
     if (target == "armoury") {
-        LaterNote(TextCode("later_armoury"));
+        armoury->Open();
         TitleSet(TextCode("menu_armoury"));
         MenuTrigger("armoury");
         SubmenuSet("armoury");
@@ -946,6 +955,8 @@ void UI::Update() {
     for (auto& f : fields_) f->Update(now);
     map.Update();
     editor->Update();
+    armoury->Update();
+    emote_menu->Update();
     // The lesson's marks belong to a mission: any other map shows none of them.
     if (!m.quest_map() || m.menu_map() || m.loading) {
         tutorial.Clear();

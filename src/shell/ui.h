@@ -17,7 +17,9 @@ namespace twd {
 
 class App;
 class GameText;
+class UIArmoury;
 class UIEditor;
+class UIMatch;
 class UIInputText;
 
 // The interface: the menu pages over the menu map, the pause menu, the confirmation
@@ -45,6 +47,9 @@ public:
     std::unique_ptr<UIEditor> editor;
     UIQuests quests;
     UITutorial tutorial;
+    std::unique_ptr<UIArmoury> armoury;
+    // The match's emote menu and the emotes on screen.
+    std::unique_ptr<UIMatch> emote_menu;
 
     // Builds the pages (once, on the first frame) and registers their texts.
     void Build();

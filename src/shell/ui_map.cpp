@@ -7,6 +7,7 @@
 #include "platform/log.h"
 #include "platform/platform.h"
 #include "shell/app.h"
+#include "shell/ui_match_emotes.h"
 #include "simulation/castle.h"
 #include "simulation/knight.h"
 #include "simulation/match.h"
@@ -127,6 +128,14 @@ void UIMap::MatchLayout(bool _only_when_hidden) {
     ui.TitleSet("");
     ui.MenuTrigger("match");
     scores.shown = false;
+}
+
+void UIMap::EmoteMenuClose() {
+    ui.emote_menu->EmoteMenu(false);
+}
+
+void UIMap::EmoteShow(const std::string& _username, const std::string& _emote_name, double _timestamp) {
+    ui.emote_menu->EmoteShow(_username, _emote_name, _timestamp);
 }
 
 void UIMap::MatchUnload() {

@@ -87,7 +87,8 @@ public:
     RallyPoint rally() const override { return rally_coord; }
     void IconFade(bool _ok, Vec3 _at) override;
     void OverlayConfirm(const std::string& _code, const std::string& _button) override;
-    void EmoteMenuClose() override {}
+    void EmoteMenuClose() override;
+    void EmoteShow(const std::string& _username, const std::string& _emote_name, double _timestamp) override;
     void MatchLayout(bool _only_when_hidden) override;
     void TechPanelClose() override { tech.Close(); }
     void ShowScores(bool _repeat) override { scores.ShowScores(_repeat); }

@@ -57,6 +57,9 @@ public:
     virtual void IconFade(bool _ok, Vec3 _at) = 0;
     virtual void OverlayConfirm(const std::string& _code, const std::string& _button) = 0;
     virtual void EmoteMenuClose() = 0;
+    // An emote to show in the match's stack: the room's "e" events and connection notices.
+    virtual void EmoteShow(const std::string& /*_username*/, const std::string& /*_emote_name*/,
+                           double /*_timestamp*/) {}
     // The match layout ("match"); with `_only_when_hidden` only a hidden interface returns.
     virtual void MatchLayout(bool _only_when_hidden) = 0;
     virtual void TechPanelClose() = 0;

@@ -47,7 +47,7 @@ public:
 
 private:
     Atlas() {
-        for (const char* sheet : {"tiles", "units", "castles", "ui"}) {
+        for (const char* sheet : {"tiles", "units", "castles", "ui", "emotes", "medals", "flags"}) {
             const std::string base = kGenerated + "/sheets/" + sheet;
             Image& img = images_[sheet];
             if (!twd::art::ReadPng(base + ".png", img)) continue;

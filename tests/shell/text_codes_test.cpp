@@ -72,11 +72,17 @@ std::vector<std::string> BuiltCodes() {
     for (const char* state :
          {"map_players", "map_select", "players_connection", "players_minimum", "teams_minimum"})
         codes.push_back(std::string("error_setup_") + state);
-    for (const char* medal : {"enemy", "friend", "skull"}) {
-        codes.push_back(std::string("medal-") + medal);
-        codes.push_back(std::string("medal-") + medal + "-details");
+    // The armoury's pictures: "medal-" + medal, its "-details", "flag-" + flag, "castles-" + style.
+    std::vector<std::string> medals{"enemy", "friend", "skull", "anchor", "symbol-hyphen", "symbol-colon"};
+    for (char c = 'a'; c <= 'z'; ++c) medals.push_back(std::string("letter-") + c);
+    for (char c = '0'; c <= '9'; ++c) medals.push_back(std::string("number-") + c);
+    for (const std::string& medal : medals) {
+        codes.push_back("medal-" + medal);
+        codes.push_back("medal-" + medal + "-details");
     }
-    for (const char* style : {"classic", "ancient", "emerald", "sand"})
+    for (const char* flag : {"tide", "oak", "sun", "crown", "star", "moon", "stripes", "chequer"})
+        codes.push_back(std::string("flag-") + flag);
+    for (const char* style : {"classic", "ancient", "emerald", "sand", "marble", "timber"})
         codes.push_back(std::string("castles-") + style);
     return codes;
 }

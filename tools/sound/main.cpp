@@ -77,6 +77,14 @@ const std::map<std::string, std::function<Buffer()>>& Effects() {
              AddTone(b, 0, 0.004f, 1500, 0.5f, Wave::kSine, 0.001f, 0.03f);
              return b;
          }},
+        {"emote",
+         [] {
+             // A short rising "pop" under a shown emote.
+             Buffer b;
+             AddTone(b, 0.0f, 0.06f, NoteHz(76), 0.35f, Wave::kTriangle, 0.005f, 0.04f);
+             AddTone(b, 0.05f, 0.09f, NoteHz(83), 0.3f, Wave::kTriangle, 0.005f, 0.07f);
+             return b;
+         }},
         {"defeat",
          [] {
              return Arpeggio({67, 63, 60, 55}, 0.28f, 0.35f, Wave::kTriangle, 0.35f);
