@@ -95,7 +95,7 @@ struct ServiceConfig {
         {1, "castle", "marble", 500, ""},
         {2, "castle", "timber", 400, "sale"},
         {3, "medal", "anchor", 150, ""},
-        {4, "emote", "cheer", 200, ""},
+        {4, "emote", "1", 200, ""},
     };
 };
 
