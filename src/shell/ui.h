@@ -19,6 +19,7 @@ class App;
 class GameText;
 class UIEditor;
 class UIInputText;
+class UIOnlineService;
 
 // The interface: the menu pages over the menu map, the pause menu, the confirmation
 // overlay and the text fields; taps the menus do not take go on to the map (`map`).
@@ -45,6 +46,8 @@ public:
     std::unique_ptr<UIEditor> editor;
     UIQuests quests;
     UITutorial tutorial;
+    // The web service's menus and dialogues (the service's view).
+    std::unique_ptr<UIOnlineService> online_service;
 
     // Builds the pages (once, on the first frame) and registers their texts.
     void Build();
@@ -141,6 +144,7 @@ public:
     int username_min = 3, username_max = 16;
 
 private:
+    friend class UIOnlineService;
     struct Tabs {
         Node* page = nullptr;
         std::vector<std::string> names;
