@@ -451,15 +451,16 @@ bool ScriptRunner::Line(const std::string& _raw, std::string* _why) {
         if (online.DialogueOpen("login")) return fail("the sign-in was refused");
         return true;
     }
-    if (cmd == "wait-dialogue" || cmd == "wait-online") {
+    if (cmd == "wait-dialogue" || cmd == "wait-online" || cmd == "wait-overlay") {
         // wait-dialogue NAME [T]: a dialogue of the service ("login", "terms", "username") is
-        // open; wait-online PAGE [T]: the page shows. Both in real seconds (default 20), as
-        // the service answers in real time.
+        // open; wait-online PAGE [T]: the page shows; wait-overlay TAG [T]: the overlay shows
+        // with that tag. All in real seconds (default 20), as the service answers in real time.
         if (args.empty() || args.size() > 2) return fail(cmd + " needs a name and a time");
         float limit = 20;
         if (args.size() == 2 && !number(1, &limit)) return fail(cmd + " needs a time in seconds");
         UIOnlineService& online = *app_.ui.online_service;
         const auto there = [&] {
+            if (cmd == "wait-overlay") return app_.ui.overlay_active() && app_.ui.overlay_tag == args[0];
             return cmd == "wait-dialogue" ? online.DialogueOpen(args[0]) : PagePredicate(args[0]);
         };
         if (NetworkWait(there, limit)) return true;

@@ -238,7 +238,7 @@ TEST_F(ServiceServer, NewAccountAgreesToTermsChoosesANameAndIsSignedIn) {
     EXPECT_FALSE(c->view.username_errors[0].empty());
     EXPECT_EQ(c->view.username_closes, 0);
     answered = false;
-    c->service.UsernameSet("ada", [&](const HttpResult&, const APIResponse&) { answered = true; });
+    c->service.UsernameSet("adaml", [&](const HttpResult&, const APIResponse&) { answered = true; });
     ASSERT_TRUE(Until(c->service, [&] { return answered; }));
     EXPECT_EQ(c->view.username_closes, 1);
     EXPECT_EQ(c->view.checks.back(), "online");
@@ -249,8 +249,8 @@ TEST_F(ServiceServer, NewAccountAgreesToTermsChoosesANameAndIsSignedIn) {
     ASSERT_TRUE(Until(c->service, [&] { return auth.has_value(); }));
     EXPECT_TRUE(*auth);
     ASSERT_TRUE(c->service.client_user);
-    EXPECT_EQ(c->service.client_user->username, "ada");
-    EXPECT_EQ(c->view.users.back(), "ada");
+    EXPECT_EQ(c->service.client_user->username, "adaml");
+    EXPECT_EQ(c->view.users.back(), "adaml");
     EXPECT_GE(c->prefs.GetInt("user_id", -1), 0);
     EXPECT_EQ(c->service.CoinsGet(), 25);
     EXPECT_TRUE(c->service.logged_in());
@@ -262,7 +262,7 @@ TEST_F(ServiceServer, NewAccountAgreesToTermsChoosesANameAndIsSignedIn) {
 TEST_F(ServiceServer, RefusedSignInsSayWhyAndSignOutForgetsTheAccount) {
     Start();
     auto c = NewClient("a");
-    ASSERT_NO_FATAL_FAILURE(c->Ready("bob_login", "bob"));
+    ASSERT_NO_FATAL_FAILURE(c->Ready("bob_login", "bobby"));
 
     auto other = NewClient("b");
     other->service.LoginLocal("bob_login", "a wrong password", false);

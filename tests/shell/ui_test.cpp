@@ -88,9 +88,13 @@ TEST_F(UIFixture, TabsShowOneGroupAtATime) {
     Run("tap Back\ntap Button Quests\ntap three-c\nexpect-visible Tab sieges\nexpect-hidden Tab quests");
 }
 
-TEST_F(UIFixture, OnlineWithoutAServiceSaysSoAndReturns) {
-    Run("tap Button Online\nexpect-page connecting\nexpect-visible Confirm\nexpect-hidden Cancel");
+TEST_F(UIFixture, OnlineWithTheServiceDownSaysSoAndReturns) {
+    // Nothing listens on port 1: the request fails at once.
+    app->service->AddressSet("http://127.0.0.1:1");
+    Run("tap Button Online\nexpect-page connecting\nwait-overlay online-error");
+    Run("expect-visible Confirm\nexpect-hidden Cancel");
     EXPECT_EQ(ui().overlay_tag, "online-error");
+    EXPECT_EQ(ui().Page("overlay")->Find("Text")->text.code, "error_service_issue");
     // Any button of that overlay leaves the connecting page for the online page.
     Run("tap Confirm\nexpect-page online\nexpect-hidden Confirm\ntap Back\nexpect-page main");
 }
