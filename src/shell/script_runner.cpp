@@ -523,6 +523,23 @@ bool ScriptRunner::Line(const std::string& _raw, std::string* _why) {
         if (!StateHolds(nlohmann::json::parse(Dump()), args[0], op, value, &why)) return fail(why);
         return true;
     }
+    if (cmd == "wait-state") {
+        // PATH OP VALUE, as expect-state, until it holds: at most 20 real seconds, for what
+        // the service answers.
+        if (args.size() < 3) return fail("wait-state needs PATH OP VALUE");
+        const std::string& op = args[1];
+        static const char* kOps[] = {"=", "!=", "<", "<=", ">", ">="};
+        if (std::find(std::begin(kOps), std::end(kOps), op) == std::end(kOps))
+            return fail("unknown comparison \"" + op + "\"");
+        const std::string value =
+            Trim(rest.substr(rest.find_first_not_of(" \t", args[0].size()) + op.size()));
+        std::string why;
+        const auto holds = [&] {
+            return StateHolds(nlohmann::json::parse(Dump()), args[0], op, value, &why);
+        };
+        if (NetworkWait(holds, 20)) return true;
+        return fail(why);
+    }
     if (cmd == "expect-file") {
         // A file in the data folder: "load-01.map".
         if (rest.empty() || rest.find("..") != std::string::npos)
