@@ -523,6 +523,31 @@ bool ScriptRunner::Line(const std::string& _raw, std::string* _why) {
         if (!StateHolds(nlohmann::json::parse(Dump()), args[0], op, value, &why)) return fail(why);
         return true;
     }
+    if (cmd == "service-event") {
+        // What the service socket would deliver, for trying the menus alone:
+        // "inv-m TEXT", "not TYPE DATA USER", "online-count N", "request-count N", "mm TEXT",
+        // "mm-meta TEXT".
+        OnlineService& svc = *app_.service;
+        const std::string text = args.size() > 1 ? Trim(rest.substr(args[0].size())) : "";
+        int user = 0;
+        if (args.empty()) return fail("service-event needs an event");
+        if (args[0] == "inv-m" && !text.empty()) {
+            svc.InviteReceived("match", text);
+        } else if (args[0] == "not" && args.size() == 4 && ReadInt(args[3], &user)) {
+            svc.NotificationAdd(args[1], args[2], user);
+        } else if (args[0] == "online-count" && args.size() == 2) {
+            svc.FriendsOnlineCountSet(args[1]);
+        } else if (args[0] == "request-count" && args.size() == 2) {
+            svc.FriendRequestCountSet(args[1]);
+        } else if (args[0] == "mm" && args.size() == 2) {
+            svc.MMResult(args[1]);
+        } else if (args[0] == "mm-meta" && args.size() == 2) {
+            svc.MMMeta(args[1]);
+        } else {
+            return fail("unknown service event \"" + rest + "\"");
+        }
+        return Frames(1) || fail("the game closed");
+    }
     if (cmd == "wait-state") {
         // PATH OP VALUE, as expect-state, until it holds: at most 20 real seconds, for what
         // the service answers.

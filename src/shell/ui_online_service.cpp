@@ -105,6 +105,7 @@ void UIOnlineService::InvitesShow() {
     Node* page = ui_.Page("online");
     if (!page) return;
     const int count = static_cast<int>(s.invites.size());
+    if (Node* none = page->FindDeep("No Invites")) none->active = count == 0;
     if (Node* button = page->FindDeep("Invites")) {
         Digit(button->FindDeep("Invite Count"), std::min(count, 9));
         // Waiting invites light the button up.
