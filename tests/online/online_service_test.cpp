@@ -332,6 +332,19 @@ TEST_F(ServiceServer, MatchmakingFindsAMatchAndAnEndedSearchSaysSo) {
     EXPECT_EQ(a->view.overlays.back().text, "error_mm_disconnect");
 }
 
+TEST_F(ServiceServer, TheServiceDroppingTheSocketClosesItInItsOwnHandler) {
+    Start();
+    auto c = NewClient("a");
+    ASSERT_NO_FATAL_FAILURE(c->Ready("carol_login", "carol"));
+    c->service.Connect(false);
+    ASSERT_TRUE(Until(c->service, [&] { return c->service.connected; }));
+    // Signing out elsewhere with this session: the service tells the socket to go ("dc").
+    bool out = false;
+    c->service.http().PostForm(url_ + "/user/logout", {}, [&](const HttpResult&) { out = true; });
+    ASSERT_TRUE(Until(c->service, [&] { return out && !c->service.socket_exists(); }));
+    EXPECT_FALSE(c->service.connected);
+}
+
 // ---- replies the real service never sends, from a small HTTP double ----
 
 // Answers every request with one status and body, on a free loopback port.
