@@ -4,7 +4,9 @@
 #include <charconv>
 #include <chrono>
 #include <limits>
+#include <nlohmann/json.hpp>
 
+#include "online/google_signin.h"
 #include "online/online_socket.h"
 #include "platform/log.h"
 #include "platform/prefs.h"
@@ -56,6 +58,7 @@ HttpClient& OnlineService::http() {
 
 void OnlineService::Poll() {
     if (http_) http_->Poll();
+    if (google_) google_->Poll();
     if (manager_) manager_->Poll();
     retired_.clear();
 }
@@ -242,9 +245,10 @@ void OnlineService::AuthorisationCheck(bool _prompts, std::function<void(bool)> 
         if (_done) _done(false);
         return;
     }
-    // Sign in with Apple exists only on Apple's platforms, Google sign-in only on phones:
-    // on this build a stored session of our own accounts is what there is to check.
-    if (!login_local_id.empty()) {
+    // Sign in with Apple exists only on Apple's platforms.
+    // Without a platform's Google client there is no silent sign-in to ask: the service's
+    // session stands for the account.
+    if (!login_local_id.empty() || !login_google_id.empty()) {
         SessionCheck(_prompts, std::move(_done));
         return;
     }
@@ -339,16 +343,100 @@ void OnlineService::LoginLocal(const std::string& _username, const std::string& 
     });
 }
 
+void OnlineService::GoogleClientSet(const std::string& _client_id, const std::string& _client_secret,
+                                    const std::string& _auth_url, const std::string& _token_url) {
+    options_.google_client_id = _client_id;
+    options_.google_client_secret = _client_secret;
+    if (!_auth_url.empty()) options_.google_auth_url = _auth_url;
+    if (!_token_url.empty()) options_.google_token_url = _token_url;
+}
+
 void OnlineService::LoginPrompt(const std::string& _type) {
     view().LoginDialogue(false);
     if (_type == "apple") {
         Log::App("Apple auth not available on this platform.");
         return;
     }
-    Log::App("Invalid LoginPrompt type or not compatible with Google login plugin.");
+    if (_type != "google" || !google_available()) {
+        Log::App("Invalid LoginPrompt type or not compatible with Google login plugin.");
+        return;
+    }
+    GoogleSignIn::Options o;
+    o.client_id = options_.google_client_id;
+    o.auth_url = options_.google_auth_url;
+    google_ = std::make_unique<GoogleSignIn>(o);
+    const std::string page = google_->Begin(
+        [this](const std::string& _code, const std::string& _verifier, const std::string& _redirect,
+               const std::string& _error) { GoogleCode(_code, _verifier, _redirect, _error); });
+    if (page.empty() || !view().OpenUrl(page)) {
+        Log::Dev("Google Login Failed");
+        google_.reset();
+        view().MenuSet("main", false);
+    }
+}
+
+void OnlineService::GoogleFailed(const std::string& _text_code) {
+    view().OverlayConfirm("", _text_code, TextCode("button_ok"), TextCode("button_cancel"), true, 1);
+    view().MenuSet("main", false);
+}
+
+void OnlineService::GoogleCode(const std::string& _code, const std::string& _verifier,
+                               const std::string& _redirect_uri, const std::string& _error) {
+    if (_code.empty()) {
+        // Refused or abandoned in the browser: nothing to tell beyond the log.
+        Log::Dev("Google Login Failed: " + _error);
+        view().MenuSet("main", false);
+        return;
+    }
+    HttpClient::Fields token{{"grant_type", "authorization_code"},
+                             {"code", _code},
+                             {"client_id", options_.google_client_id},
+                             {"code_verifier", _verifier},
+                             {"redirect_uri", _redirect_uri}};
+    if (!options_.google_client_secret.empty())
+        token.push_back({"client_secret", options_.google_client_secret});
+    http().PostForm(options_.google_token_url, token, [this](const HttpResult& _r) {
+        const auto reply = nlohmann::json::parse(_r.body, nullptr, false);
+        const std::string id_token =
+            Ok(_r) && reply.is_object() && reply.contains("id_token") && reply["id_token"].is_string()
+                ? reply["id_token"].get<std::string>()
+                : std::string();
+        if (id_token.empty()) {
+            Log::Dev("Google Login Failed");
+            view().MenuSet("main", false);
+            return;
+        }
+        // Only read for the account's id and names; the service checks the token itself.
+        const auto claims = nlohmann::json::parse(JwtPayload(id_token), nullptr, false);
+        auto claim = [&](const char* _name) {
+            return claims.is_object() && claims.contains(_name) && claims[_name].is_string()
+                       ? claims[_name].get<std::string>()
+                       : std::string();
+        };
+        HttpClient::Fields fields{{"id_token", id_token}};
+        DeviceFields(fields);
+        if (!claim("given_name").empty()) fields.push_back({"name_first", claim("given_name")});
+        if (!claim("family_name").empty()) fields.push_back({"name_last", claim("family_name")});
+        const std::string account = claim("sub");
+        http().PostForm(options_.address + "/auth-google", fields, [this, account](const HttpResult& _a) {
+            if (Ok(_a)) {
+                Log::Dev("google success");
+                login_google_id = account;
+                prefs_.SetString("login_google_id", account);
+                prefs_.Save();
+                if (!online_menu_next.empty()) view().MenuCheck(online_menu_next);
+            } else if (_a.status != 0) {
+                Log::Dev("google failure");
+                GoogleFailed(TextCode("error_server_google_login"));
+            } else {
+                GoogleFailed(TextCode("error_server_google_error"));
+            }
+        });
+    });
 }
 
 void OnlineService::Logout(bool _local_only, bool _prompt) {
+    google_.reset();
     client_user.reset();
     login_apple_id.clear();
     login_google_id.clear();

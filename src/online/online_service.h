@@ -11,6 +11,7 @@
 
 namespace twd {
 
+class GoogleSignIn;
 class OnlineSocket;
 class Prefs;
 
@@ -63,6 +64,8 @@ public:
     virtual void LogoutBusy(bool /*busy*/) {}
     // A notice arrived: the menu's notice animation and sound (only over the menu map).
     virtual void NotificationAlert() {}
+    // Opens a web page in the system's browser (Google's consent page); false when it cannot.
+    virtual bool OpenUrl(const std::string& /*url*/) { return false; }
 };
 
 // One row of the invite list: "match:username:address:match id:token".
@@ -86,6 +89,11 @@ public:
         std::string ca_file;
         // The word "/user/terms-agree" carries, shared with the service.
         std::string terms_agree_word = "agree";
+        // Google sign-in through the browser: the OAuth client of the game (empty: none) and
+        // where its consent page and token endpoint are.
+        std::string google_client_id, google_client_secret;
+        std::string google_auth_url = "https://accounts.google.com/o/oauth2/v2/auth";
+        std::string google_token_url = "https://oauth2.googleapis.com/token";
         // The device fields sent with every sign-in.
         std::string device_model = "Desktop", device_name = "Desktop", device_type = "Desktop";
     };
@@ -181,6 +189,11 @@ public:
     // An invite row's accept: opens the custom match it names.
     void InviteAccept(const std::string& _entry);
     bool socket_exists() const { return manager_ != nullptr; }
+    // Google sign-in can be offered (a client id is set).
+    bool google_available() const { return !options_.google_client_id.empty(); }
+    // Sets the Google client (the command line's or a test's).
+    void GoogleClientSet(const std::string& _client_id, const std::string& _client_secret,
+                         const std::string& _auth_url, const std::string& _token_url);
 
     // What the menus show of the socket, read by the interface each frame.
     // The connecting page: status, search progress and the kind's icon (-1 none).
@@ -203,6 +216,10 @@ private:
     Options options_;
     std::unique_ptr<HttpClient> http_;
     std::unique_ptr<OnlineSocket> manager_;
+    std::unique_ptr<GoogleSignIn> google_;
+    void GoogleCode(const std::string& _code, const std::string& _verifier, const std::string& _redirect_uri,
+                    const std::string& _error);
+    void GoogleFailed(const std::string& _text_code);
     // Sockets closed from inside their own handlers, destroyed after their Poll returns.
     std::vector<std::unique_ptr<OnlineSocket>> retired_;
     void SearchEnded();

@@ -49,10 +49,10 @@ void UIOnlineService::Build() {
         if (Node* list = page->FindDeep("Invite List")) list->active = false;
         if (Node* spinner = page->FindDeep("Logout Spinner")) spinner->active = false;
     }
-    // Our own accounts need no outside sign-in; Google and Apple have no client on this build.
+    // Sign in with Apple has no client off Apple's platforms; Google's shows once the game
+    // has an OAuth client (Update).
     if (Node* login = ui_.Page("login")) {
-        for (const char* provider : {"login-google", "login-apple"})
-            if (Node* b = login->FindDeep(provider)) b->active = false;
+        if (Node* b = login->FindDeep("login-apple")) b->active = false;
         CheckboxSet(login->FindDeep("login-create"), false);
     }
     ButtonsShow(service().data);
@@ -75,6 +75,8 @@ void UIOnlineService::Update() {
             if (s.mm_kind >= 0) icon->sprite.name = "match-type-" + std::to_string(s.mm_kind);
         }
     }
+    if (Node* login = ui_.Page("login"))
+        if (Node* google = login->FindDeep("login-google")) google->active = s.google_available();
     if (Node* main = ui_.Page("main")) {
         if (Node* count = main->FindDeep("Online Count")) {
             count->active = s.connected;
@@ -393,6 +395,11 @@ bool UIOnlineService::OnTap(Node* _hit) {
         s.LoginLocal(name->value, typed, Checked(d ? d->FindDeep("login-create") : nullptr));
         return true;
     }
+    if (n == "login-google") {
+        ui_.Click();
+        s.LoginPrompt("google");
+        return true;
+    }
     if (n == "login-close" || n == "terms-back") {
         ui_.Click();
         if (n == "login-close")
@@ -502,6 +509,10 @@ void UIOnlineService::ScreenSleep(bool _allowed) {
 
 void UIOnlineService::Vibrate() {
     app_.platform.device().Vibrate();
+}
+
+bool UIOnlineService::OpenUrl(const std::string& _url) {
+    return app_.platform.device().OpenUrl(_url);
 }
 
 void UIOnlineService::NotificationAlert() {

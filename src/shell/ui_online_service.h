@@ -71,6 +71,7 @@ public:
     void UsernameError(const std::string& _text) override;
     void LogoutBusy(bool _busy) override;
     void NotificationAlert() override;
+    bool OpenUrl(const std::string& _url) override;
 
 private:
     OnlineService& service() const;
