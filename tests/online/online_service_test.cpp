@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <openssl/core_names.h>
+#include <openssl/evp.h>
+#include <openssl/rsa.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,14 +15,17 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <thread>
 
+#include "online/google_signin.h"
 #include "platform/prefs.h"
 
 namespace twd {
@@ -70,6 +76,11 @@ struct Recorder : OnlineServiceView {
     void UsernameClose() override { ++username_closes; }
     void UsernameError(const std::string& _text) override { username_errors.push_back(_text); }
     void NotificationAlert() override { ++alerts; }
+    std::vector<std::string> opened;
+    bool OpenUrl(const std::string& _url) override {
+        opened.push_back(_url);
+        return true;
+    }
 };
 
 // Polls like the frame loop until `_done` holds.
@@ -369,6 +380,11 @@ public:
         thread_.join();
     }
     std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+    // The requests so far, head and body.
+    std::vector<std::string> requests() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return requests_;
+    }
 
 private:
     void Serve() {
@@ -377,10 +393,22 @@ private:
             if (c < 0) return;
             std::string request;
             char buf[1024];
-            while (request.find("\r\n\r\n") == std::string::npos) {
+            auto complete = [&] {
+                const size_t head = request.find("\r\n\r\n");
+                if (head == std::string::npos) return false;
+                const size_t at = request.find("Content-Length: ");
+                const size_t length =
+                    at == std::string::npos || at > head ? 0 : std::stoul(request.substr(at + 16));
+                return request.size() >= head + 4 + length;
+            };
+            while (!complete()) {
                 const ssize_t n = read(c, buf, sizeof buf);
                 if (n <= 0) break;
                 request.append(buf, static_cast<size_t>(n));
+            }
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                requests_.push_back(request);
             }
             const std::string reply =
                 "HTTP/1.1 " + std::to_string(status_) +
@@ -395,6 +423,8 @@ private:
     int fd_ = -1;
     int port_ = 0;
     std::atomic<bool> stop_{false};
+    std::mutex mutex_;
+    std::vector<std::string> requests_;
     std::thread thread_;
 };
 
@@ -555,6 +585,144 @@ TEST(ServiceStatus, VersionReadFromTheReplyMatchesOurs) {
     EXPECT_TRUE(s.VersionCheck());
     s.data.version = 0.9;
     EXPECT_FALSE(s.VersionCheck());
+}
+
+// ---- Google sign-in through the browser, against an issuer the test plays ----
+
+std::string B64Url(const std::string& _bytes) {
+    std::string out;
+    static const char* k = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+    size_t i = 0;
+    for (; i + 2 < _bytes.size(); i += 3) {
+        const unsigned v = (static_cast<unsigned char>(_bytes[i]) << 16) |
+                           (static_cast<unsigned char>(_bytes[i + 1]) << 8) |
+                           static_cast<unsigned char>(_bytes[i + 2]);
+        out += {k[v >> 18], k[(v >> 12) & 63], k[(v >> 6) & 63], k[v & 63]};
+    }
+    if (i + 1 == _bytes.size()) {
+        const unsigned v = static_cast<unsigned char>(_bytes[i]) << 16;
+        out += {k[v >> 18], k[(v >> 12) & 63]};
+    } else if (i + 2 == _bytes.size()) {
+        const unsigned v =
+            (static_cast<unsigned char>(_bytes[i]) << 16) | (static_cast<unsigned char>(_bytes[i + 1]) << 8);
+        out += {k[v >> 18], k[(v >> 12) & 63], k[(v >> 6) & 63]};
+    }
+    return out;
+}
+
+// An RSA key that signs ID tokens, and its key set.
+struct Issuer {
+    EVP_PKEY* key = EVP_RSA_gen(2048);
+    ~Issuer() { EVP_PKEY_free(key); }
+    std::string Param(const char* _name) const {
+        BIGNUM* bn = nullptr;
+        EVP_PKEY_get_bn_param(key, _name, &bn);
+        std::string bytes(static_cast<size_t>(BN_num_bytes(bn)), '\0');
+        BN_bn2bin(bn, reinterpret_cast<unsigned char*>(bytes.data()));
+        BN_free(bn);
+        return B64Url(bytes);
+    }
+    std::string Keys() const {
+        return Json{{"keys",
+                     {{{"kty", "RSA"},
+                       {"kid", "k1"},
+                       {"alg", "RS256"},
+                       {"use", "sig"},
+                       {"n", Param(OSSL_PKEY_PARAM_RSA_N)},
+                       {"e", Param(OSSL_PKEY_PARAM_RSA_E)}}}}}
+            .dump();
+    }
+    std::string Token(const Json& _claims) const {
+        const std::string input = B64Url(Json{{"alg", "RS256"}, {"kid", "k1"}, {"typ", "JWT"}}.dump()) + "." +
+                                  B64Url(_claims.dump());
+        EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+        size_t length = 0;
+        EVP_DigestSignInit(ctx, nullptr, EVP_sha256(), nullptr, key);
+        EVP_DigestSign(ctx, nullptr, &length, reinterpret_cast<const unsigned char*>(input.data()),
+                       input.size());
+        std::string signature(length, '\0');
+        EVP_DigestSign(ctx, reinterpret_cast<unsigned char*>(signature.data()), &length,
+                       reinterpret_cast<const unsigned char*>(input.data()), input.size());
+        EVP_MD_CTX_free(ctx);
+        signature.resize(length);
+        return input + "." + B64Url(signature);
+    }
+};
+
+TEST_F(ServiceServer, GoogleSignInComesBackThroughTheBrowserWithItsVerifier) {
+    Issuer issuer;
+    const long now = static_cast<long>(std::time(nullptr));
+    const std::string id_token = issuer.Token({{"iss", "https://issuer.test"},
+                                               {"aud", "game-client"},
+                                               {"sub", "1101694844"},
+                                               {"given_name", "Ada"},
+                                               {"iat", now - 5},
+                                               {"exp", now + 3600}});
+    FixedReply keys(200, issuer.Keys());
+    FixedReply token_endpoint(200, Json{{"id_token", id_token}, {"token_type", "Bearer"}}.dump());
+    Start({{"google_client_ids", {"game-client"}},
+           {"google_issuers", {"https://issuer.test"}},
+           {"google_jwks_url", keys.url() + "/keys"}});
+    auto c = NewClient("a");
+    c->service.GoogleClientSet("game-client", "", "https://consent.test/auth",
+                               token_endpoint.url() + "/token");
+    ASSERT_TRUE(c->service.google_available());
+    c->service.online_menu_next = "online";
+    c->service.LoginPrompt("google");
+    ASSERT_EQ(c->view.opened.size(), 1u);
+    const std::string page = c->view.opened[0];
+    EXPECT_EQ(page.rfind("https://consent.test/auth?", 0), 0u) << page;
+    EXPECT_EQ(GoogleSignIn::QueryValue(page, "client_id"), "game-client");
+    EXPECT_EQ(GoogleSignIn::QueryValue(page, "code_challenge_method"), "S256");
+    EXPECT_EQ(GoogleSignIn::QueryValue(page, "response_type"), "code");
+    const std::string redirect = GoogleSignIn::QueryValue(page, "redirect_uri");
+    const std::string state = GoogleSignIn::QueryValue(page, "state");
+    ASSERT_EQ(redirect.rfind("http://127.0.0.1:", 0), 0u) << redirect;
+    ASSERT_GE(state.size(), 32u);
+
+    // The browser comes back: first someone else's redirect, which is refused.
+    HttpClient browser({});
+    HttpResult wrong, right;
+    browser.Get(redirect + "/?code=stolen&state=not-ours", [&](const HttpResult& _r) { wrong = _r; });
+    ASSERT_TRUE(Until(c->service, [&] {
+        browser.Poll();
+        return wrong.status != 0 || !wrong.error.empty();
+    }));
+    EXPECT_EQ(wrong.status, 400);
+    browser.Get(redirect + "/?code=the-code&state=" + state, [&](const HttpResult& _r) { right = _r; });
+    ASSERT_TRUE(Until(c->service, [&] {
+        browser.Poll();
+        return right.status != 0 && !c->view.checks.empty();
+    }));
+    EXPECT_EQ(right.status, 200);
+    EXPECT_EQ(c->view.checks[0], "online");
+    EXPECT_EQ(c->prefs.GetString("login_google_id"), "1101694844");
+
+    // The code was redeemed once, with the verifier of the challenge the browser was shown.
+    const auto asked = token_endpoint.requests();
+    ASSERT_EQ(asked.size(), 1u);
+    const std::string body = "?" + asked[0].substr(asked[0].find("\r\n\r\n") + 4);
+    EXPECT_EQ(GoogleSignIn::QueryValue(body, "code"), "the-code");
+    EXPECT_EQ(GoogleSignIn::QueryValue(body, "grant_type"), "authorization_code");
+    EXPECT_EQ(GoogleSignIn::QueryValue(body, "redirect_uri"), redirect);
+    EXPECT_EQ(GoogleSignIn::Challenge(GoogleSignIn::QueryValue(body, "code_verifier")),
+              GoogleSignIn::QueryValue(page, "code_challenge"));
+    // The service's session holds: a new account is asked for the terms.
+    EXPECT_EQ(c->Session(), false);
+    EXPECT_EQ(c->view.terms.size(), 1u);
+}
+
+TEST(GoogleSignInFlow, ChallengeAndRandomText) {
+    // The example verifier and challenge of the PKCE description (RFC 7636, appendix B).
+    EXPECT_EQ(GoogleSignIn::Challenge("dBjftJeZ4CVP-mB92K27uhbUJU1p1r_wW1gFWFOEjXk"),
+              "E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM");
+    const std::string a = GoogleSignIn::RandomText(64), b = GoogleSignIn::RandomText(64);
+    EXPECT_EQ(a.size(), 64u);
+    EXPECT_NE(a, b);
+    EXPECT_EQ(a.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~"),
+              std::string::npos);
+    EXPECT_EQ(GoogleSignIn::QueryValue("/?a=1&code=x%2By+z&b", "code"), "x+y z");
+    EXPECT_EQ(GoogleSignIn::QueryValue("/?a=1", "code"), "");
 }
 
 }  // namespace
