@@ -14,6 +14,7 @@
 #include "shell/text_fit.h"
 #include "shell/ui_input_text.h"
 #include "simulation/player.h"
+#include "support/fixed_reply.h"
 #include "world/map.h"
 #include "world/palette.h"
 
@@ -97,6 +98,18 @@ TEST_F(UIFixture, OnlineWithTheServiceDownSaysSoAndReturns) {
     EXPECT_EQ(ui().Page("overlay")->Find("Text")->text.code, "error_service_issue");
     // Any button of that overlay leaves the connecting page for the online page.
     Run("tap Confirm\nexpect-page online\nexpect-hidden Confirm\ntap Back\nexpect-page main");
+}
+
+TEST_F(UIFixture, AServiceOfAnotherVersionOffersTheUpdateButNotOverAnError) {
+    test::FixedReply newer(200, R"({"menu_online": "1", "version": 0.9})");
+    app->service->AddressSet(newer.url());
+    Run("tap Button Online\nwait-overlay online-update\nexpect-visible Cancel\ntap Confirm\nexpect-page "
+        "main");
+    // A failed request keeps its own notice.
+    test::FixedReply broken(500, "down");
+    app->service->AddressSet(broken.url());
+    Run("tap Button Online\nwait-overlay online-error");
+    EXPECT_EQ(ui().Page("overlay")->Find("Text")->text.code, "error_response");
 }
 
 TEST_F(UIFixture, TheNoInternetOverlayCarriesItsTagAndBothButtons) {
