@@ -16,11 +16,17 @@ namespace {
 const char* kUsage =
     "usage: tidewold [--map FILE] [--seed S] [--data-dir D] [--size WxH] [--fullscreen] [--territory]\n"
     "                [--caption TEXT] [--screenshot FILE --frames N] [--script FILE] [--pose NAME]\n"
+    "                [--online-address URL] [--google-client-id ID]\n"
     "       tidewold --check-png FILE\n"
     "       tidewold --help\n";
 
 struct Options {
     std::string map, screenshot, data_dir, check_png, caption, script;
+    // The web service's base address ("http://host:port"); empty keeps the built-in one.
+    std::string online_address;
+    // The game's OAuth client for Google sign-in (its secret, when the client has one, comes
+    // from TIDEWOLD_GOOGLE_CLIENT_SECRET, never the command line).
+    std::string google_client_id;
     // A developer pose the match is brought into once it begins (for screenshots).
     std::string pose;
     bool help = false;
@@ -61,6 +67,12 @@ bool ParseArgs(int _argc, char** _argv, Options* _o) {
             if (!value(&_o->script)) return false;
         } else if (a == "--pose") {
             if (!value(&_o->pose)) return false;
+        } else if (a == "--online-address") {
+            if (!value(&_o->online_address)) return false;
+            if (_o->online_address.rfind("http://", 0) != 0 && _o->online_address.rfind("https://", 0) != 0)
+                return false;
+        } else if (a == "--google-client-id") {
+            if (!value(&_o->google_client_id)) return false;
         } else if (a == "--caption") {
             if (!value(&_o->caption)) return false;
         } else if (a == "--check-png") {
@@ -128,6 +140,11 @@ int main(int argc, char** argv) {
     }
 
     twd::App app(*platform);
+    if (!o.online_address.empty()) app.service->AddressSet(o.online_address);
+    if (!o.google_client_id.empty()) {
+        const char* secret = std::getenv("TIDEWOLD_GOOGLE_CLIENT_SECRET");
+        app.service->GoogleClientSet(o.google_client_id, secret ? secret : "", "", "");
+    }
     std::string why;
     if (!app.Startup(&why)) {
         std::fprintf(stderr, "tidewold: %s\n", why.c_str());

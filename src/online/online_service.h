@@ -11,6 +11,7 @@
 
 namespace twd {
 
+class GoogleSignIn;
 class OnlineSocket;
 class Prefs;
 
@@ -43,6 +44,35 @@ public:
     // App.MatchJoin: opens the room of a found match or an accepted invite.
     virtual void MatchJoin(const std::string& /*address*/, int /*match_id*/, const std::string& /*token*/,
                            bool /*custom*/) {}
+    // App.InternetCheck: whether any network is reachable (with the overlay when not and asked).
+    virtual bool InternetCheck(bool /*show_dialogue*/) { return true; }
+    // The screen may sleep again (true) or is kept awake during a search (false).
+    virtual void ScreenSleep(bool /*allowed*/) {}
+    virtual void Vibrate() {}
+    // The sign-in, terms and user-name dialogues.
+    virtual void LoginDialogue(bool /*open*/) {}
+    // A refused local sign-in: the reason's text code under the dialogue's fields.
+    virtual void LoginError(const std::string& /*text_code*/) {}
+    virtual void TermsPrompt(const std::string& /*details*/) {}
+    virtual void TermsClose() {}
+    // Opens the user-name dialogue in a mode ("set" or "search").
+    virtual void UsernamePrompt(const std::string& /*action*/) {}
+    virtual void UsernameClose() {}
+    // The service's reason for refusing a user name, shown under the field.
+    virtual void UsernameError(const std::string& /*text*/) {}
+    // The sign-out button gives way to its spinner while the request runs.
+    virtual void LogoutBusy(bool /*busy*/) {}
+    // A notice arrived: the menu's notice animation and sound (only over the menu map).
+    virtual void NotificationAlert() {}
+    // Opens a web page in the system's browser (Google's consent page); false when it cannot.
+    virtual bool OpenUrl(const std::string& /*url*/) { return false; }
+};
+
+// One row of the invite list: "match:username:address:match id:token".
+struct InviteEntry {
+    std::string type, username, address, token;
+    int match_id = -1;
+    static InviteEntry Parse(const std::string& _entry);
 };
 
 // The game's one client of its web service: HTTP requests (configuration, sign-in, terms,
@@ -59,6 +89,13 @@ public:
         std::string ca_file;
         // The word "/user/terms-agree" carries, shared with the service.
         std::string terms_agree_word = "agree";
+        // Google sign-in through the browser: the OAuth client of the game (empty: none) and
+        // where its consent page and token endpoint are.
+        std::string google_client_id, google_client_secret;
+        std::string google_auth_url = "https://accounts.google.com/o/oauth2/v2/auth";
+        std::string google_token_url = "https://oauth2.googleapis.com/token";
+        // The device fields sent with every sign-in.
+        std::string device_model = "Desktop", device_name = "Desktop", device_type = "Desktop";
     };
 
     OnlineService(Prefs& _prefs, Options _options);
@@ -105,6 +142,11 @@ public:
     void Logout(bool _local_only, bool _prompt);
     void TermsAgree();
     void UsernameSet(const std::string& _username, ResponseDone _done);
+    void TermsPrompt(const std::string& _details);
+    // The four device fields of a sign-in request.
+    void DeviceFields(HttpClient::Fields& _fields) const;
+    // The local account this device signed in with (the stored "login_local_id").
+    std::string login_local_id;
 
     // Friends (the interface shows the answers).
     void FriendsList(ResponseDone _done);
@@ -142,12 +184,45 @@ public:
     void NotificationAdd(const std::string& _type, const std::string& _data, std::int64_t _user_id);
     // "mq": the player left a running online match.
     void MatchQuit(int _match_id);
+    void FriendsOnlineCountSet(const std::string& _count);
+    void FriendRequestCountSet(const std::string& _count);
+    // An invite row's accept: opens the custom match it names.
+    void InviteAccept(const std::string& _entry);
+    bool socket_exists() const { return manager_ != nullptr; }
+    // Google sign-in can be offered (a client id is set).
+    bool google_available() const { return !options_.google_client_id.empty(); }
+    // Sets the Google client (the command line's or a test's).
+    void GoogleClientSet(const std::string& _client_id, const std::string& _client_secret,
+                         const std::string& _auth_url, const std::string& _token_url);
+
+    // What the menus show of the socket, read by the interface each frame.
+    // The connecting page: status, search progress and the kind's icon (-1 none).
+    std::string mm_status, mm_progress;
+    int mm_kind = -1;
+    // Digits 0 … 9 of the two counters, and the menu's notice counter as text.
+    int friends_online_count = 0, friend_request_count = 0;
+    std::string notification_counter = "0";
+    // Counts changes of `invites`, so the list is redrawn only when it changed.
+    int invites_version = 0;
+    // A logout request is in flight.
+    bool logout_busy = false;
+    // The search's progress text: seconds below a minute, else m:ss; other text unchanged.
+    static std::string MetaText(const std::string& _data);
+    // 0 … 9 from a counter's text (0 when it is not a number).
+    static int CounterDigit(const std::string& _count);
 
 private:
     Prefs& prefs_;
     Options options_;
     std::unique_ptr<HttpClient> http_;
     std::unique_ptr<OnlineSocket> manager_;
+    std::unique_ptr<GoogleSignIn> google_;
+    void GoogleCode(const std::string& _code, const std::string& _verifier, const std::string& _redirect_uri,
+                    const std::string& _error);
+    void GoogleFailed(const std::string& _text_code);
+    // Sockets closed from inside their own handlers, destroyed after their Poll returns.
+    std::vector<std::unique_ptr<OnlineSocket>> retired_;
+    void SearchEnded();
     OnlineServiceView none_;
     OnlineServiceView* view_ = &none_;
 };

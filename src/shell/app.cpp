@@ -11,6 +11,7 @@
 #include "platform/random.h"
 #include "shell/match_drawing.h"
 #include "shell/ui_armoury.h"
+#include "shell/ui_online_service.h"
 #include "simulation/player.h"
 #include "world/map.h"
 #include "world/palette.h"
@@ -100,7 +101,10 @@ App::App(Platform& _platform)
     cam.hooks.drag_allowed = [this](bool _allowed) { map_drag_allowed = _allowed; };
     adapters_->draw.Attach(&match);
     save_menus = &ui.files;
-    service = std::make_unique<OnlineService>(_platform.prefs(), OnlineService::Options{});
+    OnlineService::Options online;
+    online.device_model = online.device_name = _platform.device().Model();
+    service = std::make_unique<OnlineService>(_platform.prefs(), online);
+    service->SetView(ui.online_service.get());
 }
 
 App::~App() = default;

@@ -2,15 +2,18 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <thread>
 
 #include "platform/files.h"
 #include "platform/platform.h"
 #include "shell/app.h"
 #include "shell/ui_input_text.h"
+#include "shell/ui_online_service.h"
 #include "simulation/castle.h"
 #include "simulation/knight.h"
 #include "simulation/player.h"
@@ -138,6 +141,16 @@ bool ScriptRunner::Frames(int _frames) {
     // A line that closes the game has done its work; only the lines after it fail.
     for (int i = 0; i < _frames && !closed_; ++i)
         if (!frame_()) closed_ = true;
+    return true;
+}
+
+bool ScriptRunner::NetworkWait(const std::function<bool()>& _done, double _seconds) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(_seconds);
+    while (!_done()) {
+        if (std::chrono::steady_clock::now() > until || !Frames(1) || closed_) return false;
+        // The replies come in real time: a short rest keeps the frames from racing past them.
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
     return true;
 }
 
@@ -400,6 +413,60 @@ bool ScriptRunner::Line(const std::string& _raw, std::string* _why) {
         return fail("page \"" + name + "\" not reached in " + seconds + " s (now \"" + app_.ui.submenu +
                     "\", menu state \"" + app_.ui.menu_state() + "\")");
     }
+    if (cmd == "sign-in") {
+        // USER PASSWORD [create]: through the sign-in dialogue, then until the service has
+        // answered (the online page, or the terms or user-name dialogue it asks for).
+        if (args.size() < 2 || args.size() > 3 || (args.size() == 3 && args[2] != "create"))
+            return fail("sign-in needs USER PASSWORD [create]");
+        UIOnlineService& online = *app_.ui.online_service;
+        if (!online.DialogueOpen("login")) {
+            if (!PagePredicate("main"))
+                return fail("sign-in starts on the main menu or the sign-in dialogue");
+            std::string why;
+            if (!Line("tap Button Online", &why)) return fail(why);
+            if (!NetworkWait([&] { return online.DialogueOpen("login") || app_.ui.overlay_active(); }, 20))
+                return fail("the sign-in dialogue did not open");
+            if (!online.DialogueOpen("login"))
+                return fail("the overlay \"" + app_.ui.overlay_tag + "\" opened");
+        }
+        for (auto [field, value] : {std::pair{"Login Name", args[0]}, std::pair{"Login Password", args[1]}}) {
+            std::string why;
+            if (!Line(std::string("tap ") + field, &why) || !Line("key Escape", &why) ||
+                !Line("text " + value, &why))
+                return fail(why);
+        }
+        Node* create = nullptr;
+        if (Node* d = app_.ui.Page("login")) create = d->FindDeep("login-create");
+        const bool ticked = create && create->values["checked"] == "1";
+        std::string why;
+        if (ticked != (args.size() == 3) && !Line("tap login-create", &why)) return fail(why);
+        if (!Line("tap login-next", &why)) return fail(why);
+        const auto answered = [&] {
+            return PagePredicate("online") || online.DialogueOpen("terms") ||
+                   online.DialogueOpen("username") || online.DialogueOpen("login") ||
+                   app_.ui.overlay_active();
+        };
+        if (!NetworkWait(answered, 20)) return fail("the service did not answer the sign-in");
+        if (app_.ui.overlay_active()) return fail("the overlay \"" + app_.ui.overlay_tag + "\" opened");
+        if (online.DialogueOpen("login")) return fail("the sign-in was refused");
+        return true;
+    }
+    if (cmd == "wait-dialogue" || cmd == "wait-online" || cmd == "wait-overlay") {
+        // wait-dialogue NAME [T]: a dialogue of the service ("login", "terms", "username") is
+        // open; wait-online PAGE [T]: the page shows; wait-overlay TAG [T]: the overlay shows
+        // with that tag. All in real seconds (default 20), as the service answers in real time.
+        if (args.empty() || args.size() > 2) return fail(cmd + " needs a name and a time");
+        float limit = 20;
+        if (args.size() == 2 && !number(1, &limit)) return fail(cmd + " needs a time in seconds");
+        UIOnlineService& online = *app_.ui.online_service;
+        const auto there = [&] {
+            if (cmd == "wait-overlay") return app_.ui.overlay_active() && app_.ui.overlay_tag == args[0];
+            return cmd == "wait-dialogue" ? online.DialogueOpen(args[0]) : PagePredicate(args[0]);
+        };
+        if (NetworkWait(there, limit)) return true;
+        return fail("\"" + args[0] + "\" not reached (now \"" + app_.ui.submenu + "\", overlay " +
+                    (app_.ui.overlay_active() ? app_.ui.overlay_tag : std::string("none")) + ")");
+    }
     if (cmd == "expect-lesson") {
         // The mission dialogue's text code ("-" for none shown) and, optionally, the step.
         const std::string shown = app_.ui.tutorial.active() ? app_.ui.tutorial.code : "-";
@@ -455,6 +522,48 @@ bool ScriptRunner::Line(const std::string& _raw, std::string* _why) {
         std::string why;
         if (!StateHolds(nlohmann::json::parse(Dump()), args[0], op, value, &why)) return fail(why);
         return true;
+    }
+    if (cmd == "service-event") {
+        // What the service socket would deliver, for trying the menus alone:
+        // "inv-m TEXT", "not TYPE DATA USER", "online-count N", "request-count N", "mm TEXT",
+        // "mm-meta TEXT".
+        OnlineService& svc = *app_.service;
+        const std::string text = args.size() > 1 ? Trim(rest.substr(args[0].size())) : "";
+        int user = 0;
+        if (args.empty()) return fail("service-event needs an event");
+        if (args[0] == "inv-m" && !text.empty()) {
+            svc.InviteReceived("match", text);
+        } else if (args[0] == "not" && args.size() == 4 && ReadInt(args[3], &user)) {
+            svc.NotificationAdd(args[1], args[2], user);
+        } else if (args[0] == "online-count" && args.size() == 2) {
+            svc.FriendsOnlineCountSet(args[1]);
+        } else if (args[0] == "request-count" && args.size() == 2) {
+            svc.FriendRequestCountSet(args[1]);
+        } else if (args[0] == "mm" && args.size() == 2) {
+            svc.MMResult(args[1]);
+        } else if (args[0] == "mm-meta" && args.size() == 2) {
+            svc.MMMeta(args[1]);
+        } else {
+            return fail("unknown service event \"" + rest + "\"");
+        }
+        return Frames(1) || fail("the game closed");
+    }
+    if (cmd == "wait-state") {
+        // PATH OP VALUE, as expect-state, until it holds: at most 20 real seconds, for what
+        // the service answers.
+        if (args.size() < 3) return fail("wait-state needs PATH OP VALUE");
+        const std::string& op = args[1];
+        static const char* kOps[] = {"=", "!=", "<", "<=", ">", ">="};
+        if (std::find(std::begin(kOps), std::end(kOps), op) == std::end(kOps))
+            return fail("unknown comparison \"" + op + "\"");
+        const std::string value =
+            Trim(rest.substr(rest.find_first_not_of(" \t", args[0].size()) + op.size()));
+        std::string why;
+        const auto holds = [&] {
+            return StateHolds(nlohmann::json::parse(Dump()), args[0], op, value, &why);
+        };
+        if (NetworkWait(holds, 20)) return true;
+        return fail(why);
     }
     if (cmd == "expect-file") {
         // A file in the data folder: "load-01.map".
@@ -575,6 +684,23 @@ std::string ScriptRunner::Dump() const {
         scores.push_back(r);
     }
     d["scores"] = scores;
+    // The web service as this device sees it (never a password or a cookie).
+    const OnlineService& svc = *app_.service;
+    json service = {{"user_id", svc.online_id()},
+                    {"username", svc.client_user ? json(svc.client_user->username) : json(nullptr)},
+                    {"connected", svc.connected},
+                    {"matchmaking", svc.matchmaking},
+                    {"status", svc.mm_status},
+                    {"progress", svc.mm_progress},
+                    {"friends_online", svc.friends_online_count},
+                    {"friend_requests", svc.friend_request_count},
+                    {"invites", svc.invites},
+                    {"joins", app_.ui.online_service->joins.size()}};
+    json dialogue = nullptr;
+    for (const char* name : {"login", "terms", "username"})
+        if (app_.ui.online_service->DialogueOpen(name)) dialogue = name;
+    service["dialogue"] = dialogue;
+    d["service"] = service;
     return d.dump(2) + "\n";
 }
 

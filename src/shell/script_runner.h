@@ -56,6 +56,9 @@ public:
 
 private:
     bool Frames(int _frames);
+    // Runs frames until `_done` holds, for at most `_seconds` of real time (replies of the
+    // web service do not follow the virtual clock).
+    bool NetworkWait(const std::function<bool()>& _done, double _seconds);
     bool Tap(Vec2 _screen);
     bool PagePredicate(const std::string& _name) const;
     std::string Path(const std::string& _file) const;

@@ -14,6 +14,7 @@
 #include "shell/ui_editor.h"
 #include "shell/ui_input_text.h"
 #include "shell/ui_match_emotes.h"
+#include "shell/ui_online_service.h"
 #include "world/map.h"
 #include "world/palette.h"
 
@@ -22,8 +23,9 @@ namespace twd {
 namespace {
 
 // The pages, by file: assets/scenes/page-<name>.json.
-constexpr const char* kPages[] = {"main", "settings", "pause", "quests",  "skirmish", "load",
-                                  "save", "maps",     "later", "overlay", "armoury"};
+constexpr const char* kPages[] = {"main",  "settings", "pause",   "quests", "skirmish",   "load",
+                                  "save",  "maps",     "later",   "online", "connecting", "login",
+                                  "terms", "username", "overlay", "armoury"};
 
 constexpr Colour kTabOn{245, 207, 88, 255};
 constexpr Colour kTabOff{240, 236, 220, 255};
@@ -63,7 +65,8 @@ UI::UI(App& _app)
       quests(_app, *this),
       tutorial(_app, *this),
       armoury(std::make_unique<UIArmoury>(_app, *this)),
-      emote_menu(std::make_unique<UIMatch>(_app, *this)) {
+      emote_menu(std::make_unique<UIMatch>(_app, *this)),
+      online_service(std::make_unique<UIOnlineService>(_app, *this)) {
     map.editor_tools = editor.get();
 }
 
@@ -95,6 +98,7 @@ void UI::Build() {
     if (Node* device = Page("settings")->FindDeep("Device"); device && device->has_text)
         device->text.value = app.platform.device().Model();
     InputTextDetails("username");
+    online_service->Build();
     SettingsRefresh();
     Layout();
     LabelsFit();
@@ -306,6 +310,7 @@ void UI::Escape() {
         OverlayAnswer(overlay_tag, false);
         return;
     }
+    if (online_service->DialogueBack()) return;
     if (submenu == "editor" && !MenuState("Loading")) {
         // The editor is left through its pause menu, which saves the map.
         PauseSet(!pause_open());
@@ -370,6 +375,7 @@ bool UI::OnInterface(Node* _hit) {
     if (OnOverlay(_hit)) return true;
     // Under the overlay nothing else answers.
     if (overlay_active()) return true;
+    if (online_service->OnTap(_hit)) return true;
     if (_hit->tag == "input-text") {
         InputFocusSet(InputField(_hit));
         return true;
@@ -583,6 +589,7 @@ void UI::MenuSet(const std::string& _m, bool _back) {
         if (leaving == "settings") settings_shown = false;
         if (leaving == "armoury") armoury->Close();
         if (leaving == "connecting" || leaving == "custom") {
+            if (app.service->matchmaking) app.service->MMCancel(false);
             target = "online";
         } else if (leaving == "friends-search") {
             target = "friends";
@@ -609,7 +616,11 @@ void UI::MenuSet(const std::string& _m, bool _back) {
             return;
         }
     }
-    if (target == "main" || target.empty()) settings_shown = false;
+    if (target == "main" || target.empty()) {
+        settings_shown = false;
+        app.service->FriendRequestCountGet();
+        app.service->FriendsOnlineCountGet();
+    }
 
     if (target == "armoury") {
         armoury->Open();
@@ -639,8 +650,8 @@ void UI::MenuSet(const std::string& _m, bool _back) {
         MenuTrigger("save");
         SubmenuSet("save");
     } else if (target == "connecting") {
-        LaterNote(TextCode("loading"));
         if (!MenuState("Menu - Connecting")) MenuTrigger("connecting");
+        online_service->ConnectingOpened();
         SubmenuSet("connecting");
     } else if (target == "settings") {
         TitleSet(TextCode("menu_settings"));
@@ -667,7 +678,7 @@ void UI::MenuSet(const std::string& _m, bool _back) {
         SubmenuSet("quests");
     } else if (target == "online") {
         return_menu.clear();
-        LaterNote(TextCode("error_online_none"));
+        online_service->OnlineOpened();
         TitleSet(TextCode("menu_online"));
         MenuTrigger("online");
         SubmenuSet("online");
@@ -694,6 +705,7 @@ void UI::MenuReturn() {
         app.cam.SetPosition(app.cam.pos_target);
     }
     MenuSet(return_menu.empty() ? "main" : return_menu);
+    online_service->MenuMapBegan();
 }
 
 void UI::MenuCheck(const std::string& _menu) {
@@ -702,13 +714,7 @@ void UI::MenuCheck(const std::string& _menu) {
                                    : "Unexpected menu in UI.MenuCheck: " + _menu);
         return;
     }
-    if (!MenuState("Menu - Connecting")) {
-        MenuSet("connecting");
-        TitleSet(TextCode("menu_online"));
-    }
-    // This version has no game service to ask: say so rather than wait for an answer.
-    OverlayConfirm("online-error", TextCode("error_online_none"), TextCode("button_back"),
-                   TextCode("button_cancel"), true);
+    online_service->MenuCheckOnline();
 }
 
 std::string UI::TabCurrent(const std::string& _menu) const {
@@ -896,7 +902,8 @@ void UI::PagesShow() {
     if (!root_) return;
     std::string state = menu_state();
     for (auto& [name, page] : pages_) {
-        if (name == "overlay") {
+        // The overlay and the dialogues open over any page.
+        if (name == "overlay" || page->values.count("dialogue")) {
             page->active = page->animator.GetBool("Active");
             continue;
         }
@@ -957,6 +964,7 @@ void UI::Update() {
     editor->Update();
     armoury->Update();
     emote_menu->Update();
+    online_service->Update();
     // The lesson's marks belong to a mission: any other map shows none of them.
     if (!m.quest_map() || m.menu_map() || m.loading) {
         tutorial.Clear();

@@ -21,6 +21,7 @@ class UIArmoury;
 class UIEditor;
 class UIMatch;
 class UIInputText;
+class UIOnlineService;
 
 // The interface: the menu pages over the menu map, the pause menu, the confirmation
 // overlay and the text fields; taps the menus do not take go on to the map (`map`).
@@ -50,6 +51,8 @@ public:
     std::unique_ptr<UIArmoury> armoury;
     // The match's emote menu and the emotes on screen.
     std::unique_ptr<UIMatch> emote_menu;
+    // The web service's menus and dialogues (the service's view).
+    std::unique_ptr<UIOnlineService> online_service;
 
     // Builds the pages (once, on the first frame) and registers their texts.
     void Build();
@@ -146,6 +149,7 @@ public:
     int username_min = 3, username_max = 16;
 
 private:
+    friend class UIOnlineService;
     struct Tabs {
         Node* page = nullptr;
         std::vector<std::string> names;

@@ -7,6 +7,7 @@
 #include "shell/app.h"
 #include "shell/loadout.h"
 #include "shell/ui_match_emotes.h"
+#include "shell/ui_online_service.h"
 
 namespace twd {
 
@@ -512,14 +513,7 @@ void UIArmoury::StoreSelect(Node* _collider) {
 }
 
 void UIArmoury::LoginOpen() {
-    // The sign-in dialogue is the online menus' ("Dialogue Login", opened by "Active").
-    if (Node* root = ui.root())
-        if (Node* login = root->FindDeep("Dialogue Login")) {
-            login->animator.SetBool("Active", true);
-            login->active = true;
-            return;
-        }
-    app.Log("No sign-in dialogue to open from the armoury.");
+    ui.online_service->LoginDialogue(true);
 }
 
 void UIArmoury::StoreBuyCheck(Node* /*_collider*/) {

@@ -3,8 +3,10 @@
 #include <unistd.h>
 
 #include <array>
+#include <chrono>
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "online/http_client.h"
 #include "platform/headless/headless_platform.h"
@@ -30,6 +32,8 @@ struct ArmouryFixture : ::testing::Test {
         fs::create_directories(dir);
         platform = std::make_unique<HeadlessPlatform>(Prefs((dir / "prefs.json").string()));
         app = std::make_unique<App>(*platform);
+        // Nothing listens on port 1: the service is not there.
+        app->service->AddressSet("http://127.0.0.1:1");
         std::string error;
         ASSERT_TRUE(app->Startup(&error)) << error;
         app->FirstFrame();
@@ -264,8 +268,12 @@ TEST_F(ArmouryFixture, EveryWayTheOfferFailsShowsInTheShop) {
     armoury().StoreFetch();
     EXPECT_EQ(armoury().shop_error, "error_internet");
     platform->fake_device().network_reachable = true;
-    // The status check without a service behind it refuses.
+    // The status check without a service behind it refuses (in real time).
     armoury().StoreFetch();
+    for (int i = 0; i < 500 && armoury().shop_error.empty(); ++i) {
+        Frames(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     EXPECT_EQ(armoury().shop_error, "error_service_issue");
     struct Case {
         int status;

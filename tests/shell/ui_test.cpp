@@ -14,6 +14,7 @@
 #include "shell/text_fit.h"
 #include "shell/ui_input_text.h"
 #include "simulation/player.h"
+#include "support/fixed_reply.h"
 #include "world/map.h"
 #include "world/palette.h"
 
@@ -39,6 +40,8 @@ struct UIFixture : ::testing::Test {
         platform->fake_device().screen_width = 1920;
         platform->fake_device().screen_height = 1080;
         app = std::make_unique<App>(*platform);
+        // Nothing listens on port 1: a page that asks the web service hears it is not there.
+        app->service->AddressSet("http://127.0.0.1:1");
         std::string error;
         ASSERT_TRUE(app->Startup(&error)) << error;
         app->FirstFrame();
@@ -72,6 +75,8 @@ TEST_F(UIFixture, BackReturnsToTheMainMenuFromEveryPage) {
          {"Button: Settings", "Button Quests", "Button Skirmish", "Button Editor", "Button Armoury"}) {
         Run(std::string("tap ") + button);
         EXPECT_FALSE(ui().submenu.empty()) << button;
+        // The armoury's shop asks the web service, which is not there.
+        if (std::string(button) == "Button Armoury") Run("wait-overlay Untagged\ntap Confirm");
         Run("tap Back\nexpect-page main\nexpect-visible Button Skirmish");
         EXPECT_FALSE(ui().settings_shown) << button;
     }
@@ -88,11 +93,27 @@ TEST_F(UIFixture, TabsShowOneGroupAtATime) {
     Run("tap Back\ntap Button Quests\ntap three-c\nexpect-visible Tab sieges\nexpect-hidden Tab quests");
 }
 
-TEST_F(UIFixture, OnlineWithoutAServiceSaysSoAndReturns) {
-    Run("tap Button Online\nexpect-page connecting\nexpect-visible Confirm\nexpect-hidden Cancel");
+TEST_F(UIFixture, OnlineWithTheServiceDownSaysSoAndReturns) {
+    // Nothing listens on port 1: the request fails at once.
+    app->service->AddressSet("http://127.0.0.1:1");
+    Run("tap Button Online\nexpect-page connecting\nwait-overlay online-error");
+    Run("expect-visible Confirm\nexpect-hidden Cancel");
     EXPECT_EQ(ui().overlay_tag, "online-error");
+    EXPECT_EQ(ui().Page("overlay")->Find("Text")->text.code, "error_service_issue");
     // Any button of that overlay leaves the connecting page for the online page.
     Run("tap Confirm\nexpect-page online\nexpect-hidden Confirm\ntap Back\nexpect-page main");
+}
+
+TEST_F(UIFixture, AServiceOfAnotherVersionOffersTheUpdateButNotOverAnError) {
+    test::FixedReply newer(200, R"({"menu_online": "1", "version": 0.9})");
+    app->service->AddressSet(newer.url());
+    Run("tap Button Online\nwait-overlay online-update\nexpect-visible Cancel\ntap Confirm\nexpect-page "
+        "main");
+    // A failed request keeps its own notice.
+    test::FixedReply broken(500, "down");
+    app->service->AddressSet(broken.url());
+    Run("tap Button Online\nwait-overlay online-error");
+    EXPECT_EQ(ui().Page("overlay")->Find("Text")->text.code, "error_response");
 }
 
 TEST_F(UIFixture, TheNoInternetOverlayCarriesItsTagAndBothButtons) {
