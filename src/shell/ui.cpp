@@ -12,6 +12,7 @@
 #include "shell/text_fit.h"
 #include "shell/ui_editor.h"
 #include "shell/ui_input_text.h"
+#include "shell/ui_online.h"
 #include "world/map.h"
 #include "world/palette.h"
 
@@ -20,8 +21,9 @@ namespace twd {
 namespace {
 
 // The pages, by file: assets/scenes/page-<name>.json.
-constexpr const char* kPages[] = {"main", "settings", "pause", "quests", "skirmish",
-                                  "load", "save",     "maps",  "later",  "overlay"};
+constexpr const char* kPages[] = {"main",    "settings",    "pause",   "quests", "skirmish",
+                                  "load",    "save",        "maps",    "later",  "overlay",
+                                  "friends", "friends-sub", "profile", "custom"};
 
 constexpr Colour kTabOn{245, 207, 88, 255};
 constexpr Colour kTabOff{240, 236, 220, 255};
@@ -59,7 +61,8 @@ UI::UI(App& _app)
       files(_app, *this),
       editor(std::make_unique<UIEditor>(_app, *this)),
       quests(_app, *this),
-      tutorial(_app, *this) {
+      tutorial(_app, *this),
+      online_menu(std::make_unique<UIOnline>(_app, *this)) {
     map.editor_tools = editor.get();
 }
 
@@ -86,6 +89,7 @@ void UI::Build() {
     TabsRegister("settings", Page("settings"), {"main", "more", "user"});
     TabsRegister("quests", Page("quests"), {"quests", "raids", "sieges"});
     quests.Build(Page("quests"));
+    online_menu->Setup();
     if (Node* device = Page("settings")->FindDeep("Device"); device && device->has_text)
         device->text.value = app.platform.device().Model();
     InputTextDetails("username");
@@ -381,6 +385,7 @@ bool UI::OnInterface(Node* _hit) {
     if (tutorial.OnTap(_hit)) return true;
     if (OnTab(_hit)) return true;
     if (OnMenuButton(_hit)) return true;
+    if (online_menu->OnPrimary(_hit)) return true;
     if (OnSettings(_hit)) return true;
     if (_hit->name == "Pause" || _hit->name == "Close") {
         Click();
@@ -573,6 +578,8 @@ void UI::MenuSet(const std::string& _m, bool _back) {
     std::string target = _m;
     if (_back) {
         if (leaving == "settings") settings_shown = false;
+        // Leaving the lobby leaves its room (the host is asked first).
+        if (leaving == "custom" && online_menu->LobbyLeave()) return;
         if (leaving == "connecting" || leaving == "custom") {
             target = "online";
         } else if (leaving == "friends-search") {
@@ -607,11 +614,7 @@ void UI::MenuSet(const std::string& _m, bool _back) {
         TitleSet(TextCode("menu_armoury"));
         MenuTrigger("armoury");
         SubmenuSet("armoury");
-    } else if (target == "custom" || target == "friends") {
-        LaterNote(TextCode("error_online_none"));
-        TitleSet(TextCode("menu_online"));
-        MenuTrigger(target == "custom" ? "custom" : "friends-submenu");
-        SubmenuSet(target);
+    } else if (online_menu->MenuEnter(target, leaving)) {
     } else if (target == "maps") {
         TitleSet(TextCode("menu_editor"));
         MenuTrigger("maps");
@@ -895,6 +898,7 @@ void UI::PagesShow() {
         page->active = it != page->values.end() && StateListed(it->second, state);
         if (name == "settings") page->active = page->active && settings_shown;
     }
+    online_menu->PagesShow();
     if (Node* s = Page("settings")) {
         const bool paused = state == "Menu - Pause";
         if (Node* back = s->Find("Back")) back->active = !paused;
@@ -946,6 +950,7 @@ void UI::Update() {
     for (auto& f : fields_) f->Update(now);
     map.Update();
     editor->Update();
+    online_menu->Update();
     // The lesson's marks belong to a mission: any other map shows none of them.
     if (!m.quest_map() || m.menu_map() || m.loading) {
         tutorial.Clear();

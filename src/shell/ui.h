@@ -19,6 +19,7 @@ class App;
 class GameText;
 class UIEditor;
 class UIInputText;
+class UIOnline;
 
 // The interface: the menu pages over the menu map, the pause menu, the confirmation
 // overlay and the text fields; taps the menus do not take go on to the map (`map`).
@@ -45,6 +46,8 @@ public:
     std::unique_ptr<UIEditor> editor;
     UIQuests quests;
     UITutorial tutorial;
+    // The friends pages, the profile panel and the custom-match lobby.
+    std::unique_ptr<UIOnline> online_menu;
 
     // Builds the pages (once, on the first frame) and registers their texts.
     void Build();
