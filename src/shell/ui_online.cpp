@@ -10,6 +10,7 @@
 #include "platform/log.h"
 #include "platform/platform.h"
 #include "shell/app.h"
+#include "shell/text_fit.h"
 #include "shell/ui.h"
 #include "shell/ui_files.h"
 #include "shell/ui_input_text.h"
@@ -95,6 +96,11 @@ void UIButtonUser::Setup(const APIUser* _user, const std::string& _context) {
         // Long names are written smaller.
         const float scale = user && user->username.size() >= 18 ? 0.015f : 0.0175f;
         name->text.size = scale * 40.0f;
+        // Written from the row's left: the text is drawn centred on its place.
+        if (auto left = name->values.find("left_x"); left != name->values.end()) {
+            const float width = TextMeasure::Shared().Size(name->text.value, name->text.size, false, 1.0f).x;
+            name->position.x = std::stof(left->second) + width * 0.5f;
+        }
     }
     const bool owner = online.custom_match_owner();
     const std::string me = online.client_username();
