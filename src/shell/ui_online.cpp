@@ -439,6 +439,8 @@ bool UIOnline::OnPrimary(Node* _hit) {
         return false;
     }
     const std::string& n = _hit->name;
+    // The panels over a page take the taps that miss their controls.
+    if ((n == "Shade" && _hit->parent() == ui.Page("profile")) || n == "Sub Panel") return true;
     if (n == "Friends") {
         ui.Click();
         ui.MenuSet("friends");
