@@ -46,11 +46,30 @@ int SlotOfParent(const Node* _node) {
     return c >= '0' && c <= '9' ? c - '0' : -1;
 }
 
+std::vector<std::string> SpriteList(const Node* _node, const char* _key, const char* _default) {
+    std::string text = _default;
+    if (_node)
+        if (auto it = _node->values.find(_key); it != _node->values.end()) text = it->second;
+    std::vector<std::string> out;
+    size_t start = 0;
+    while (start <= text.size()) {
+        const size_t bar = text.find('|', start);
+        out.push_back(text.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
+        if (bar == std::string::npos) break;
+        start = bar + 1;
+    }
+    return out;
+}
+
 }  // namespace
 
 // ---- UIButtonUser ----
 
-UIButtonUser::UIButtonUser(UIOnline& _online, Node* _node) : online(_online), node(_node) {
+UIButtonUser::UIButtonUser(UIOnline& _online, Node* _node)
+    : online(_online),
+      node(_node),
+      backs(SpriteList(_node, "backs", kBacks)),
+      icons(SpriteList(_node, "icons", kIcons)) {
     static const char* kActions[] = {"user-action", "user-action2"};
     for (size_t i = 0; i < 2; ++i) {
         Action& a = actions[i];
@@ -178,10 +197,10 @@ void UIButtonUser::ActionSetup(int _btn, const std::string& _action) {
     } else if (loading) {
         tap = false;
     }
-    // An invite into the lobby shows the invite picture on the go back.
-    if (_action == "add" && (context == "match-invite" || context == "squad-invite") && _btn == 0) icon = 2;
-    if (a.back && back >= 0) a.back->sprite.name = kBacks[back];
-    if (a.icon && icon >= 0) a.icon->sprite.name = kIcons[icon];
+    if (a.back && back >= 0 && back < static_cast<int>(backs.size()))
+        a.back->sprite.name = backs[static_cast<size_t>(back)];
+    if (a.icon && icon >= 0 && icon < static_cast<int>(icons.size()))
+        a.icon->sprite.name = icons[static_cast<size_t>(icon)];
     a.tap = tap;
     a.root->collider.enabled = tap;
 }

@@ -26,9 +26,10 @@ class UIOnline;
 class UIButtonUser {
 public:
     static constexpr const char* kTag = "UI_ButtonUser";
-    // The sprite lists the action states pick from, by index.
-    static constexpr const char* kBacks[] = {"user-btn-0", "user-btn-1", "user-btn-2"};
-    static constexpr const char* kIcons[] = {"user-icon-0", "user-icon-1", "user-icon-2", "user-icon-3"};
+    // The sprite lists the action states pick from, by index; a row's values "backs" and
+    // "icons" ("a|b|…") give its own.
+    static constexpr const char* kBacks = "user-btn-0|user-btn-1|user-btn-2";
+    static constexpr const char* kIcons = "user-icon-0|user-icon-1|user-icon-2|user-icon-3";
 
     UIButtonUser(UIOnline& _online, Node* _node);
 
@@ -51,6 +52,7 @@ public:
         bool loading_on = false;
     };
     std::array<Action, 2> actions;
+    std::vector<std::string> backs, icons;
 
     void Setup(const APIUser* _user, const std::string& _context);
     void ActionSetup(int _btn, const std::string& _action);

@@ -3,6 +3,7 @@
 #include "online/online_service.h"
 #include "shell/app.h"
 #include "shell/ui.h"
+#include "shell/ui_input_text.h"
 #include "shell/ui_online.h"
 
 namespace twd {
@@ -49,6 +50,8 @@ void UIOnline::Pose(const std::string& _what) {
         SubmenuOpen("friends-search", TextCode("search"));
         SubRowsHide();
         Show("friends-sub", "Search Bar", true);
+        if (Node* field = Find("friends-sub", "Search Name"))
+            if (UIInputText* input = ui.InputField(field)) input->value = "reef";
         const std::vector<APIUser> found = {Example(10, "reef_walker", false, "no"),
                                             Example(11, "reef_rider", true, "pending"),
                                             Example(12, "reefling", false, "yes")};
