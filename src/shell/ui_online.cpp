@@ -332,6 +332,11 @@ void UIOnline::Setup() {
 }
 
 void UIOnline::Update() {
+    if (menu_map_pending_) {
+        menu_map_pending_ = false;
+        ui.return_menu = "online";
+        app.LoadMenuMap(true);
+    }
     // The room of a custom match tells this menu about its lobby.
     MatchOnlineRoom* r = room();
     if (r != lobby_room_) {
@@ -854,7 +859,7 @@ void UIOnline::ProfileFriendChange(bool _confirm) {
 // ---- the lobby ----
 
 void UIOnline::TeamMarkSet(int _slot, int _team) {
-    if (_slot < 0 || _slot >= kSlots) return;
+    if (_slot < 0 || _slot >= static_cast<int>(custom_userbuttons.size())) return;
     if (Node* mark = custom_teams[static_cast<size_t>(_slot)]) {
         mark->sprite.name = "team" + std::to_string(std::clamp(_team, 0, 3) + 1);
         mark->active = true;
@@ -862,7 +867,7 @@ void UIOnline::TeamMarkSet(int _slot, int _team) {
 }
 
 void UIOnline::ColourMarkSet(int _slot, int _colour) {
-    if (_slot < 0 || _slot >= kSlots) return;
+    if (_slot < 0 || _slot >= static_cast<int>(custom_userbuttons.size())) return;
     if (Node* mark = custom_colours[static_cast<size_t>(_slot)]) {
         mark->colour = Palette::ColourOf(_colour);
         mark->active = true;
@@ -870,7 +875,7 @@ void UIOnline::ColourMarkSet(int _slot, int _colour) {
 }
 
 void UIOnline::SlotClear(int _slot) {
-    if (_slot < 0 || _slot >= kSlots) return;
+    if (_slot < 0 || _slot >= static_cast<int>(custom_userbuttons.size())) return;
     custom_userbuttons[static_cast<size_t>(_slot)]->Setup(nullptr, "match-invite");
     if (Node* t = custom_teams[static_cast<size_t>(_slot)]) t->active = false;
     if (Node* c = custom_colours[static_cast<size_t>(_slot)]) c->active = false;
@@ -1038,7 +1043,8 @@ bool UIOnline::LobbyLeave() {
         return true;
     }
     const std::string me = client_username();
-    const bool host = custom_match_owner() || (!me.empty() && custom_userbuttons[0]->username() == me);
+    const bool host = custom_match_owner() ||
+                      (!me.empty() && !custom_userbuttons.empty() && custom_userbuttons[0]->username() == me);
     if (host) {
         ui.OverlayConfirm("confirm-custom-close", TextCode("confirm_custom_cancel"), TextCode("yes"),
                           TextCode("no"));
@@ -1058,7 +1064,7 @@ void UIOnline::LobbyBegin() {}
 
 void UIOnline::LobbySlot(int _slot, std::int64_t _online_id, const std::string& _name, int _colour_id,
                          int _team_id) {
-    if (_slot < 0 || _slot >= kSlots) return;
+    if (_slot < 0 || _slot >= static_cast<int>(custom_userbuttons.size())) return;
     UIButtonUser& row = *custom_userbuttons[static_cast<size_t>(_slot)];
     // The name shows at once; the look-up brings the rest of the record.
     APIUser seated;
@@ -1072,10 +1078,8 @@ void UIOnline::LobbySlot(int _slot, std::int64_t _online_id, const std::string& 
 }
 
 void UIOnline::LobbyEnd() {
-    for (int i = 0; i < kSlots; ++i) {
-        UIButtonUser& row = *custom_userbuttons[static_cast<size_t>(i)];
-        if (!row.user && !row.getting) row.Setup(nullptr, "match-invite");
-    }
+    for (auto& row : custom_userbuttons)
+        if (!row->user && !row->getting) row->Setup(nullptr, "match-invite");
     // The owner's own rows may have been set up before the host was known.
     for (auto& row : custom_userbuttons)
         if (row->user && !row->getting) {
@@ -1109,20 +1113,20 @@ void UIOnline::LobbyInvited(int _slot, int _colour_id, std::int64_t _online_id) 
         Log::Dev("invite error." + std::to_string(_slot));
         return;
     }
-    if (_slot >= kSlots) return;
+    if (_slot >= static_cast<int>(custom_userbuttons.size())) return;
     custom_userbuttons[static_cast<size_t>(_slot)]->Get(std::to_string(_online_id), "match-remove");
     TeamMarkSet(_slot, _slot);
     ColourMarkSet(_slot, _colour_id);
 }
 
 void UIOnline::LobbyRemoved(int _slot) {
-    if (_slot < 0 || _slot >= kSlots) return;
+    if (_slot < 0 || _slot >= static_cast<int>(custom_userbuttons.size())) return;
     const std::string me = client_username();
     if (!me.empty() && custom_userbuttons[static_cast<size_t>(_slot)]->username() == me) {
         ui.OverlayConfirm("", TextCode("confirm_match_removed"), TextCode("ok"), TextCode("ok"), true, 0);
         ui.MenuSet("online");
-        ui.return_menu = "online";
-        app.LoadMenuMap(true);
+        // Told by the room: the menu map, which replaces the room's match, loads next frame.
+        menu_map_pending_ = true;
         return;
     }
     SlotClear(_slot);
@@ -1133,7 +1137,7 @@ void UIOnline::LobbyStartState(const std::string& _state) {
 }
 
 void UIOnline::LobbyConnection(int _slot, bool _on) {
-    if (_slot < 0 || _slot >= kSlots) return;
+    if (_slot < 0 || _slot >= static_cast<int>(custom_userbuttons.size())) return;
     custom_userbuttons[static_cast<size_t>(_slot)]->Online(_on ? "on" : "off");
 }
 

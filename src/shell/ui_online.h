@@ -205,6 +205,7 @@ private:
     void LobbyQuit();
     MatchOnlineRoom* lobby_room_ = nullptr;
     bool set_up_ = false;
+    bool menu_map_pending_ = false;
 };
 
 }  // namespace twd

@@ -338,6 +338,9 @@ TEST_F(Lobby, RemovingTheLocalUserSendsThemBackToTheOnlineMenu) {
     EXPECT_TRUE(app->ui.overlay_active());
     EXPECT_EQ(app->ui.Page("overlay")->Find("Text")->text.code, "confirm_match_removed");
     EXPECT_EQ(app->ui.submenu, "online");
+    // The room's own event does not unload the room under it: the menu map follows.
+    EXPECT_NE(RoomOf(app->match), nullptr);
+    Run("frames 1");
     EXPECT_TRUE(app->menu_reset);
 }
 
