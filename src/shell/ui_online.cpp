@@ -537,18 +537,10 @@ bool UIOnline::OnPrimary(Node* _hit) {
         MatchOnlineRoom* r = room();
         const int slot = SlotOfParent(_hit);
         if (!r || slot < 0) return true;
-        if (n == "SetupTeam") {
-            const std::string& sprite = _hit->sprite.name;
-            int team = sprite.size() > 4 && std::isdigit(static_cast<unsigned char>(sprite[4]))
-                           ? sprite[4] - '0'
-                           : 0;
-            if (team >= 4) team = 0;
-            r->CustomTeam(slot, team);
-        } else {
-            const int now = Palette::IndexOf(_hit->colour);
-            const int next = now == 1 ? 2 : now == 2 ? 3 : now == 3 ? 0 : 1;
-            r->CustomColour(slot, next);
-        }
+        if (n == "SetupTeam")
+            r->CustomTeam(slot, TeamAfter(_hit->sprite.name));
+        else
+            r->CustomColour(slot, ColourAfter(_hit->colour));
     } else {
         return false;
     }
@@ -601,6 +593,24 @@ void UIOnline::FriendsPage(int _page) {
     }
 }
 
+int UIOnline::TeamAfter(const std::string& _sprite) {
+    const int team =
+        _sprite.size() > 4 && std::isdigit(static_cast<unsigned char>(_sprite[4])) ? _sprite[4] - '0' : 0;
+    return team >= 4 ? 0 : team;
+}
+
+int UIOnline::ColourAfter(Colour _colour) {
+    const int now = Palette::IndexOf(_colour);
+    return now == 1 ? 2 : now == 2 ? 3 : now == 3 ? 0 : 1;
+}
+
+void UIOnline::FriendsOrder(std::vector<APIUser>& _friends) {
+    std::stable_sort(_friends.begin(), _friends.end(), [](const APIUser& _a, const APIUser& _b) {
+        if (_a.online != _b.online) return _a.online;
+        return Lower(_a.username) < Lower(_b.username);
+    });
+}
+
 void UIOnline::FriendsList() {
     if (!app.service) return;
     Show("friends", "Friends Bonus", false);
@@ -617,11 +627,7 @@ void UIOnline::FriendsList() {
             coins->text.value = std::to_string(service.data.friend_bonus_coins);
         }
         std::vector<APIUser> friends = _reply.friends;
-        // Online friends first, then by name.
-        std::stable_sort(friends.begin(), friends.end(), [](const APIUser& _a, const APIUser& _b) {
-            if (_a.online != _b.online) return _a.online;
-            return Lower(_a.username) < Lower(_b.username);
-        });
+        FriendsOrder(friends);
         service.friends_list_cache = std::move(friends);
         HintShow(service.friends_list_cache.empty());
         RequestCountSet(static_cast<int>(_reply.friend_request_count));

@@ -9,6 +9,7 @@
 
 #include "online/api_records.h"
 #include "online/room_lobby_view.h"
+#include "platform/colour.h"
 
 namespace twd {
 
@@ -160,6 +161,13 @@ public:
     void CustomMapChosen(const std::string& _load_name, std::unique_ptr<Map> _map);
     // The automatic choice's marker sits at its chosen place.
     bool custom_auto_selected() const;
+    // The team a tap on a team mark asks for: the digit after "team" in its picture's name
+    // (the next team), 0 from 4 on.
+    static int TeamAfter(const std::string& _sprite);
+    // The colour a tap on a colour mark asks for: palette colour 1 → 2, 2 → 3, 3 → 0, else 1.
+    static int ColourAfter(Colour _colour);
+    // Online friends first, then by name without regard to case.
+    static void FriendsOrder(std::vector<APIUser>& _friends);
     // The text of a lobby's "m-upload" for an automatic map of the size letter.
     static std::string AutoMapJson(const std::string& _size);
 

@@ -193,6 +193,32 @@ TEST_F(OnlineMenu, ActionStatesPickTheirPicturesAndTaps) {
     EXPECT_FALSE(a.root->active);
 }
 
+TEST(UIOnlineRules, FriendsOnlineFirstThenByName) {
+    std::vector<APIUser> friends(4);
+    const char* names[] = {"Zed", "amy", "Bob", "cat"};
+    const bool online[] = {false, false, true, true};
+    for (size_t i = 0; i < 4; ++i) {
+        friends[i].username = names[i];
+        friends[i].online = online[i];
+    }
+    UIOnline::FriendsOrder(friends);
+    std::vector<std::string> order;
+    for (const APIUser& f : friends) order.push_back(f.username);
+    EXPECT_EQ(order, (std::vector<std::string>{"Bob", "cat", "amy", "Zed"}));
+}
+
+TEST(UIOnlineRules, MarkTapsAskForTheNextTeamAndColour) {
+    EXPECT_EQ(UIOnline::TeamAfter("team1"), 1);
+    EXPECT_EQ(UIOnline::TeamAfter("team3"), 3);
+    EXPECT_EQ(UIOnline::TeamAfter("team4"), 0);
+    EXPECT_EQ(UIOnline::TeamAfter("odd"), 0);
+    EXPECT_EQ(UIOnline::ColourAfter(Palette::ColourOf(0)), 1);
+    EXPECT_EQ(UIOnline::ColourAfter(Palette::ColourOf(1)), 2);
+    EXPECT_EQ(UIOnline::ColourAfter(Palette::ColourOf(2)), 3);
+    EXPECT_EQ(UIOnline::ColourAfter(Palette::ColourOf(3)), 0);
+    EXPECT_EQ(UIOnline::ColourAfter(Colour{1, 2, 3, 255}), 1);
+}
+
 // ---- the lobby, as the room tells it ----
 
 class Lobby : public OnlineMenu {
