@@ -286,7 +286,7 @@ void UIButtonUser::Spin(float _degrees) {
 UIOnline::UIOnline(App& _app, UI& _ui) : app(_app), ui(_ui) {}
 
 UIOnline::~UIOnline() {
-    if (lobby_room_ && room() == lobby_room_) lobby_room_->SetLobbyView(nullptr);
+    if (MatchOnlineRoom* r = room()) r->SetLobbyView(nullptr);
 }
 
 Node* UIOnline::Find(const std::string& _page, const std::string& _name) const {
@@ -318,6 +318,7 @@ void UIOnline::Setup() {
     }
     for (auto& b : friends_userbuttons) b->Hide();
     for (auto& b : submenu_userbuttons) b->Hide();
+    spinners_ = {Find("friends", "Spinner"), Find("friends-sub", "Spinner"), Find("profile", "Spinner")};
     ui.overlay_actions["confirm-custom-close"] = [this](bool _confirm) {
         OverlayAnswer("confirm-custom-close", _confirm);
     };
@@ -337,18 +338,15 @@ void UIOnline::Update() {
         ui.return_menu = "online";
         app.LoadMenuMap(true);
     }
-    // The room of a custom match tells this menu about its lobby.
-    MatchOnlineRoom* r = room();
-    if (r != lobby_room_) {
-        if (r) r->SetLobbyView(this);
-        lobby_room_ = r;
-    }
+    // The room of a custom match tells this menu about its lobby. Told every frame: a new
+    // room may sit where an old one was.
+    if (MatchOnlineRoom* r = room()) r->SetLobbyView(this);
     const float dt = static_cast<float>(app.platform.clock().frame_time);
     const float step = kSpinSpeed * dt;
     for (auto* list : {&friends_userbuttons, &submenu_userbuttons, &custom_userbuttons})
         for (auto& b : *list) b->Spin(step);
-    for (const char* page : {"friends", "friends-sub", "profile"})
-        if (Node* wheel = Find(page, "Spinner"); wheel && wheel->active) wheel->rotation += step;
+    for (Node* wheel : spinners_)
+        if (wheel && wheel->active) wheel->rotation += step;
 }
 
 void UIOnline::PagesShow() {
@@ -831,6 +829,11 @@ void UIOnline::ProfileRefresh() {
         const bool page_state =
             it == profile->values.end() || it->second.find(ui.menu_state()) != std::string::npos;
         profile->active = profile_active() && page_state && !ui.menu_state().empty();
+        // While a friendship request is on its way the wheel turns over the change button.
+        const bool loading = profile->animator.state == "Profile - Loading";
+        if (Node* wheel = profile->Find("Spinner")) wheel->active = loading;
+        if (Node* change = profile->Find("profile-friend-change"))
+            change->active = !loading && profile_user && profile_user->username != client_username();
     }
 }
 

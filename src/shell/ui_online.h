@@ -211,9 +211,9 @@ private:
     void SubRowsHide();
     void SendMeta();
     void LobbyQuit();
-    MatchOnlineRoom* lobby_room_ = nullptr;
     bool set_up_ = false;
     bool menu_map_pending_ = false;
+    std::array<Node*, 3> spinners_{};
 };
 
 }  // namespace twd
