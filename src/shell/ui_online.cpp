@@ -1000,6 +1000,7 @@ void UIOnline::SendMeta() {
 }
 
 void UIOnline::CustomStartState(const std::string& _state) {
+    custom_start_state_ = _state;
     Node* message = Find("custom", "Start Message");
     Show("custom", "custom-play", _state.empty() && custom_match_owner());
     if (!message) return;
@@ -1095,7 +1096,9 @@ void UIOnline::LobbyEnd() {
             const APIUser seated = *row->user;
             row->Setup(&seated, row->context);
         }
+    // What the host sees depends on who the host is, known from the lobby's first record.
     CustomMatchMap(custom_map_name, false, custom_map.get());
+    CustomStartState(custom_start_state_);
 }
 
 void UIOnline::LobbyMeta(const std::string& _map_name, const std::string& _size, bool _boats,

@@ -213,6 +213,7 @@ private:
     void LobbyQuit();
     bool set_up_ = false;
     bool menu_map_pending_ = false;
+    std::string custom_start_state_;
     std::array<Node*, 3> spinners_{};
 };
 
