@@ -631,6 +631,25 @@ TEST_F(OnlineMenuPeer, APendingRequestOnlyExplainsItselfAndNoRequestsShakes) {
     EXPECT_EQ(found.action(0), "pending");
     Run("tap Confirm");
     EXPECT_FALSE(app->ui.overlay_active());
+    // The profile cancels the request, asking first, and can ask again.
+    Tap(found.node);
+    ASSERT_TRUE(online().profile_active());
+    Node* change = Find("profile", "profile-friend-change");
+    EXPECT_EQ(change->FindDeep("Label")->text.code, "pending");
+    Tap(change);
+    EXPECT_EQ(app->ui.overlay_tag, "confirm-friend-remove");
+    EXPECT_EQ(app->ui.Page("overlay")->Find("Text")->text.code, "confirm_friend_request_cancel");
+    Run("tap Confirm");
+    ASSERT_TRUE(Until([&] { return online().profile_user->friends == "no" && UI::Shown(change); }));
+    EXPECT_EQ(change->FindDeep("Label")->text.code, "button_add");
+    EXPECT_EQ(found.action(0), "add");
+    EXPECT_TRUE(Names(dee, "/user/friend-request-list").empty());
+    Tap(change);
+    ASSERT_TRUE(Until([&] { return online().profile_user->friends == "pending" && UI::Shown(change); }));
+    EXPECT_EQ(change->FindDeep("Label")->text.code, "pending");
+    EXPECT_EQ(found.action(0), "add-success");
+    EXPECT_EQ(Names(dee, "/user/friend-request-list"), std::vector<std::string>{"ann_player"});
+    Tap(Find("profile", "profile-close"));
     // A name nobody has.
     online().FriendFind("zz_nobody");
     ASSERT_TRUE(Until([&] { return !app->service->friend_searching; }));
