@@ -147,6 +147,13 @@ private:
 
     bool Load(std::string* _error);
     void SendMap(int _seat);
+    // The match as it stands, as the map document a client loads: what a player joining
+    // or coming back starts from.
+    std::string MapDocument(int _seat) const;
+    // What the document cannot carry, told to one seat after it: ready marks, the speed,
+    // the knights' positions between tiles, their fights, farming, guard and treasure, the
+    // villages' owners and the clocks.
+    void CatchUp(int _seat);
     void ReadyCheck(double _now);
     void Begin();
     void Order(int _seat, const std::string& _event, const Json& _args);
