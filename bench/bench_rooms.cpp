@@ -6,6 +6,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -17,6 +18,12 @@
 namespace {
 
 using namespace twd;
+
+double MonotonicSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
 
 double ThreadSeconds() {
     timespec ts{};
@@ -52,6 +59,9 @@ void BM_Rooms(benchmark::State& _state) {
     settings.countdown_seconds = 0;
     EncodingSink sink;
     double cpu = 0, worst_second = 0;
+    // When the busiest second ran, on the monotonic clock: `perf record -k CLOCK_MONOTONIC`
+    // and then `perf report --time FROM,TO` show where that second's time went.
+    double worst_from = 0, worst_to = 0;
     std::size_t knights = 0;
     for (auto _ : _state) {
         Random::Shared().Seed(7);
@@ -81,14 +91,20 @@ void BM_Rooms(benchmark::State& _state) {
         }
         sink.bytes = 0;
         double second_start = ThreadSeconds();
+        double second_wall = MonotonicSeconds();
         const double start = second_start;
         for (int f = 0; f < frames - stagger; ++f) {
             now += 1.0 / 60;
             for (auto& room : all) room->Tick(now);
             if (f % 60 == 59) {
                 const double t = ThreadSeconds();
-                worst_second = std::max(worst_second, t - second_start);
+                if (t - second_start > worst_second) {
+                    worst_second = t - second_start;
+                    worst_from = second_wall;
+                    worst_to = MonotonicSeconds();
+                }
                 second_start = t;
+                second_wall = MonotonicSeconds();
             }
         }
         cpu = ThreadSeconds() - start;
@@ -103,6 +119,7 @@ void BM_Rooms(benchmark::State& _state) {
     _state.counters["rooms_per_core"] = 1.0 / (60.0 * per_room_frame);
     _state.counters["rooms_per_core_busiest"] = static_cast<double>(rooms) / worst_second;
     _state.counters["knights_per_room"] = static_cast<double>(knights) / rooms;
+    std::fprintf(stderr, "busiest second: monotonic %.6f,%.6f\n", worst_from, worst_to);
     _state.counters["bytes_per_room_second"] =
         static_cast<double>(sink.bytes) / (static_cast<double>(rooms) * measured / 60.0);
 }
