@@ -6,6 +6,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -36,9 +37,13 @@ class EncodingSink : public RoomSink {
 public:
     void Emit(int, std::string_view _event, nlohmann::ordered_json _args) override {
         const SocketIoPacket packet{SocketIoType::Event, "/1", {}, SocketIo::EventPayload(_event, _args)};
-        bytes += SocketIo::Encode(packet).text.size();
+        const std::string text = SocketIo::Encode(packet).text;
+        bytes += text.size();
         ++events;
+        // FNV-1a over everything sent: two builds that send the same have the same hash.
+        for (const char c : text) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
     }
+    std::uint64_t hash = 14695981039346656037ull;
     void Drop(int) override {}
     std::size_t bytes = 0;
     std::size_t events = 0;
@@ -119,7 +124,8 @@ void BM_Rooms(benchmark::State& _state) {
     _state.counters["rooms_per_core"] = 1.0 / (60.0 * per_room_frame);
     _state.counters["rooms_per_core_busiest"] = static_cast<double>(rooms) / worst_second;
     _state.counters["knights_per_room"] = static_cast<double>(knights) / rooms;
-    std::fprintf(stderr, "busiest second: monotonic %.6f,%.6f\n", worst_from, worst_to);
+    std::fprintf(stderr, "busiest second: monotonic %.6f,%.6f; sent %zu events, hash %016llx\n", worst_from,
+                 worst_to, sink.events, static_cast<unsigned long long>(sink.hash));
     _state.counters["bytes_per_room_second"] =
         static_cast<double>(sink.bytes) / (static_cast<double>(rooms) * measured / 60.0);
 }

@@ -203,7 +203,6 @@ void Room::ObserveStart() {
         ks.guarding = k->guarding;
         ks.terminating = k->terminating;
         ks.treasure = k->treasure.size();
-        ks.present = true;
     }
     for (const auto& p : m.players)
         s.players.push_back({p->resources.wood, p->resources.stone, p->resources.corn, p->resources.land,
@@ -222,9 +221,17 @@ void Room::Frame() {
     ++s.frame;
 
     // Castles first: a knight that settles makes one and leaves in the same frame.
-    for (const Castle* c : m.castles) {
-        auto [it, fresh] = s.castles.try_emplace(c->id);
-        Seen::CastleSeen& cs = it->second;
+    if (s.castle_places.size() < m.castles.size()) s.castle_places.resize(m.castles.size());
+    for (std::size_t i = 0; i < m.castles.size(); ++i) {
+        const Castle* c = m.castles[i];
+        auto& place = s.castle_places[i];
+        bool fresh = false;
+        if (place.id != c->id) {
+            auto [it, made] = s.castles.try_emplace(c->id);
+            fresh = made;
+            place = {c->id, &it->second};
+        }
+        Seen::CastleSeen& cs = *place.seen;
         const int owner = c->player ? c->player->id : -1;
         if (fresh) {
             StateEvent("c", Document::ToJson(c->Export()).dump(), "");
@@ -239,11 +246,18 @@ void Room::Frame() {
         cs = {owner, c->health, c->level, progress, c->upgrading, true};
     }
 
-    for (auto& [id, ks] : s.knights) ks.present = false;
-    for (const Knight* k : m.knights) {
-        auto [it, fresh] = s.knights.try_emplace(k->id);
-        Seen::KnightSeen& ks = it->second;
-        ks.present = true;
+    if (s.knight_places.size() < m.knights.size()) s.knight_places.resize(m.knights.size());
+    for (std::size_t i = 0; i < m.knights.size(); ++i) {
+        const Knight* k = m.knights[i];
+        auto& place = s.knight_places[i];
+        bool fresh = false;
+        if (place.id != k->id) {
+            auto [it, made] = s.knights.try_emplace(k->id);
+            fresh = made;
+            place = {k->id, &it->second};
+        }
+        Seen::KnightSeen& ks = *place.seen;
+        ks.frame = s.frame;
         if (fresh) {
             ks.player = k->player ? k->player->id : -1;
             if (!k->owners.empty()) {
@@ -292,20 +306,24 @@ void Room::Frame() {
             StateEvent("kg", std::to_string(k->id), Flag(k->guarding));
             ks.guarding = k->guarding;
         }
-        for (std::size_t i = ks.treasure; i < k->treasure.size(); ++i) {
-            std::string item = k->treasure[i];
+        for (std::size_t t = ks.treasure; t < k->treasure.size(); ++t) {
+            std::string item = k->treasure[t];
             if (item.rfind("loose-", 0) == 0) item.erase(0, 6);
             StateEvent("kc", std::to_string(k->id), item);
         }
         ks.treasure = k->treasure.size();
     }
-    for (auto it = s.knights.begin(); it != s.knights.end();) {
-        if (!it->second.present) {
-            if (!it->second.terminating) StateEvent("kt", std::to_string(it->first), "0");
-            it = s.knights.erase(it);
-        } else {
-            ++it;
+    // Every knight of the match has its entry: more entries mean some knight is gone.
+    if (s.knights.size() != m.knights.size()) {
+        for (auto it = s.knights.begin(); it != s.knights.end();) {
+            if (it->second.frame != s.frame) {
+                if (!it->second.terminating) StateEvent("kt", std::to_string(it->first), "0");
+                it = s.knights.erase(it);
+            } else {
+                ++it;
+            }
         }
+        s.knight_places.assign(s.knight_places.size(), {});
     }
 
     for (std::size_t i = 0; i < m.players.size() && i < s.players.size(); ++i) {
