@@ -64,6 +64,9 @@ void BM_Rooms(benchmark::State& _state) {
     settings.countdown_seconds = 0;
     EncodingSink sink;
     double cpu = 0, worst_second = 0;
+    // Every measured second's CPU time: its median and 99th percentile are steadier on a
+    // shared machine than the single busiest one.
+    std::vector<double> seconds;
     // When the busiest second ran, on the monotonic clock: `perf record -k CLOCK_MONOTONIC`
     // and then `perf report --time FROM,TO` show where that second's time went.
     double worst_from = 0, worst_to = 0;
@@ -103,6 +106,7 @@ void BM_Rooms(benchmark::State& _state) {
             for (auto& room : all) room->Tick(now);
             if (f % 60 == 59) {
                 const double t = ThreadSeconds();
+                seconds.push_back(t - second_start);
                 if (t - second_start > worst_second) {
                     worst_second = t - second_start;
                     worst_from = second_wall;
@@ -123,6 +127,13 @@ void BM_Rooms(benchmark::State& _state) {
     // One core's second holds this many rooms' 60 frames, on average and in the busiest second.
     _state.counters["rooms_per_core"] = 1.0 / (60.0 * per_room_frame);
     _state.counters["rooms_per_core_busiest"] = static_cast<double>(rooms) / worst_second;
+    if (!seconds.empty()) {
+        std::sort(seconds.begin(), seconds.end());
+        _state.counters["rooms_per_core_median_second"] =
+            static_cast<double>(rooms) / seconds[seconds.size() / 2];
+        _state.counters["rooms_per_core_p99_second"] =
+            static_cast<double>(rooms) / seconds[std::min(seconds.size() - 1, seconds.size() * 99 / 100)];
+    }
     _state.counters["knights_per_room"] = static_cast<double>(knights) / rooms;
     std::fprintf(stderr, "busiest second: monotonic %.6f,%.6f; sent %zu events, hash %016llx\n", worst_from,
                  worst_to, sink.events, static_cast<unsigned long long>(sink.hash));
