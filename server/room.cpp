@@ -89,6 +89,15 @@ void Room::Broadcast(std::string_view _event, const Json& _args, int _except) {
         if (static_cast<int>(i) != _except) Send(static_cast<int>(i), _event, _args);
 }
 
+void Room::Broadcast(std::string_view _event, Json&& _args, int _except) {
+    int last = -1;
+    for (std::size_t i = 0; i < seats_.size(); ++i)
+        if (static_cast<int>(i) != _except && seats_[i].member >= 0) last = static_cast<int>(i);
+    for (int i = 0; i < last; ++i)
+        if (i != _except) Send(i, _event, _args);
+    if (last >= 0) Send(last, _event, std::move(_args));
+}
+
 void Room::Refuse(int _seat, const std::string& _event, const std::string& _reason) {
     ++refused_[_reason];
     if (log_)

@@ -135,6 +135,8 @@ private:
     int SeatOfUser(std::int64_t _user) const;
     void Send(int _seat, std::string_view _event, Json _args);
     void Broadcast(std::string_view _event, const Json& _args, int _except = -1);
+    // The same, the last member taking the arguments themselves rather than a copy.
+    void Broadcast(std::string_view _event, Json&& _args, int _except = -1);
     void Refuse(int _seat, const std::string& _event, const std::string& _reason);
     bool Spend(Seat& _seat, double _now);
     bool Playing(int _seat) const;
