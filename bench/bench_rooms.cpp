@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -127,6 +128,12 @@ void BM_Rooms(benchmark::State& _state) {
     // One core's second holds this many rooms' 60 frames, on average and in the busiest second.
     _state.counters["rooms_per_core"] = 1.0 / (60.0 * per_room_frame);
     _state.counters["rooms_per_core_busiest"] = static_cast<double>(rooms) / worst_second;
+    // TIDEWOLD_BENCH_SECONDS=FILE writes each measured second's CPU time, in order.
+    if (const char* path = std::getenv("TIDEWOLD_BENCH_SECONDS"))
+        if (FILE* f = std::fopen(path, "w")) {
+            for (double t : seconds) std::fprintf(f, "%.6f\n", t);
+            std::fclose(f);
+        }
     if (!seconds.empty()) {
         std::sort(seconds.begin(), seconds.end());
         _state.counters["rooms_per_core_median_second"] =
