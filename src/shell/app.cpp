@@ -347,6 +347,7 @@ void App::Update() {
     BatteryUpdate();
     MenuAnimations();
     service->Poll();
+    RoomPoll();
     match.Run();
     routines.Tick();
     if (loading_page_) loading_page_->active = match.loading;

@@ -13,6 +13,7 @@
 #include "shell/ui_input_text.h"
 #include "simulation/castle.h"
 #include "simulation/knight.h"
+#include "simulation/match_online.h"
 #include "simulation/player.h"
 #include "simulation/team.h"
 #include "world/game_tile.h"
@@ -400,6 +401,18 @@ bool ScriptRunner::Line(const std::string& _raw, std::string* _why) {
         return fail("page \"" + name + "\" not reached in " + seconds + " s (now \"" + app_.ui.submenu +
                     "\", menu state \"" + app_.ui.menu_state() + "\")");
     }
+    if (cmd == "wait-begin") {
+        // An online match: until the room has begun play here.
+        float limit = 0;
+        if (args.size() != 1 || !number(0, &limit) || limit < 0) return fail("wait-begin needs seconds");
+        const int frames = static_cast<int>(std::ceil(limit / frame_seconds));
+        for (int i = 0; i <= frames; ++i) {
+            const MatchOnline* o = app_.match.online.get();
+            if (o && o->begun && o->loaded) return true;
+            if (!Frames(1)) return fail("the game closed");
+        }
+        return fail("the online match did not begin in " + args[0] + " s");
+    }
     if (cmd == "expect-lesson") {
         // The mission dialogue's text code ("-" for none shown) and, optionally, the step.
         const std::string shown = app_.ui.tutorial.active() ? app_.ui.tutorial.code : "-";
@@ -575,6 +588,17 @@ std::string ScriptRunner::Dump() const {
         scores.push_back(r);
     }
     d["scores"] = scores;
+    d["online"] = m.online != nullptr;
+    d["match_id"] = m.online ? json(m.online->match_id) : json(nullptr);
+    d["reconnect"] = app_.room_view && app_.room_view->reconnect_shown;
+    json players = json::array();
+    for (auto& p : m.players)
+        players.push_back({{"id", p->id},
+                           {"name", p->name},
+                           {"online_id", p->online_id},
+                           {"ready", p->ready},
+                           {"rank_name", p->rank_name}});
+    d["players"] = players;
     return d.dump(2) + "\n";
 }
 
