@@ -468,6 +468,7 @@ void MatchOnlineRoom::RoomGameOver(int _winner_team_id, int _player_xp, int _pla
 
 void MatchOnlineRoom::WebData(const std::string& _event, const std::string& _a, const std::string& _b) {
     if (!loaded || !match_ || match_->online.get() != this || !match_->map) return;
+    ++state_events;
     Match& m = *match_;
     Map& map = *m.map;
     auto knight = [&](const std::string& _id) { return m.KnightGet(ParseInt(_id)); };

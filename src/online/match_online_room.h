@@ -63,6 +63,8 @@ public:
     const std::string& status() const { return status_; }
     // The last countdown second the room sent (0 once play begins).
     int countdown = 0;
+    // State events applied so far (the developer dump shows it).
+    int state_events = 0;
 
     // ---- orders ----
     void Ready() override;

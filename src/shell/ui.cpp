@@ -12,6 +12,7 @@
 #include "shell/text_fit.h"
 #include "shell/ui_editor.h"
 #include "shell/ui_input_text.h"
+#include "simulation/match_online.h"
 #include "world/map.h"
 #include "world/palette.h"
 
@@ -759,6 +760,8 @@ void UI::PauseSet(bool _pause) {
 }
 
 void UI::MatchQuit() {
+    // Leaving a running online match tells the service and closes the room.
+    if (app.match.online) app.match.online->Quit();
     map.FocusClear();
     MenuSet("main-reload");
 }

@@ -8,6 +8,7 @@
 #include "shell/app.h"
 #include "shell/ui_map.h"
 #include "simulation/match.h"
+#include "simulation/match_online.h"
 #include "simulation/player.h"
 
 namespace twd {
@@ -115,6 +116,7 @@ void UIScores::Back() {
 }
 
 void UIScores::MatchQuit() {
+    if (app.match.online) app.match.online->Quit();
     map.FocusClear();
     Back();
     map.ui.MenuSet("main-reload");
@@ -127,7 +129,11 @@ bool UIScores::OnTap(Node* _hit) {
         Back();
     } else if (n == "show_scoreboard") {
         map.ui.Click();
-        ShowScores(true);
+        // After the room was lost there is nothing to come back to: the button quits.
+        if (app.room_view && app.room_view->scoreboard_disconnected)
+            MatchQuit();
+        else
+            ShowScores(true);
     } else if (n == "Scoreboard: Quit") {
         map.ui.Click();
         MatchQuit();

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +25,7 @@
 #include "simulation/castle.h"
 #include "simulation/knight.h"
 #include "simulation/player.h"
+#include "world/game_tile.h"
 #include "world/map.h"
 #include "world/palette.h"
 
@@ -87,7 +89,7 @@ protected:
             close(out[0]);
             // The server's request lines would bury the test's own output.
             FILE* quiet = std::fopen("/dev/null", "w");
-            if (quiet) dup2(fileno(quiet), 2);
+            if (quiet && !std::getenv("TWD_SERVER_LOG")) dup2(fileno(quiet), 2);
             const std::string data = (dir_ / "data").string();
             execl(server_.c_str(), server_.c_str(), "--data", data.c_str(), "--config", config.c_str(),
                   static_cast<char*>(nullptr));
@@ -256,6 +258,10 @@ TEST_F(RoomPeer, TwoGamesPlayAQuickMatchToTheEnd) {
     EXPECT_EQ(ga.app->match.local_player->online_id, ann.id);
     EXPECT_EQ(gb.app->match.local_player->online_id, bob.id);
     EXPECT_EQ(ga.app->match.local_player->name, "ann_room");
+    // Where everyone stands before play: the room walks the first knights out of their castles.
+    std::map<int, Coord> start;
+    for (const Knight* k : ga.app->match.knights) start[k->id] = k->coord;
+    ASSERT_FALSE(start.empty());
     // Ready: each sees the other's mark, then the countdown and play.
     ga.app->match.Ready();
     gb.app->match.Ready();
@@ -271,32 +277,65 @@ TEST_F(RoomPeer, TwoGamesPlayAQuickMatchToTheEnd) {
     for (const Castle* c : ma.castles)
         if (c->player != me) target = c;
     ASSERT_NE(target, nullptr);
-    std::map<int, Coord> start;
-    for (Knight* k : me->knights) {
-        start[k->id] = k->coord;
-        EXPECT_TRUE(k->SetTarget(target->coord));
-    }
-    ASSERT_FALSE(ga.room()->sent.empty());
-    EXPECT_EQ(ga.room()->sent.back().first, "km");
-    // Somebody moved, as the room said.
+    // Ann sends her knights out, then at bob's castle, every half second as a player would:
+    // the orders go to the room, which decides what they do.
+    auto last_orders = std::chrono::steady_clock::now() - std::chrono::seconds(1);
+    bool moved = false;
+    auto attack = [&] {
+        if (std::chrono::steady_clock::now() - last_orders < std::chrono::milliseconds(500)) return;
+        last_orders = std::chrono::steady_clock::now();
+        for (Knight* k : me->knights) {
+            if (k->terminating) continue;
+            // Out into the open first, then at bob's castle.
+            const GameTile* open = nullptr;
+            for (const GameTile* t : ma.map->TilesInOrder()) {
+                const int d = std::abs(t->coord.x - k->coord.x) + std::abs(t->coord.y - k->coord.y);
+                if (d == 1 && t->land && !t->castle && !t->unit && t->feature.walkable()) open = t;
+            }
+            k->SetTarget(moved && target ? target->coord : open ? open->coord : target->coord);
+        }
+    };
+    // The room's knight positions move them here.
     ASSERT_TRUE(UntilAll(
         [&] {
-            for (Knight* k : me->knights)
+            attack();
+            for (const Knight* k : ma.knights)
                 if (start.count(k->id) && !(k->coord == start[k->id])) return true;
             return false;
         },
-        20));
-    // Both games see the same resources the room counts, with their clocks from it.
-    ASSERT_TRUE(UntilAll([&] { return ma.runtime >= 1; }, 20));
+        20))
+        << "state events " << ga.room()->state_events << " sent " << ga.room()->sent.size() << " last "
+        << ga.room()->sent.back().second.dump() << " knights " << me->knights.size() << " first "
+        << (me->knights.empty() ? -1 : me->knights[0]->id) << " at "
+        << (me->knights.empty() ? "" : me->knights[0]->coord.text());
+    moved = true;
+    EXPECT_EQ(ga.room()->sent.back().first, "km");
+    // Both games follow the one room: the same knights on the same tiles, the same stock.
+    Match& mb = gb.app->match;
+    auto agree = [&] {
+        for (const Knight* k : ma.knights) {
+            const Knight* other = mb.KnightGet(k->id);
+            if (k->terminating || !other || !(other->coord == k->coord)) return false;
+        }
+        for (std::size_t p = 0; p < ma.players.size(); ++p) {
+            const PlayerResources& a = ma.players[p]->resources;
+            const PlayerResources& b = mb.players[p]->resources;
+            if (a.wood != b.wood || a.stone != b.stone || a.corn != b.corn || a.land != b.land) return false;
+        }
+        return !ma.knights.empty() && ma.knights.size() == mb.knights.size();
+    };
+    EXPECT_TRUE(UntilAll(agree, 20)) << "the games never agreed";
+    EXPECT_EQ(ma.runtime, std::floor(ma.runtime));
     // Bob gives up from the menus should the attack not have ended it.
     bool quitted = false;
     const bool ended = UntilAll(
         [&] {
-            if (!quitted && ma.runtime > 60) {
+            attack();
+            if (!quitted && ma.runtime > 40) {
                 quitted = true;
                 bob.service->Emit("mq", Json::array({ga.room() ? ga.room()->match_id : -1}));
             }
-            return ma.finished() && (quitted || gb.app->match.finished());
+            return ma.finished() && (quitted || mb.finished());
         },
         90);
     ASSERT_TRUE(ended) << "runtime " << ma.runtime;
@@ -365,7 +404,7 @@ TEST_F(RoomPeer, ARefusedTokenSendsTheGameBackToTheMainMenu) {
     User& bob = SignUp("hal_room");
     Matchmake({&ann, &bob});
     Game& g = NewGame(ann);
-    // Bob's token, in ann's game: the room admits bob, not a forged mix of the two.
+    // A token the service never signed: the room says why and the game goes back to the menu.
     const std::string& r = ann.result;
     const std::size_t a = r.find(':'), b = r.find(':', a + 1);
     g.app->MatchJoin(r.substr(0, a), std::stoi(r.substr(a + 1, b - a - 1)), "not-a-token", false);
