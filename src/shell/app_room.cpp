@@ -34,7 +34,6 @@ void App::MatchJoin(const std::string& _address, int _match_id, const std::strin
 void App::RoomPoll() {
     match.OnlineRetiredClear();
     if (MatchOnlineRoom* r = RoomOf(match)) r->Poll(platform.clock().real_time);
-    if (room_view) room_view->Update();
 }
 
 std::int64_t AppRoomView::OnlineId() const {
@@ -101,7 +100,9 @@ void AppRoomView::StartScreenHide() {
 }
 
 void AppRoomView::Countdown(int _seconds) {
-    Log::Dev("MatchOnline | countdown " + std::to_string(_seconds));
+    Node* hud = app.platform.scene().root().Find("HUD");
+    Node* text = hud ? hud->FindPath("Start Screen/Countdown") : nullptr;
+    if (text && text->has_text) text->text.value = _seconds > 0 ? std::to_string(_seconds) : std::string();
 }
 
 void AppRoomView::ScoreboardResult(bool _unranked, int _placements, const std::string& _rank, int,
@@ -130,7 +131,5 @@ void AppRoomView::IconFade(int _icon, const GameTile* _tile) {
 void AppRoomView::Sound(const std::string& _name) {
     app.sound.SoundPlay(_name);
 }
-
-void AppRoomView::Update() {}
 
 }  // namespace twd

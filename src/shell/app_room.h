@@ -50,8 +50,6 @@ public:
                           int _xp_gain, int _elo_before, int _elo_change) override;
     void IconFade(int _icon, const GameTile* _tile) override;
     void Sound(const std::string& _name) override;
-    // The indicator and countdown nodes follow the flags (once a frame).
-    void Update();
 };
 
 }  // namespace twd
