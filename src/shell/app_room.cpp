@@ -27,13 +27,14 @@ void App::MatchJoin(const std::string& _address, int _match_id, const std::strin
     // A running match (or the one still on screen) hands over its place.
     if (match.online) match.online->Quit();
     match.online = std::move(room);
-    ui.online = true;
     r->Join(match, _address, _match_id, _token, _custom, where, platform.clock().real_time);
 }
 
 void App::RoomPoll() {
     match.OnlineRetiredClear();
     if (MatchOnlineRoom* r = RoomOf(match)) r->Poll(platform.clock().real_time);
+    // The pause menu of an online match leaves it running and offers no saving.
+    ui.online = match.online != nullptr;
 }
 
 std::int64_t AppRoomView::OnlineId() const {

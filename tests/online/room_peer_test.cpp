@@ -438,6 +438,17 @@ TEST_F(RoomPeer, ALostRoomShowsTheReconnectIndicatorAndNothingFreezes) {
     for (int i = 0; i < 120; ++i) ga.Frame();
     EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(10));
     EXPECT_TRUE(ga.app->room_view->reconnect_shown);
+
+    // The server comes back on the same ports without the room, which refuses the namespace:
+    // the match stays as it was, and quitting it leads back to the menu.
+    const std::string service_port = url_.substr(url_.rfind(':') + 1);
+    Start(R"({"service_address": "127.0.0.1", "service_port": )" + service_port + R"(, "rooms_port": )" +
+          std::to_string(rooms_port_) + R"(, "password_iterations": 1000})");
+    UntilAll([] { return false; }, 7);
+    EXPECT_TRUE(ga.app->room_view->reconnect_shown);
+    ga.app->ui.MatchQuit();
+    ASSERT_TRUE(UntilAll([&] { return ga.app->match.menu_map() && !ga.app->match.loading; }, 30));
+    EXPECT_EQ(ga.app->match.online, nullptr);
 }
 
 }  // namespace
