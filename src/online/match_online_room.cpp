@@ -155,6 +155,11 @@ void MatchOnlineRoom::Poll(double _now) {
     if (room_) room_->Poll();
 }
 
+void MatchOnlineRoom::Loaded() {
+    loaded = true;
+    if (begun && match_) match_->paused = false;
+}
+
 bool MatchOnlineRoom::joined() const {
     return room_ && room_->connected() && !disconnecting;
 }
@@ -328,7 +333,8 @@ void MatchOnlineRoom::RoomEvent(const std::string& _event, const Json& _args) {
     } else if (_event == "begin") {
         begun = true;
         countdown = 0;
-        if (match_) {
+        // Back in a running room the map may still be loading: play starts once it has.
+        if (match_ && !match_->loading) {
             match_->paused = false;
             match_->start_screen = false;
         }

@@ -66,6 +66,9 @@ public:
     // State events applied so far (the developer dump shows it).
     int state_events = 0;
 
+    // The map has loaded here: a room that already plays (a return after a drop) goes on.
+    void Loaded() override;
+
     // ---- orders ----
     void Ready() override;
     void SpeedSet(float _speed) override;

@@ -272,6 +272,18 @@ TEST_F(RoomFixture, LosingTheRoomStopsStateAndShowsTheIndicator) {
     EXPECT_TRUE(view.overlays.empty());
 }
 
+TEST_F(RoomFixture, ABeginDuringTheLoadWaitsForIt) {
+    room->loaded = false;
+    s.match->paused = true;
+    s.match->loading = true;
+    room->RoomEvent("begin", nlohmann::ordered_json::array());
+    EXPECT_TRUE(room->begun);
+    EXPECT_TRUE(s.match->paused);
+    s.match->loading = false;
+    room->Loaded();
+    EXPECT_FALSE(s.match->paused);
+}
+
 TEST(MatchOnlineRoomText, ReadsTheProtocolsValues) {
     EXPECT_FALSE(MatchOnlineRoom::ParseBool("0"));
     EXPECT_FALSE(MatchOnlineRoom::ParseBool("FALSE"));
