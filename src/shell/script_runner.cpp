@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <nlohmann/json.hpp>
@@ -401,14 +402,28 @@ bool ScriptRunner::Line(const std::string& _raw, std::string* _why) {
         return fail("page \"" + name + "\" not reached in " + seconds + " s (now \"" + app_.ui.submenu +
                     "\", menu state \"" + app_.ui.menu_state() + "\")");
     }
+    if (cmd == "room-join") {
+        // ADDRESS PORT MATCH TOKEN USER: plays a room as that signed-in user, as matchmaking
+        // would start it (rooms run alone by the room harness, for tests and pictures).
+        int port = 0, match_id = 0, user = 0;
+        if (args.size() != 5 || !ReadInt(args[1], &port) || !ReadInt(args[2], &match_id) ||
+            !ReadInt(args[4], &user))
+            return fail("room-join needs ADDRESS PORT MATCH TOKEN USER");
+        platform_.prefs().SetInt("user_id", user);
+        app_.room_port = port;
+        app_.MatchJoin(args[0], match_id, args[3], false);
+        return Frames(1) || fail("the game closed");
+    }
     if (cmd == "wait-begin") {
-        // An online match: until the room has begun play here.
+        // An online match: until the room has begun play here. The room keeps the wall
+        // clock's time, not the frames', so the limit is in real seconds.
         float limit = 0;
         if (args.size() != 1 || !number(0, &limit) || limit < 0) return fail("wait-begin needs seconds");
-        const int frames = static_cast<int>(std::ceil(limit / frame_seconds));
-        for (int i = 0; i <= frames; ++i) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(limit);
+        while (true) {
             const MatchOnline* o = app_.match.online.get();
             if (o && o->begun && o->loaded) return true;
+            if (std::chrono::steady_clock::now() > end) break;
             if (!Frames(1)) return fail("the game closed");
         }
         return fail("the online match did not begin in " + args[0] + " s");
