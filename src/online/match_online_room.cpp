@@ -369,6 +369,9 @@ void MatchOnlineRoom::RoomMap(const std::string& _map) {
         Log::App("MatchOnline | the room's map cannot be read: " + error);
         return;
     }
+    // One document for every seat: each player's view starts over their own castle.
+    map->cam_start_x = -1;
+    map->cam_start_y = -1;
     loaded = false;
     match_->loading = true;
     match_->MapLoadNameSet("online-" + std::to_string(match_id));
