@@ -230,6 +230,8 @@ void MatchOnlineRoom::RoomRejected(const std::string& _reason) {
 
 void MatchOnlineRoom::Send(const std::string& _event, Json _args) {
     if (!room_ || disconnecting || !room_->connected()) return;
+    // The last few only: a long match sends thousands.
+    if (sent.size() >= 32) sent.erase(sent.begin());
     sent.emplace_back(_event, _args);
     room_->Emit(_event, std::move(_args));
 }

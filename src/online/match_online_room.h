@@ -97,7 +97,7 @@ public:
     void RoomRejected(const std::string& _reason);
     // The match the room plays (null before the join routine ran).
     Match* match() const { return match_; }
-    // Commands sent, newest last (tests read what would have gone out while not joined).
+    // The last commands sent, newest last (for the developer and the tests).
     std::vector<std::pair<std::string, Json>> sent;
 
     // The text readers of the protocol.

@@ -304,11 +304,9 @@ TEST_F(RoomPeer, TwoGamesPlayAQuickMatchToTheEnd) {
             return false;
         },
         20))
-        << "state events " << ga.room()->state_events << " sent " << ga.room()->sent.size() << " last "
-        << ga.room()->sent.back().second.dump() << " knights " << me->knights.size() << " first "
-        << (me->knights.empty() ? -1 : me->knights[0]->id) << " at "
-        << (me->knights.empty() ? "" : me->knights[0]->coord.text());
+        << "state events " << ga.room()->state_events;
     moved = true;
+    ASSERT_FALSE(ga.room()->sent.empty());
     EXPECT_EQ(ga.room()->sent.back().first, "km");
     // Both games follow the one room: the same knights on the same tiles, the same stock.
     Match& mb = gb.app->match;
