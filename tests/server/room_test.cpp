@@ -9,6 +9,7 @@
 
 #include "ai/pathfinder.h"
 #include "persistence/headless_match.h"
+#include "simulation/castle.h"
 #include "simulation/knight.h"
 #include "simulation/match.h"
 #include "simulation/player.h"
@@ -310,6 +311,24 @@ TEST_F(RoomTest, SuccessiveMoveOrdersWalkAKnightOnAQuickMapAndEveryoneIsTold) {
         }
     }
     EXPECT_TRUE(room->refused().empty());
+    // Bob's castle is across the water, which no land joins yet: the order is refused,
+    // counted and changes nothing.
+    const Castle* theirs = nullptr;
+    for (const Castle* c : match().castles)
+        if (c->player && c->player->id == 1) theirs = c;
+    ASSERT_NE(theirs, nullptr);
+    const auto island = reachable();
+    for (const Coord d : sides) {
+        const GameTile* n = map.TileGet(Coord(theirs->coord.x + d.x, theirs->coord.y + d.y));
+        // Seldom the islands touch: then there is a way after all.
+        if (std::find(island.begin(), island.end(), n) != island.end()) return;
+    }
+    const std::string at = k->coord.text(), target = k->move_target.text();
+    room->Command(1, "km", Json::array({k->id, theirs->coord.text()}), now);
+    EXPECT_EQ(room->refused().count("no-path"), 1u);
+    EXPECT_EQ(k->move_target.text(), target);
+    for (int i = 0; i < 60; ++i) Tick(1.0 / 60);
+    EXPECT_EQ(k->coord.text(), at);
 }
 
 TEST_F(RoomTest, ADroppedPlayerGetsTheStateAgainWithinTheGraceAndLosesAfterIt) {
