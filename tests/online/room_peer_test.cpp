@@ -27,6 +27,7 @@
 #include "simulation/knight.h"
 #include "simulation/player.h"
 #include "simulation/team.h"
+#include "support/service_process.h"
 #include "world/game_tile.h"
 #include "world/map.h"
 #include "world/palette.h"
@@ -62,9 +63,7 @@ struct Game {
 class RoomPeer : public testing::Test {
 protected:
     void SetUp() override {
-        const char* server = std::getenv("TIDEWOLD_SERVER");
-        if (!server) GTEST_SKIP() << "TIDEWOLD_SERVER is not set";
-        server_ = server;
+        if (!test::ServiceProcess::Path()) GTEST_SKIP() << "TIDEWOLD_SERVER is not set";
         dir_ = fs::temp_directory_path() / ("twd-room-" + std::to_string(::getpid()) + "-" +
                                             testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir_);
@@ -80,40 +79,13 @@ protected:
     }
 
     void Start(const std::string& _settings) {
-        const std::string config = (dir_ / "settings.json").string();
-        std::ofstream(config) << _settings;
-        int out[2];
-        ASSERT_EQ(pipe(out), 0);
-        pid_ = fork();
-        ASSERT_GE(pid_, 0);
-        if (pid_ == 0) {
-            dup2(out[1], 1);
-            close(out[0]);
-            // The server's request lines would bury the test's own output.
-            FILE* quiet = std::fopen("/dev/null", "w");
-            if (quiet && !std::getenv("TWD_SERVER_LOG")) dup2(fileno(quiet), 2);
-            const std::string data = (dir_ / "data").string();
-            execl(server_.c_str(), server_.c_str(), "--data", data.c_str(), "--config", config.c_str(),
-                  static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(out[1]);
-        FILE* in = fdopen(out[0], "r");
-        char line[256] = {};
-        ASSERT_TRUE(std::fgets(line, sizeof line, in)) << "the server did not start";
-        std::fclose(in);
-        const auto j = Json::parse(line, nullptr, false);
-        ASSERT_TRUE(j.is_object() && j.contains("port")) << line;
-        url_ = "http://127.0.0.1:" + std::to_string(j["port"].get<int>());
-        rooms_port_ = j["rooms_port"].get<int>();
+        std::string error;
+        ASSERT_TRUE(service_.Start(dir_, Json::parse(_settings), &error)) << error;
+        url_ = service_.url;
+        rooms_port_ = service_.rooms_port;
     }
-    void Stop() {
-        if (pid_ > 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-            pid_ = -1;
-        }
-    }
+    // As a crash would: the rooms go with it.
+    void Stop() { service_.Stop(true); }
 
     // Polls until the condition holds or the time is up.
     static bool Until(const std::function<void()>& _poll, const std::function<bool()>& _done,
@@ -217,9 +189,8 @@ protected:
         return Until([&] { FramesAll(); }, _done, _seconds);
     }
 
-    std::string server_;
     fs::path dir_;
-    pid_t pid_ = -1;
+    test::ServiceProcess service_;
     std::string url_;
     int rooms_port_ = 0;
     std::vector<std::unique_ptr<User>> users_;
