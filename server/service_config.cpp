@@ -137,6 +137,8 @@ const std::map<std::string, Reader>& Readers() {
         {"friend_bonus_coins", Whole(&ServiceConfig::friend_bonus_coins, 0, 1'000'000'000)},
         {"terms_version", Whole(&ServiceConfig::terms_version, 1, 1'000'000)},
         {"terms_details", Text(&ServiceConfig::terms_details)},
+        {"terms_text", Text(&ServiceConfig::terms_text, 65536)},
+        {"privacy_text", Text(&ServiceConfig::privacy_text, 65536)},
         {"terms_agree_word", Text(&ServiceConfig::terms_agree_word, 64)},
         {"google_client_ids", Texts(&ServiceConfig::google_client_ids)},
         {"google_issuers", Texts(&ServiceConfig::google_issuers)},

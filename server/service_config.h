@@ -72,6 +72,12 @@ struct ServiceConfig {
 
     int terms_version = 1;
     std::string terms_details;
+    // What "/terms" and "/privacy" show (plain text), linked from the game's terms question.
+    std::string terms_text =
+        "Play fairly and be kind to other players. Accounts that cheat or abuse others may be closed.";
+    std::string privacy_text =
+        "This service keeps your user name, a salted hash of your password, your friends, your items "
+        "and your match results, to run online play. Nothing is shared with anyone else.";
     std::string terms_agree_word = "agree";
 
     // Google sign-in: off while no client id is set. The ID token's audience must be one

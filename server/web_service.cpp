@@ -546,6 +546,13 @@ HttpReply WebService::Answer(const HttpExchange& _request) {
                                {"store_next", 0},
                                {"friend_bonus_coins", config.friend_bonus_coins}});
     }
+    if (path == "/terms" || path == "/privacy") {
+        if (!get) return wrong_method("GET");
+        HttpReply reply;
+        reply.body = path == "/terms" ? config.terms_text : config.privacy_text;
+        reply.content_type = "text/plain; charset=utf-8";
+        return reply;
+    }
     if (path == "/health") {
         if (!get) return wrong_method("GET");
         const bool healthy = store.Healthy();

@@ -89,6 +89,9 @@ public:
         std::string ca_file;
         // The word "/user/terms-agree" carries, shared with the service.
         std::string terms_agree_word = "agree";
+        // The terms and the privacy policy the terms question links to; empty: the service's
+        // own "/terms" and "/privacy".
+        std::string url_terms, url_privacy;
         // Google sign-in through the browser: the OAuth client of the game (empty: none) and
         // where its consent page and token endpoint are.
         std::string google_client_id, google_client_secret;

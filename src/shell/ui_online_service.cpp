@@ -415,6 +415,14 @@ bool UIOnlineService::OnTap(Node* _hit) {
         ui_.MenuSet("main");
         return true;
     }
+    if (n == "terms-link-terms" || n == "terms-link-privacy") {
+        ui_.Click();
+        const auto& o = s.options();
+        const bool terms = n == "terms-link-terms";
+        const std::string& set = terms ? o.url_terms : o.url_privacy;
+        OpenUrl(set.empty() ? o.address + (terms ? "/terms" : "/privacy") : set);
+        return true;
+    }
     if (n == "terms-next") {
         const Node* d = ui_.Page("terms");
         if (!Checked(d ? d->FindDeep("terms_checkbox") : nullptr)) {

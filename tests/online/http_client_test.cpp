@@ -61,6 +61,20 @@ protected:
     std::string url_;
 };
 
+TEST_F(ServerPeer, TheTermsAndThePrivacyPolicyArePlainTextPages) {
+    HttpClient c(HttpClient::Options{});
+    HttpResult terms, privacy, posted;
+    c.Get(url_ + "/terms", [&](const HttpResult& _r) { terms = _r; });
+    c.Get(url_ + "/privacy", [&](const HttpResult& _r) { privacy = _r; });
+    c.PostForm(url_ + "/terms", {}, [&](const HttpResult& _r) { posted = _r; });
+    Settle(c);
+    EXPECT_EQ(terms.status, 200);
+    EXPECT_NE(terms.body.find("Play fairly"), std::string::npos) << terms.body;
+    EXPECT_EQ(privacy.status, 200);
+    EXPECT_NE(privacy.body.find("password"), std::string::npos) << privacy.body;
+    EXPECT_EQ(posted.status, 405);
+}
+
 TEST_F(ServerPeer, SessionCookieOutlivesTheRunAndOnlyTheUserCanReadIt) {
     const std::string jar = (dir_ / "cookies").string();
     HttpResult config, created, login;

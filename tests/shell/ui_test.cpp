@@ -13,6 +13,7 @@
 #include "shell/script_runner.h"
 #include "shell/text_fit.h"
 #include "shell/ui_input_text.h"
+#include "shell/ui_online_service.h"
 #include "simulation/player.h"
 #include "support/fixed_reply.h"
 #include "world/map.h"
@@ -91,6 +92,16 @@ TEST_F(UIFixture, TabsShowOneGroupAtATime) {
     // Opening the page again starts on its first tab.
     Run("tap Back\ntap Button: Settings\nexpect-visible Tab main\nexpect-hidden Tab user");
     Run("tap Back\ntap Button Quests\ntap three-c\nexpect-visible Tab sieges\nexpect-hidden Tab quests");
+}
+
+TEST_F(UIFixture, TheTermsQuestionLinksToTheTermsAndThePrivacyPolicy) {
+    app->service->AddressSet("http://127.0.0.1:9");
+    ui().online_service->TermsPrompt("New terms.");
+    Run("expect-visible terms-link-terms\ntap terms-link-terms\ntap terms-link-privacy");
+    EXPECT_EQ(platform->fake_device().opened_urls,
+              (std::vector<std::string>{"http://127.0.0.1:9/terms", "http://127.0.0.1:9/privacy"}));
+    // The question stays until it is answered.
+    EXPECT_TRUE(ui().online_service->DialogueOpen("terms"));
 }
 
 TEST_F(UIFixture, OnlineWithTheServiceDownSaysSoAndReturns) {
