@@ -16,7 +16,7 @@ namespace {
 const char* kUsage =
     "usage: tidewold [--map FILE] [--seed S] [--data-dir D] [--size WxH] [--fullscreen] [--territory]\n"
     "                [--caption TEXT] [--screenshot FILE --frames N] [--script FILE] [--pose NAME]\n"
-    "                [--online-address URL] [--google-client-id ID]\n"
+    "                [--online-address URL] [--google-client-id ID] [--signals DIR]\n"
     "       tidewold --check-png FILE\n"
     "       tidewold --help\n";
 
@@ -29,6 +29,8 @@ struct Options {
     std::string google_client_id;
     // A developer pose the match is brought into once it begins (for screenshots).
     std::string pose;
+    // The folder a script's "signal" and "wait-signal" meet other games in.
+    std::string signals;
     bool help = false;
     int frames = 1;
     int width = 1280, height = 720;
@@ -71,6 +73,8 @@ bool ParseArgs(int _argc, char** _argv, Options* _o) {
             if (!value(&_o->online_address)) return false;
             if (_o->online_address.rfind("http://", 0) != 0 && _o->online_address.rfind("https://", 0) != 0)
                 return false;
+        } else if (a == "--signals") {
+            if (!value(&_o->signals)) return false;
         } else if (a == "--google-client-id") {
             if (!value(&_o->google_client_id)) return false;
         } else if (a == "--caption") {
@@ -204,6 +208,7 @@ int main(int argc, char** argv) {
                 return false;
             });
         runner.frame_seconds = platform->fixed_step;
+        runner.signal_dir = o.signals;
         std::string failure;
         int rc = runner.Run(*text, &failure);
         if (rc != 0) std::fprintf(stderr, "tidewold: %s: %s\n", o.script.c_str(), failure.c_str());

@@ -565,6 +565,24 @@ bool ScriptRunner::Line(const std::string& _raw, std::string* _why) {
         if (NetworkWait(holds, 20)) return true;
         return fail(why);
     }
+    if (cmd == "signal" || cmd == "wait-signal") {
+        // signal NAME: tells the other games of the test (and its runner) that this one got
+        // here; wait-signal NAME [T]: until one of them did, in real seconds (default 60).
+        if (signal_dir.empty()) return fail(cmd + " needs --signals");
+        if (args.empty() || args.size() > 2 ||
+            args[0].find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_-") != std::string::npos)
+            return fail(cmd + " needs a name of a-z 0-9 _ -");
+        const std::string mark = signal_dir + "/" + args[0];
+        if (cmd == "signal") {
+            std::string why;
+            if (!Files::WriteTextAtomic(mark, "", &why)) return fail("cannot leave the signal: " + why);
+            return Frames(1) || fail("the game closed");
+        }
+        float limit = 60;
+        if (args.size() == 2 && !number(1, &limit)) return fail("wait-signal needs a time in seconds");
+        if (NetworkWait([&] { return Files::Exists(mark); }, limit)) return true;
+        return fail("no signal \"" + args[0] + "\" came");
+    }
     if (cmd == "expect-file") {
         // A file in the data folder: "load-01.map".
         if (rest.empty() || rest.find("..") != std::string::npos)
@@ -696,6 +714,10 @@ std::string ScriptRunner::Dump() const {
                     {"friend_requests", svc.friend_request_count},
                     {"invites", svc.invites},
                     {"joins", app_.ui.online_service->joins.size()}};
+    json notifications = json::array();
+    for (const auto& n : svc.notifications)
+        notifications.push_back({{"type", n.type}, {"data", n.data}, {"user_id", n.user_id}});
+    service["notifications"] = notifications;
     json dialogue = nullptr;
     for (const char* name : {"login", "terms", "username"})
         if (app_.ui.online_service->DialogueOpen(name)) dialogue = name;
