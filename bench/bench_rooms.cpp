@@ -6,6 +6,9 @@
 #include <time.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -18,6 +21,12 @@ namespace {
 
 using namespace twd;
 
+double MonotonicSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
 double ThreadSeconds() {
     timespec ts{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
@@ -29,9 +38,13 @@ class EncodingSink : public RoomSink {
 public:
     void Emit(int, std::string_view _event, nlohmann::ordered_json _args) override {
         const SocketIoPacket packet{SocketIoType::Event, "/1", {}, SocketIo::EventPayload(_event, _args)};
-        bytes += SocketIo::Encode(packet).text.size();
+        const std::string text = SocketIo::Encode(packet).text;
+        bytes += text.size();
         ++events;
+        // FNV-1a over everything sent: two builds that send the same have the same hash.
+        for (const char c : text) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
     }
+    std::uint64_t hash = 14695981039346656037ull;
     void Drop(int) override {}
     std::size_t bytes = 0;
     std::size_t events = 0;
@@ -52,6 +65,12 @@ void BM_Rooms(benchmark::State& _state) {
     settings.countdown_seconds = 0;
     EncodingSink sink;
     double cpu = 0, worst_second = 0;
+    // Every measured second's CPU time: its median and 99th percentile are steadier on a
+    // shared machine than the single busiest one.
+    std::vector<double> seconds;
+    // When the busiest second ran, on the monotonic clock: `perf record -k CLOCK_MONOTONIC`
+    // and then `perf report --time FROM,TO` show where that second's time went.
+    double worst_from = 0, worst_to = 0;
     std::size_t knights = 0;
     for (auto _ : _state) {
         Random::Shared().Seed(7);
@@ -81,14 +100,21 @@ void BM_Rooms(benchmark::State& _state) {
         }
         sink.bytes = 0;
         double second_start = ThreadSeconds();
+        double second_wall = MonotonicSeconds();
         const double start = second_start;
         for (int f = 0; f < frames - stagger; ++f) {
             now += 1.0 / 60;
             for (auto& room : all) room->Tick(now);
             if (f % 60 == 59) {
                 const double t = ThreadSeconds();
-                worst_second = std::max(worst_second, t - second_start);
+                seconds.push_back(t - second_start);
+                if (t - second_start > worst_second) {
+                    worst_second = t - second_start;
+                    worst_from = second_wall;
+                    worst_to = MonotonicSeconds();
+                }
                 second_start = t;
+                second_wall = MonotonicSeconds();
             }
         }
         cpu = ThreadSeconds() - start;
@@ -102,7 +128,22 @@ void BM_Rooms(benchmark::State& _state) {
     // One core's second holds this many rooms' 60 frames, on average and in the busiest second.
     _state.counters["rooms_per_core"] = 1.0 / (60.0 * per_room_frame);
     _state.counters["rooms_per_core_busiest"] = static_cast<double>(rooms) / worst_second;
+    // TIDEWOLD_BENCH_SECONDS=FILE writes each measured second's CPU time, in order.
+    if (const char* path = std::getenv("TIDEWOLD_BENCH_SECONDS"))
+        if (FILE* f = std::fopen(path, "w")) {
+            for (double t : seconds) std::fprintf(f, "%.6f\n", t);
+            std::fclose(f);
+        }
+    if (!seconds.empty()) {
+        std::sort(seconds.begin(), seconds.end());
+        _state.counters["rooms_per_core_median_second"] =
+            static_cast<double>(rooms) / seconds[seconds.size() / 2];
+        _state.counters["rooms_per_core_p99_second"] =
+            static_cast<double>(rooms) / seconds[std::min(seconds.size() - 1, seconds.size() * 99 / 100)];
+    }
     _state.counters["knights_per_room"] = static_cast<double>(knights) / rooms;
+    std::fprintf(stderr, "busiest second: monotonic %.6f,%.6f; sent %zu events, hash %016llx\n", worst_from,
+                 worst_to, sink.events, static_cast<unsigned long long>(sink.hash));
     _state.counters["bytes_per_room_second"] =
         static_cast<double>(sink.bytes) / (static_cast<double>(rooms) * measured / 60.0);
 }

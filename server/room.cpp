@@ -89,6 +89,15 @@ void Room::Broadcast(std::string_view _event, const Json& _args, int _except) {
         if (static_cast<int>(i) != _except) Send(static_cast<int>(i), _event, _args);
 }
 
+void Room::Broadcast(std::string_view _event, Json&& _args, int _except) {
+    int last = -1;
+    for (std::size_t i = 0; i < seats_.size(); ++i)
+        if (static_cast<int>(i) != _except && seats_[i].member >= 0) last = static_cast<int>(i);
+    for (int i = 0; i < last; ++i)
+        if (i != _except) Send(i, _event, _args);
+    if (last >= 0) Send(last, _event, std::move(_args));
+}
+
 void Room::Refuse(int _seat, const std::string& _event, const std::string& _reason) {
     ++refused_[_reason];
     if (log_)
@@ -384,6 +393,12 @@ void Room::LobbyCommand(int _seat, const std::string& _event, const Json& _args)
         int live = 0;
         for (const Seat& s : seats_) live += s.gone ? 0 : 1;
         if (live >= kMaxSeats || static_cast<int>(seats_.size()) >= 16) return Refuse(_seat, _event, "full");
+        // Only a friend of the host is invited; anyone else would sit in a slot they never
+        // hear of, and the lobby could not start without them.
+        if (accounts_) {
+            const auto friendship = accounts_->FriendshipBetween(seats_[0].who.user_id, user);
+            if (!friendship || friendship->state != "yes") return Refuse(_seat, _event, "not-friend");
+        }
         Seat seat;
         seat.who.user_id = user;
         seat.who.username = "?";
@@ -555,7 +570,10 @@ bool Room::Load(std::string* _error) {
 }
 
 void Room::SendMap(int _seat) {
-    Send(_seat, "map", Json::array({MatchWriter::Save(*headless_->match, nullptr)}));
+    Send(_seat, "map", Json::array({MapDocument(_seat)}));
+    CatchUp(_seat);
+    if (phase_ == Phase::Countdown && countdown_shown_ > 0)
+        Send(_seat, "countdown", Json::array({countdown_shown_}));
     if (phase_ == Phase::Running) {
         Send(_seat, "begin", Json::array());
         SendTime(_seat);

@@ -135,6 +135,8 @@ private:
     int SeatOfUser(std::int64_t _user) const;
     void Send(int _seat, std::string_view _event, Json _args);
     void Broadcast(std::string_view _event, const Json& _args, int _except = -1);
+    // The same, the last member taking the arguments themselves rather than a copy.
+    void Broadcast(std::string_view _event, Json&& _args, int _except = -1);
     void Refuse(int _seat, const std::string& _event, const std::string& _reason);
     bool Spend(Seat& _seat, double _now);
     bool Playing(int _seat) const;
@@ -147,6 +149,13 @@ private:
 
     bool Load(std::string* _error);
     void SendMap(int _seat);
+    // The match as it stands, as the map document a client loads: what a player joining
+    // or coming back starts from.
+    std::string MapDocument(int _seat) const;
+    // What the document cannot carry, told to one seat after it: ready marks, the speed,
+    // the knights' positions between tiles, their fights, farming, guard and treasure, the
+    // villages' owners and the clocks.
+    void CatchUp(int _seat);
     void ReadyCheck(double _now);
     void Begin();
     void Order(int _seat, const std::string& _event, const Json& _args);

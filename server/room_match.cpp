@@ -5,12 +5,16 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <unordered_map>
 
 #include "ai/node.h"
 #include "ai/pathfinder.h"
+#include "persistence/data_lists.h"
 #include "persistence/document.h"
 #include "persistence/headless_match.h"
+#include "persistence/match_writer.h"
+#include "persistence/save_date.h"
 #include "server/room.h"
 #include "server/room_seen.h"
 #include "simulation/castle.h"
@@ -74,6 +78,13 @@ const ai::Node* NextNode(const Knight& _k) {
     return _k.pathfinder && !_k.pathfinder->path.empty() ? _k.pathfinder->path.front() : nullptr;
 }
 
+// "km"'s second argument: the knight's position, its tile and the next tile of its path.
+std::string MoveText(const Knight& _k) {
+    std::string b = Position(_k) + "," + _k.coord.text();
+    if (const ai::Node* n = NextNode(_k)) b += "," + n->text();
+    return b;
+}
+
 int BattleKind(const Knight& _k) {
     if (!_k.battle || !_k.battle_other) return 0;
     return _k.battle_other->c ? 1 : 2;
@@ -113,6 +124,67 @@ void Room::SendTime(int _seat) {
                       std::to_string(static_cast<long long>(m.gametime * 1000))}));
 }
 
+std::string Room::MapDocument(int _seat) const {
+    const Match& m = *headless_->match;
+    MatchSave save = MatchWriter::Record(m, nullptr, SaveDateAt(std::time(nullptr)));
+    MapExport doc;
+    doc.boats = save.boats;
+    doc.custom = kind_ == "custom";
+    doc.date = std::move(save.date);
+    doc.fog = save.fog;
+    doc.gametime = save.gametime;
+    doc.height = save.height;
+    doc.name = std::move(save.name);
+    doc.ranked = kind_ == "ranked";
+    doc.runtime = save.runtime;
+    doc.tech_disabled = save.tech_disabled;
+    doc.tutorial_no = save.tutorial_no;
+    doc.width = save.width;
+    doc.data_deep = std::move(save.data_deep);
+    doc.data_discovered = std::move(save.data_discovered);
+    doc.data_items = std::move(save.data_items);
+    doc.data_land = std::move(save.data_land);
+    doc.data_roads = std::move(save.data_roads);
+    // Research shows only to the player who did it.
+    if (const Player* own = PlayerOf(_seat))
+        doc.data_players_tech.push_back(DataLists::TechElement(own->id, own->tech_complete));
+    doc.obj_players = std::move(save.obj_players);
+    doc.obj_castles = std::move(save.obj_castles);
+    // A knight on its way out has already been told gone.
+    for (const Knight* k : m.knights)
+        if (!k->terminating) doc.obj_knights.push_back(k->Export());
+    return Document::Write(doc);
+}
+
+void Room::CatchUp(int _seat) {
+    const Match& m = *headless_->match;
+    auto say = [&](std::string_view _event, const std::string& _a, const std::string& _b) {
+        Send(_seat, "m", Json::array({_event, _a, _b}));
+    };
+    for (std::size_t i = 0; i < seats_.size(); ++i)
+        if (seats_[i].ready) say("rdy", std::to_string(i), "");
+    if (phase_ != Phase::Running) return;
+    int asking = 0;
+    for (std::size_t i = 0; i < seats_.size(); ++i)
+        if (Playing(static_cast<int>(i)) && seats_[i].member >= 0 && seats_[i].fast) ++asking;
+    say("sp", Decimal(m.speed), std::to_string(asking));
+    for (const Knight* k : m.knights) {
+        if (k->terminating) continue;
+        const std::string id = std::to_string(k->id);
+        say("km", id, MoveText(*k));
+        if (const int kind = BattleKind(*k))
+            say("kb", id, (kind == 1 ? "c:" : "k:") + std::to_string(k->battle_other->id));
+        if (k->farming) say("kfs", id, "");
+        if (k->guarding) say("kg", id, Flag(true));
+        for (std::string item : k->treasure) {
+            if (item.rfind("loose-", 0) == 0) item.erase(0, 6);
+            say("kc", id, item);
+        }
+    }
+    for (const auto& p : m.players)
+        for (const GameTile* t : p->villages) say("gv", t->coord.text(), std::to_string(p->id));
+}
+
 void Room::ObserveStart() {
     seen_ = std::make_unique<Seen>();
     Seen& s = *seen_;
@@ -131,7 +203,6 @@ void Room::ObserveStart() {
         ks.guarding = k->guarding;
         ks.terminating = k->terminating;
         ks.treasure = k->treasure.size();
-        ks.present = true;
     }
     for (const auto& p : m.players)
         s.players.push_back({p->resources.wood, p->resources.stone, p->resources.corn, p->resources.land,
@@ -150,9 +221,17 @@ void Room::Frame() {
     ++s.frame;
 
     // Castles first: a knight that settles makes one and leaves in the same frame.
-    for (const Castle* c : m.castles) {
-        auto [it, fresh] = s.castles.try_emplace(c->id);
-        Seen::CastleSeen& cs = it->second;
+    if (s.castle_places.size() < m.castles.size()) s.castle_places.resize(m.castles.size());
+    for (std::size_t i = 0; i < m.castles.size(); ++i) {
+        const Castle* c = m.castles[i];
+        auto& place = s.castle_places[i];
+        bool fresh = false;
+        if (place.id != c->id) {
+            auto [it, made] = s.castles.try_emplace(c->id);
+            fresh = made;
+            place = {c->id, &it->second};
+        }
+        Seen::CastleSeen& cs = *place.seen;
         const int owner = c->player ? c->player->id : -1;
         if (fresh) {
             StateEvent("c", Document::ToJson(c->Export()).dump(), "");
@@ -167,11 +246,18 @@ void Room::Frame() {
         cs = {owner, c->health, c->level, progress, c->upgrading, true};
     }
 
-    for (auto& [id, ks] : s.knights) ks.present = false;
-    for (const Knight* k : m.knights) {
-        auto [it, fresh] = s.knights.try_emplace(k->id);
-        Seen::KnightSeen& ks = it->second;
-        ks.present = true;
+    if (s.knight_places.size() < m.knights.size()) s.knight_places.resize(m.knights.size());
+    for (std::size_t i = 0; i < m.knights.size(); ++i) {
+        const Knight* k = m.knights[i];
+        auto& place = s.knight_places[i];
+        bool fresh = false;
+        if (place.id != k->id) {
+            auto [it, made] = s.knights.try_emplace(k->id);
+            fresh = made;
+            place = {k->id, &it->second};
+        }
+        Seen::KnightSeen& ks = *place.seen;
+        ks.frame = s.frame;
         if (fresh) {
             ks.player = k->player ? k->player->id : -1;
             if (!k->owners.empty()) {
@@ -194,9 +280,7 @@ void Room::Frame() {
         const int battle_id = battle_kind ? k->battle_other->id : -1;
         if (k->coord.x != ks.x || k->coord.y != ks.y || (n ? n->x : -1) != ks.next_x ||
             (n ? n->y : -1) != ks.next_y) {
-            std::string b = Position(*k) + "," + k->coord.text();
-            if (n) b += "," + n->text();
-            StateEvent("km", std::to_string(k->id), b);
+            StateEvent("km", std::to_string(k->id), MoveText(*k));
         }
         if (battle_kind != ks.battle_kind || battle_id != ks.battle_id) {
             if (battle_kind == 0)
@@ -222,20 +306,24 @@ void Room::Frame() {
             StateEvent("kg", std::to_string(k->id), Flag(k->guarding));
             ks.guarding = k->guarding;
         }
-        for (std::size_t i = ks.treasure; i < k->treasure.size(); ++i) {
-            std::string item = k->treasure[i];
+        for (std::size_t t = ks.treasure; t < k->treasure.size(); ++t) {
+            std::string item = k->treasure[t];
             if (item.rfind("loose-", 0) == 0) item.erase(0, 6);
             StateEvent("kc", std::to_string(k->id), item);
         }
         ks.treasure = k->treasure.size();
     }
-    for (auto it = s.knights.begin(); it != s.knights.end();) {
-        if (!it->second.present) {
-            if (!it->second.terminating) StateEvent("kt", std::to_string(it->first), "0");
-            it = s.knights.erase(it);
-        } else {
-            ++it;
+    // Every knight of the match has its entry: more entries mean some knight is gone.
+    if (s.knights.size() != m.knights.size()) {
+        for (auto it = s.knights.begin(); it != s.knights.end();) {
+            if (it->second.frame != s.frame) {
+                if (!it->second.terminating) StateEvent("kt", std::to_string(it->first), "0");
+                it = s.knights.erase(it);
+            } else {
+                ++it;
+            }
         }
+        s.knight_places.assign(s.knight_places.size(), {});
     }
 
     for (std::size_t i = 0; i < m.players.size() && i < s.players.size(); ++i) {
@@ -433,7 +521,9 @@ Json Room::Dump() const {
         knights.push_back({{"id", k->id},
                            {"player", k->player ? k->player->id : -1},
                            {"tile", k->coord.text()},
-                           {"health", k->health}});
+                           {"health", k->health},
+                           {"guarding", k->guarding},
+                           {"farming", k->farming}});
     }
     Json castles = Json::array();
     for (const Castle* c : m.castles)
@@ -450,10 +540,23 @@ Json Room::Dump() const {
                            {"stone", p->resources.stone},
                            {"corn", p->resources.corn},
                            {"land", p->resources.land},
-                           {"land_points", p->land_points}});
+                           {"land_points", p->land_points},
+                           {"ready", p->ready},
+                           {"tech", p->tech_complete}});
     out["knights"] = knights;
     out["castles"] = castles;
     out["players"] = players;
+    Json land = Json::array(), roads = Json::array(), villages = Json::object();
+    for (const GameTile* t : m.map->TilesInOrder()) {
+        if (t->land) land.push_back(t->coord.text());
+        if (t->road) roads.push_back(t->coord.text());
+    }
+    for (const auto& p : m.players)
+        for (const GameTile* t : p->villages) villages[t->coord.text()] = p->id;
+    out["land"] = land;
+    out["roads"] = roads;
+    out["villages"] = villages;
+    out["speed"] = m.speed;
     out["gametime"] = m.gametime;
     out["winner_team"] = m.finished() ? m.winner_team() : -1;
     return out;

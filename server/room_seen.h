@@ -22,7 +22,8 @@ struct Room::Seen {
         int health = 0;
         bool farming = false, guarding = false, terminating = false;
         std::size_t treasure = 0;
-        bool present = false;
+        // The frame that last found it in the match.
+        int frame = 0;
     };
     struct CastleSeen {
         int player = -1;
@@ -42,6 +43,17 @@ struct Room::Seen {
     };
     std::unordered_map<int, KnightSeen> knights;
     std::unordered_map<int, CastleSeen> castles;
+    // The entry of the object at each place of the match's list in the last frame: the
+    // lists change seldom, so a frame finds almost every entry without a hash lookup (and
+    // its two cache misses). A castle's entry is never erased; knight places are cleared
+    // whenever a knight's entry is.
+    template <class T>
+    struct Place {
+        int id = -1;
+        T* seen = nullptr;
+    };
+    std::vector<Place<CastleSeen>> castle_places;
+    std::vector<Place<KnightSeen>> knight_places;
     std::vector<PlayerSeen> players;
     std::vector<GameTile*> tiles;
     std::vector<TileSeen> tile_seen;

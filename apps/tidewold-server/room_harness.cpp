@@ -97,6 +97,12 @@ int main(int argc, char** argv) {
             const auto id = store->CreateLocalUser(name, "test-hash", 0, now);
             if (id) store->SetUsername(*id, name);
             Out({{"event", "user"}, {"id", id ? *id : -1}});
+        } else if (what == "friends") {
+            // Two users who asked each other: friends.
+            const auto a = cmd.value("a", std::int64_t{0}), b = cmd.value("b", std::int64_t{0});
+            store->RequestFriend(a, b, now);
+            const auto f = store->RequestFriend(b, a, now);
+            Out({{"event", "friends"}, {"state", f ? f->state : ""}});
         } else if (what == "get") {
             const auto u = store->User(cmd.value("id", std::int64_t{0}));
             Out({{"event", "got"},

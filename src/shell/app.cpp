@@ -259,6 +259,8 @@ void App::TerritoryToggle() {
 void App::LanguageSet(const std::string& _language) {
     language = texts.HasLanguage(_language) ? _language : GameTextList::kEnglish;
     texts.Refresh();
+    // The new texts are fitted again, also when the language stays (Refresh unwraps them).
+    ui.LabelsFit();
     if (language == platform.device().SystemLanguage()) {
         platform.prefs().DeleteKey("lang");
     } else {

@@ -13,6 +13,7 @@
 #include "platform/platform.h"
 #include "shell/app.h"
 #include "shell/ui_input_text.h"
+#include "shell/ui_online.h"
 #include "shell/ui_online_service.h"
 #include "simulation/castle.h"
 #include "simulation/knight.h"
@@ -595,6 +596,11 @@ bool ScriptRunner::Line(const std::string& _raw, std::string* _why) {
         if (!shot_) return fail("this backend draws no pictures");
         std::string why;
         if (!shot_(Path(rest), &why)) return fail("cannot write " + rest + ": " + why);
+        return true;
+    }
+    if (cmd == "online-pose") {
+        // Example users on an online page (friends, search, requests, profile, lobby).
+        app_.ui.online_menu->Pose(rest);
         return true;
     }
     if (cmd == "dump") {

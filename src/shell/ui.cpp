@@ -14,6 +14,7 @@
 #include "shell/ui_editor.h"
 #include "shell/ui_input_text.h"
 #include "shell/ui_match_emotes.h"
+#include "shell/ui_online.h"
 #include "shell/ui_online_service.h"
 #include "world/map.h"
 #include "world/palette.h"
@@ -23,9 +24,10 @@ namespace twd {
 namespace {
 
 // The pages, by file: assets/scenes/page-<name>.json.
-constexpr const char* kPages[] = {"main",  "settings", "pause",   "quests", "skirmish",   "load",
-                                  "save",  "maps",     "later",   "online", "connecting", "login",
-                                  "terms", "username", "overlay", "armoury"};
+constexpr const char* kPages[] = {"main",    "settings",    "pause",    "quests",  "skirmish",
+                                  "load",    "save",        "maps",     "online",  "connecting",
+                                  "login",   "terms",       "username", "overlay", "armoury",
+                                  "friends", "friends-sub", "profile",  "custom"};
 
 constexpr Colour kTabOn{245, 207, 88, 255};
 constexpr Colour kTabOff{240, 236, 220, 255};
@@ -66,7 +68,8 @@ UI::UI(App& _app)
       tutorial(_app, *this),
       armoury(std::make_unique<UIArmoury>(_app, *this)),
       emote_menu(std::make_unique<UIMatch>(_app, *this)),
-      online_service(std::make_unique<UIOnlineService>(_app, *this)) {
+      online_service(std::make_unique<UIOnlineService>(_app, *this)),
+      online_menu(std::make_unique<UIOnline>(_app, *this)) {
     map.editor_tools = editor.get();
 }
 
@@ -95,6 +98,7 @@ void UI::Build() {
     quests.Build(Page("quests"));
     armoury->Build(Page("armoury"));
     emote_menu->Build(scene.root().Find("HUD"));
+    online_menu->Setup();
     if (Node* device = Page("settings")->FindDeep("Device"); device && device->has_text)
         device->text.value = app.platform.device().Model();
     InputTextDetails("username");
@@ -393,6 +397,7 @@ bool UI::OnInterface(Node* _hit) {
     if (tutorial.OnTap(_hit)) return true;
     if (OnTab(_hit)) return true;
     if (OnMenuButton(_hit)) return true;
+    if (online_menu->OnPrimary(_hit)) return true;
     if (OnSettings(_hit)) return true;
     if (_hit->name == "Pause" || _hit->name == "Close") {
         Click();
@@ -559,11 +564,6 @@ void UI::SubmenuSet(const std::string& _m) {
     submenu = _m;
 }
 
-void UI::LaterNote(const std::string& _code) {
-    if (Node* page = Page("later"))
-        if (Node* note = page->Find("Not Yet")) TextSet(note, _code);
-}
-
 void UI::MenuSet(const std::string& _m, bool _back) {
     const std::string leaving = submenu;
     if (_m == "main-reload") {
@@ -588,6 +588,8 @@ void UI::MenuSet(const std::string& _m, bool _back) {
     if (_back) {
         if (leaving == "settings") settings_shown = false;
         if (leaving == "armoury") armoury->Close();
+        // Leaving the lobby leaves its room (the host is asked first).
+        if (leaving == "custom" && online_menu->LobbyLeave()) return;
         if (leaving == "connecting" || leaving == "custom") {
             if (app.service->matchmaking) app.service->MMCancel(false);
             target = "online";
@@ -627,11 +629,7 @@ void UI::MenuSet(const std::string& _m, bool _back) {
         TitleSet(TextCode("menu_armoury"));
         MenuTrigger("armoury");
         SubmenuSet("armoury");
-    } else if (target == "custom" || target == "friends") {
-        LaterNote(TextCode("error_online_none"));
-        TitleSet(TextCode("menu_online"));
-        MenuTrigger(target == "custom" ? "custom" : "friends-submenu");
-        SubmenuSet(target);
+    } else if (online_menu->MenuEnter(target, leaving)) {
     } else if (target == "maps") {
         TitleSet(TextCode("menu_editor"));
         MenuTrigger("maps");
@@ -911,6 +909,7 @@ void UI::PagesShow() {
         page->active = it != page->values.end() && StateListed(it->second, state);
         if (name == "settings") page->active = page->active && settings_shown;
     }
+    online_menu->PagesShow();
     if (Node* s = Page("settings")) {
         const bool paused = state == "Menu - Pause";
         if (Node* back = s->Find("Back")) back->active = !paused;
@@ -965,6 +964,7 @@ void UI::Update() {
     armoury->Update();
     emote_menu->Update();
     online_service->Update();
+    online_menu->Update();
     // The lesson's marks belong to a mission: any other map shows none of them.
     if (!m.quest_map() || m.menu_map() || m.loading) {
         tutorial.Clear();

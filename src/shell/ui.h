@@ -22,6 +22,7 @@ class UIEditor;
 class UIMatch;
 class UIInputText;
 class UIOnlineService;
+class UIOnline;
 
 // The interface: the menu pages over the menu map, the pause menu, the confirmation
 // overlay and the text fields; taps the menus do not take go on to the map (`map`).
@@ -53,6 +54,8 @@ public:
     std::unique_ptr<UIMatch> emote_menu;
     // The web service's menus and dialogues (the service's view).
     std::unique_ptr<UIOnlineService> online_service;
+    // The friends pages, the profile panel and the custom-match lobby.
+    std::unique_ptr<UIOnline> online_menu;
 
     // Builds the pages (once, on the first frame) and registers their texts.
     void Build();
@@ -167,7 +170,6 @@ private:
     void PagesShow();
     void SettingsPanelFit();
     void SubmenuSet(const std::string& _m);
-    void LaterNote(const std::string& _code);
     // The page a node belongs to ("" when none).
     std::string PageOf(const Node* _node) const;
 

@@ -12,6 +12,7 @@
 #include "platform/platform.h"
 #include "shell/app.h"
 #include "shell/text_fit.h"
+#include "shell/ui_online.h"
 #include "world/map.h"
 
 namespace twd {
@@ -290,8 +291,9 @@ bool UIFiles::CheckFile(const std::string& _load_name, bool _user_data) {
         return true;
     }
     if (from == "custom-map") {
-        app.Log("Match.LoadMapFile: custom rooms take maps once online play is here.");
-        return false;
+        // The picker hands the map to the lobby, which sends it to the room.
+        ui.online_menu->CustomMapChosen(_load_name, std::move(map));
+        return true;
     }
     Node* page = SlotPage();
     if (!page) return true;

@@ -8,6 +8,7 @@
 #include "shell/ui.h"
 #include "shell/ui_armoury.h"
 #include "shell/ui_input_text.h"
+#include "shell/ui_online.h"
 
 namespace twd {
 
@@ -68,6 +69,10 @@ void UIOnlineService::Digit(Node* _n, int _digit) {
 
 void UIOnlineService::Update() {
     const OnlineService& s = service();
+    if (s.friend_request_count != requests_told_) {
+        requests_told_ = s.friend_request_count;
+        ui_.online_menu->RequestCountSet(requests_told_);
+    }
     if (Node* page = ui_.Page("connecting")) {
         TextValue(page->Find("Status"), s.mm_status);
         TextValue(page->Find("Progress"), s.mm_progress);

@@ -88,6 +88,8 @@ private:
     // The user-name dialogue's mode: "set", "search" or "".
     std::string username_action_;
     int invites_shown_ = -1;
+    // The request count the friends page was last told of.
+    int requests_told_ = -1;
     bool invite_list_open_ = false;
     bool status_read_ = false;
 };

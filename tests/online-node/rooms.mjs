@@ -71,6 +71,7 @@ async function startHarness(data = mkdtempSync(join(tmpdir(), "tidewold-rooms-")
     next,
     user: async (name) => (await ask({ cmd: "user", name }, "user")).id,
     get: async (id) => (await ask({ cmd: "get", id }, "got")).user,
+    friends: async (a, b) => (await ask({ cmd: "friends", a, b }, "friends")).state,
     open: async (kind, users, document) => {
       const answer = await ask({ cmd: "open", kind, users, ...(document ? { document } : {}) }, "opened");
       assert.ok(answer.match > 0, answer.error);
@@ -112,7 +113,18 @@ class Picture {
     this.castles = new Map(
       doc.obj_castles.map((c) => [c.id, { player: c.player_id, health: c.health, level: c.level, tile: `${c.x}:${c.y}` }]),
     );
-    this.players = new Map(doc.obj_players.map((p) => [p.id, { ...p.resources, land_points: p.land_points ?? 0 }]));
+    this.players = new Map(
+      doc.obj_players.map((p) => [p.id, { ...p.resources, land_points: p.land_points ?? 0, ready: p.ready ?? false }]),
+    );
+    for (const k of this.knights.values()) Object.assign(k, { guarding: false, farming: false });
+    this.land = new Set(doc.data_land);
+    this.roads = new Set(doc.data_roads ?? []);
+    this.villages = {};
+    // The map carries only this player's own research.
+    const [own, techs] = (doc.data_players_tech ?? [])[0]?.split(":") ?? [];
+    this.own = own === undefined ? -1 : Number(own);
+    this.tech = techs ? techs.split(",") : [];
+    this.speed = 1;
     this.unknown = [];
   }
   apply(event, a, b) {
@@ -124,6 +136,23 @@ class Picture {
       this.players.get(id)[field] = Number(b);
     } else if (event === "km") {
       knight.tile = b.split(",")[1];
+    } else if (event === "kg") {
+      knight.guarding = b === "true";
+    } else if (event === "kfs" || event === "kfe") {
+      knight.farming = event === "kfs";
+    } else if (event === "rdy") {
+      this.players.get(id).ready = true;
+    } else if (event === "sp") {
+      this.speed = Number(a);
+    } else if (event === "pt") {
+      this.tech.push(a);
+    } else if (event === "gl") {
+      if (b === "true") this.land.add(a);
+      else this.land.delete(a);
+    } else if (event === "gr") {
+      this.roads.add(a);
+    } else if (event === "gv") {
+      this.villages[a] = Number(b);
     } else if (event === "kh") {
       knight.health = Number(b);
     } else if (event === "kt") {
@@ -131,7 +160,7 @@ class Picture {
     } else if (event === "cs") {
       const [cid, kid] = a.split(":").map(Number);
       const from = this.castles.get(cid);
-      this.knights.set(kid, { player: from.player, tile: from.tile, health: 1 });
+      this.knights.set(kid, { player: from.player, tile: from.tile, health: 1, guarding: false, farming: false });
     } else if (event === "c") {
       const c = JSON.parse(a);
       this.castles.set(c.id, { player: c.player_id, health: c.health, level: 0, tile: `${c.x}:${c.y}` });
@@ -141,7 +170,7 @@ class Picture {
       castle.player = Number(b);
     } else if (event === "cl") {
       castle.level = Number(b);
-    } else if (!["kb", "kbe", "kfs", "kfe", "kg", "kc", "ckp", "cus", "cue", "time", "sp", "rdy", "gl", "gf", "gv", "gr", "s", "e", "pt", "gle", "gln"].includes(event)) {
+    } else if (!["kb", "kbe", "kc", "ckp", "cus", "cue", "time", "gf", "s", "e", "gle", "gln"].includes(event)) {
       this.unknown.push(event);
     }
   }
@@ -185,6 +214,8 @@ function comparePictures(picture, dump) {
     assert.equal(k.tile, knights.get(id).tile, `knight ${id} tile`);
     assert.equal(k.health, knights.get(id).health, `knight ${id} health`);
     assert.equal(k.player, knights.get(id).player, `knight ${id} owner`);
+    assert.equal(k.guarding, knights.get(id).guarding, `knight ${id} guard`);
+    assert.equal(k.farming, knights.get(id).farming, `knight ${id} farming`);
   }
   for (const c of dump.castles) {
     const mine = picture.castles.get(c.id);
@@ -193,8 +224,14 @@ function comparePictures(picture, dump) {
   }
   for (const p of dump.players) {
     const mine = picture.players.get(p.id);
-    for (const f of ["wood", "stone", "corn", "land", "land_points"]) assert.equal(mine[f], p[f], `player ${p.id} ${f}`);
+    for (const f of ["wood", "stone", "corn", "land", "land_points", "ready"]) assert.equal(mine[f], p[f], `player ${p.id} ${f}`);
+    if (p.id === picture.own) assert.deepEqual(picture.tech, p.tech, `player ${p.id} research`);
   }
+  assert.ok(picture.own >= 0, "the map names its player's research");
+  assert.deepEqual([...picture.land].sort(), [...dump.land].sort(), "land");
+  assert.deepEqual([...picture.roads].sort(), [...dump.roads].sort(), "roads");
+  assert.deepEqual(picture.villages, dump.villages, "villages");
+  assert.equal(picture.speed, dump.speed, "speed");
   assert.deepEqual(picture.unknown, []);
 }
 
@@ -323,6 +360,7 @@ describe("a room server that stops mid-match", () => {
 describe("a custom lobby", () => {
   it("takes its host's invitation and map, and refuses wrong types and maps that are not documents", async () => {
     const [host, guest] = [await harness.user("hana"), await harness.user("gus")];
+    await harness.friends(host, guest);
     const match = await harness.open("custom", [host]);
     const lobby = (token, transports) => {
       const socket = join_(match, token, transports);
@@ -353,7 +391,8 @@ describe("a custom lobby", () => {
     h.socket.emit("m-upload", "{ not a document");
     h.socket.emit("m-upload", JSON.stringify({ ...JSON.parse(duel), width: 100000 }));
     await until(() => harness.log.filter((l) => l.event === "room-refused").length === refusals + 6);
-    assert.equal(h.states.at(-1), "map_select");
+    // The log may come before the host hears the last refusal.
+    await until(() => h.states.at(-1) === "map_select");
     assert.equal(h.map, null);
     assert.ok(harness.log.some((l) => l.event === "room-map-refused"));
 
@@ -400,5 +439,88 @@ describe("coming back to a room", () => {
     await stale.done;
     assert.match(stale.rejected, /not valid/);
     [again, other, stale].forEach((p) => p.socket.close());
+  });
+});
+
+describe("coming back mid-match", () => {
+  it("gives the match as it stands: its map and what a map cannot carry, then play goes on", { timeout: 30000 }, async () => {
+    const [kim, lev] = [await harness.user("kim"), await harness.user("lev")];
+    const doc = JSON.parse(duel);
+    doc.obj_players[1].resources.corn = 6; // lev's research, and no more
+    const match = await harness.open("quick", [kim, lev], JSON.stringify(doc));
+    // Rooms of the tests before may finish meanwhile: this room's end is the one with its id.
+    const finished = (async () => {
+      for (;;) {
+        const f = await harness.next("finished");
+        if (f.dump.match === match) return f;
+      }
+    })();
+    let attack = false;
+    let step = 0;
+    // Kim's knight 2 walks to and fro while lev is away, then takes lev's castle.
+    const k = player(match, await harness.token(kim, match), ["websocket"], {
+      orders: (seen) => {
+        step++;
+        if (attack) {
+          for (const [id, kn] of seen.picture.knights) if (kn.player === 0) seen.socket.emit("km", id, "7:3");
+        } else if (step % 4 === 0) seen.socket.emit("km", 2, step % 8 === 0 ? "3:1" : "4:4");
+      },
+    });
+    const token = await harness.token(lev, match);
+    const first = player(match, token, ["polling"]);
+    for (const end = Date.now() + 5000; Date.now() < end && !(k.begun && first.begun); ) await sleep(20);
+    assert.ok(k.begun && first.begun);
+    first.socket.emit("pt", "farming-1");
+    first.socket.emit("sp", 1.5);
+    k.socket.emit("sp", 1.5);
+    k.socket.emit("kg", 3, true);
+    await sleep(200);
+    first.socket.close();
+    await sleep(400);
+    const again = player(match, token, ["polling"]);
+    for (const end = Date.now() + 3000; Date.now() < end && !again.begun; ) await sleep(20);
+    assert.ok(again.begun, "the room tells a returning player the match has begun");
+    await sleep(300);
+    // The guard kim set while lev was away is known to lev.
+    assert.equal(again.picture.knights.get(3)?.guarding, true);
+    attack = true;
+    const [gk, ga] = await Promise.all([k.done, again.done]);
+    assert.equal(ga.go[0], 0);
+    const { dump } = await finished;
+    // Lev's picture, made from the map he got on coming back and what followed, is the
+    // room's; so is kim's, who never left.
+    comparePictures(ga.picture, dump);
+    comparePictures(gk.picture, dump);
+    assert.deepEqual(ga.picture.tech, ["farming-1"]);
+    assert.equal(dump.speed, 1.5);
+    [k, first, again].forEach((p) => p.socket.close());
+  });
+});
+
+describe("a custom lobby's invitation", () => {
+  it("seats only a friend of the host", async () => {
+    const [host, stranger, pal] = [await harness.user("omar"), await harness.user("pia"), await harness.user("quin")];
+    assert.equal(await harness.friends(host, pal), "yes");
+    const match = await harness.open("custom", [host]);
+    const socket = join_(match, await harness.token(host, match), ["websocket"]);
+    const data = [];
+    socket.on("lobby-data", (...args) => data.push(args));
+    await once(socket, "custom-start-state");
+    const refused = () => harness.log.filter((l) => l.event === "room-refused" && l.reason === "not-friend").length;
+    const before = refused();
+    socket.emit("p-inv", stranger);
+    socket.emit("p-inv", pal);
+    for (const end = Date.now() + 3000; Date.now() < end && !data.some((d) => d[0] === "p-inv"); ) await sleep(10);
+    // Only the friend got a slot; the stranger's invitation was refused and logged.
+    assert.deepEqual(
+      data.filter((d) => d[0] === "p-inv").map((d) => d[2]),
+      [String(pal)],
+    );
+    assert.equal(refused(), before + 1);
+    const seen = player(match, await harness.token(stranger, match), ["polling"]);
+    await seen.done;
+    assert.match(seen.rejected, /no seat/);
+    socket.close();
+    seen.socket.close();
   });
 });

@@ -202,6 +202,10 @@ TEST_F(RoomTest, OrdersThatAreNotTheSendersOrNotLegalAreDroppedAndCounted) {
 
 TEST_F(RoomTest, EveryChangeIsToldAndARankedWinSettlesRatingsInTheStore) {
     Playing("ranked");
+    // The map tells the game the match is ranked, and leaves each camera at its own castle.
+    const Json doc = Json::parse(sink.Of(1, "map")[0][0].get<std::string>());
+    EXPECT_EQ(doc["ranked"], true);
+    EXPECT_EQ(doc["cam_start_x"], -1);
     std::size_t events = 0;
     // Anna's knights walk into bert's only castle until it falls.
     for (int frame = 0; frame < 60 * 600 && room->phase() == Room::Phase::Running; ++frame) {
@@ -237,11 +241,37 @@ TEST_F(RoomTest, ADroppedPlayerGetsTheStateAgainWithinTheGraceAndLosesAfterIt) {
     Playing("quick");
     room->Leave(2, now);
     EXPECT_EQ(sink.Of(1, "player-connection").back(), Json::array({"1", "off"}));
-    Tick(1);
+    // The match goes on without bert: a knight guards, another walks.
+    room->Command(1, "kg", Json::array({3, true}), now);
+    room->Command(1, "km", Json::array({2, "4:3"}), now);
+    for (int i = 0; i < 50; ++i) Tick(1.0 / 60);
     ASSERT_FALSE(room->Join(5, users[1], now));
     room->Command(5, "map", Json::array(), now);
     ASSERT_EQ(sink.Of(5, "map").size(), 1u);
     EXPECT_EQ(sink.Of(5, "begin").size(), 1u);
+    // The map is the match as it stands, with its kind and the clocks running.
+    const Json doc = Json::parse(sink.Of(5, "map")[0][0].get<std::string>());
+    EXPECT_EQ(doc["ranked"], false);
+    EXPECT_EQ(doc["custom"], false);
+    EXPECT_GT(doc["runtime"].get<double>(), 0.5);
+    const Knight* walker = match().KnightGet(2);
+    ASSERT_TRUE(walker);
+    for (const Json& k : doc["obj_knights"]) {
+        if (k["id"] != 2) continue;
+        EXPECT_EQ(std::to_string(k["x"].get<int>()) + ":" + std::to_string(k["y"].get<int>()),
+                  walker->coord.text());
+    }
+    // What the map cannot carry follows it: ready marks, the speed, where knights are
+    // between tiles and which guard.
+    std::vector<std::string> told;
+    for (const Json& m : sink.Of(5, "m"))
+        told.push_back(m[0].get<std::string>() + " " + m[1].get<std::string>() + " " +
+                       m[2].get<std::string>());
+    for (const char* want : {"rdy 0 ", "rdy 1 ", "sp 1 0", "kg 3 true"})
+        EXPECT_NE(std::find(told.begin(), told.end(), want), told.end()) << want;
+    EXPECT_NE(
+        std::find_if(told.begin(), told.end(), [](const std::string& t) { return t.rfind("km 2 ", 0) == 0; }),
+        told.end());
     room->Leave(5, now);
     Tick(settings.grace_seconds + 1);
     const auto go = sink.Of(1, "go");
@@ -269,6 +299,18 @@ TEST_F(RoomTest, TheCustomLobbyChecksItsHostAndItsMaps) {
     ASSERT_FALSE(room->Join(1, users[0], now));
     EXPECT_EQ(sink.Of(1, "setup").size(), 1u);
     EXPECT_EQ(sink.Of(1, "custom-start-state").back(), Json::array({"players_minimum"}));
+    // Only a friend of the host takes a slot.
+    const auto lobby_data = sink.Of(1, "lobby-data").size();
+    room->Command(1, "p-inv", Json::array({users[1]}), now);
+    EXPECT_EQ(room->refused().at("not-friend"), 1);
+    EXPECT_EQ(sink.Of(1, "lobby-data").size(), lobby_data);
+    EXPECT_EQ(room->Join(2, users[1], now), "no seat in this match");
+    // A request not yet answered is no friendship.
+    ASSERT_TRUE(store->RequestFriend(users[0], users[1], 1));
+    room->Command(1, "p-inv", Json::array({users[1]}), now);
+    EXPECT_EQ(room->refused().at("not-friend"), 2);
+    EXPECT_EQ(sink.Of(1, "lobby-data").size(), lobby_data);
+    ASSERT_TRUE(store->RequestFriend(users[1], users[0], 1));
     room->Command(1, "p-inv", Json::array({users[1]}), now);
     EXPECT_EQ(sink.Of(1, "lobby-data").back(), Json::array({"p-inv", "1:1", std::to_string(users[1])}));
     ASSERT_FALSE(room->Join(2, users[1], now));
