@@ -724,6 +724,28 @@ std::string ScriptRunner::Dump() const {
     for (const auto& n : svc.notifications)
         notifications.push_back({{"type", n.type}, {"data", n.data}, {"user_id", n.user_id}});
     service["notifications"] = notifications;
+    // The online menu's user rows as shown: the friends page, the submenu (search, requests)
+    // and the lobby's slots, each with its name and its two actions.
+    if (const UIOnline* om = app_.ui.online_menu.get()) {
+        // Rows that hide are left out; a lobby slot keeps its place (null when hidden).
+        const auto rows = [](const std::vector<std::unique_ptr<UIButtonUser>>& _rows, bool _places) {
+            json out = json::array();
+            for (const auto& b : _rows) {
+                if (b->shown())
+                    out.push_back({{"name", b->username()},
+                                   {"context", b->context},
+                                   {"actions", {b->action(0), b->action(1)}}});
+                else if (_places)
+                    out.push_back(nullptr);
+            }
+            return out;
+        };
+        d["online_menu"] = {{"friends", rows(om->friends_userbuttons, false)},
+                            {"rows", rows(om->submenu_userbuttons, false)},
+                            {"slots", rows(om->custom_userbuttons, true)},
+                            {"request_count", om->request_count},
+                            {"map", om->custom_map_name}};
+    }
     json dialogue = nullptr;
     for (const char* name : {"login", "terms", "username"})
         if (app_.ui.online_service->DialogueOpen(name)) dialogue = name;
