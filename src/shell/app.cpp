@@ -358,6 +358,7 @@ void App::Update() {
     MenuAnimations();
     service->Poll();
     LoadoutUploadCheck();
+    RoomPoll();
     match.Run();
     routines.Tick();
     if (loading_page_) loading_page_->active = match.loading;

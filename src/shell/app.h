@@ -12,6 +12,7 @@
 #include "persistence/match_load.h"
 #include "platform/colour.h"
 #include "platform/routine.h"
+#include "shell/app_room.h"
 #include "shell/cam.h"
 #include "shell/game_text.h"
 #include "shell/game_text_list.h"
@@ -127,6 +128,13 @@ public:
     UI ui;
     // The web service and its socket (sign-in, friends, matchmaking, store).
     std::unique_ptr<OnlineService> service;
+    // App.MatchJoin: plays the room of a found match or an accepted invite (the address as
+    // the service hands it out, the join token it signed).
+    void MatchJoin(const std::string& _address, int _match_id, const std::string& _token, bool _custom);
+    // The port the match rooms listen on (tests and proxies give another).
+    int room_port = 3000;
+    // What the room shows through this application; made on the first join.
+    std::unique_ptr<AppRoomView> room_view;
     // Whether the player may drag the map (not in the first tutorial).
     bool map_drag_allowed = true;
 
@@ -164,6 +172,8 @@ private:
     void FrameCounterUpdate();
     void MenuAnimations();
     void CamSync();
+    // The room client's frame: its socket and join routine.
+    void RoomPoll();
 
     double battery_clock_ = 0;  // game seconds since the last look
     double battery_last_ = -1;

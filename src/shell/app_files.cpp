@@ -69,6 +69,8 @@ void App::MatchLoad(std::optional<SkirmishSetup> _skirmish) {
     if (!cam_seam_) cam_seam_ = std::make_unique<AppCamSeam>(cam);
     LoadOptions options;
     options.cam = cam_seam_.get();
+    // Online, this device plays the seat of the signed-in user.
+    if (match.online) options.signed_in_user_id = static_cast<int>(service->online_id());
     // Skirmish players are read while the interface is on its skirmish page.
     if (_skirmish) match.ctx.ui->MenuSet("skirmish");
     options.skirmish = std::move(_skirmish);

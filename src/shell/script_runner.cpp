@@ -17,6 +17,7 @@
 #include "shell/ui_online_service.h"
 #include "simulation/castle.h"
 #include "simulation/knight.h"
+#include "simulation/match_online.h"
 #include "simulation/player.h"
 #include "simulation/team.h"
 #include "world/game_tile.h"
@@ -468,6 +469,32 @@ bool ScriptRunner::Line(const std::string& _raw, std::string* _why) {
         return fail("\"" + args[0] + "\" not reached (now \"" + app_.ui.submenu + "\", overlay " +
                     (app_.ui.overlay_active() ? app_.ui.overlay_tag : std::string("none")) + ")");
     }
+    if (cmd == "room-join") {
+        // ADDRESS PORT MATCH TOKEN USER: plays a room as that signed-in user, as matchmaking
+        // would start it (rooms run alone by the room harness, for tests and pictures).
+        int port = 0, match_id = 0, user = 0;
+        if (args.size() != 5 || !ReadInt(args[1], &port) || !ReadInt(args[2], &match_id) ||
+            !ReadInt(args[4], &user))
+            return fail("room-join needs ADDRESS PORT MATCH TOKEN USER");
+        platform_.prefs().SetInt("user_id", user);
+        app_.room_port = port;
+        app_.MatchJoin(args[0], match_id, args[3], false);
+        return Frames(1) || fail("the game closed");
+    }
+    if (cmd == "wait-begin") {
+        // An online match: until the room has begun play here. The room keeps the wall
+        // clock's time, not the frames', so the limit is in real seconds.
+        float limit = 0;
+        if (args.size() != 1 || !number(0, &limit) || limit < 0) return fail("wait-begin needs seconds");
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(limit);
+        while (true) {
+            const MatchOnline* o = app_.match.online.get();
+            if (o && o->begun && o->loaded) return true;
+            if (std::chrono::steady_clock::now() > end) break;
+            if (!Frames(1)) return fail("the game closed");
+        }
+        return fail("the online match did not begin in " + args[0] + " s");
+    }
     if (cmd == "expect-lesson") {
         // The mission dialogue's text code ("-" for none shown) and, optionally, the step.
         const std::string shown = app_.ui.tutorial.active() ? app_.ui.tutorial.code : "-";
@@ -751,6 +778,17 @@ std::string ScriptRunner::Dump() const {
         if (app_.ui.online_service->DialogueOpen(name)) dialogue = name;
     service["dialogue"] = dialogue;
     d["service"] = service;
+    d["online"] = m.online != nullptr;
+    d["match_id"] = m.online ? json(m.online->match_id) : json(nullptr);
+    d["reconnect"] = app_.room_view && app_.room_view->reconnect_shown;
+    json players = json::array();
+    for (auto& p : m.players)
+        players.push_back({{"id", p->id},
+                           {"name", p->name},
+                           {"online_id", p->online_id},
+                           {"ready", p->ready},
+                           {"rank_name", p->rank_name}});
+    d["players"] = players;
     return d.dump(2) + "\n";
 }
 

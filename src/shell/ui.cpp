@@ -16,6 +16,7 @@
 #include "shell/ui_match_emotes.h"
 #include "shell/ui_online.h"
 #include "shell/ui_online_service.h"
+#include "simulation/match_online.h"
 #include "world/map.h"
 #include "world/palette.h"
 
@@ -772,6 +773,8 @@ void UI::PauseSet(bool _pause) {
 }
 
 void UI::MatchQuit() {
+    // Leaving a running online match tells the service and closes the room.
+    if (app.match.online) app.match.online->Quit();
     map.FocusClear();
     MenuSet("main-reload");
 }

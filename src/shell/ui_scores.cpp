@@ -1,5 +1,6 @@
 #include "shell/ui_scores.h"
 
+#include <cmath>
 #include <cstdlib>
 
 #include "platform/log.h"
@@ -8,6 +9,7 @@
 #include "shell/app.h"
 #include "shell/ui_map.h"
 #include "simulation/match.h"
+#include "simulation/match_online.h"
 #include "simulation/player.h"
 
 namespace twd {
@@ -86,6 +88,16 @@ void UIScores::Build(Node* _hud) {
     quit_label_ = screen_->FindPath("Scoreboard: Quit/Label");
     next_button_ = screen_->FindPath("Scoreboard: Next");
     info_ = screen_->FindPath("Info");
+    online_ = screen_->FindPath("Online Result");
+    if (online_) {
+        xp_bar_ = online_->Find("XP Bar");
+        xp_level_ = online_->Find("XP Level");
+        xp_gain_ = online_->Find("XP Gain");
+        placements_ = online_->Find("Placements");
+        rank_icon_ = online_->Find("Rank Icon");
+        rank_text_ = online_->Find("Rank Text");
+    }
+    reconnecting_ = _hud->FindPath("Match/Reconnecting");
 }
 
 void UIScores::ShowScores(bool _repeat) {
@@ -104,6 +116,11 @@ void UIScores::ShowScores(bool _repeat) {
     victory = m.local_player && m.local_player->winner;
     if (!_repeat) app.sound.SoundPlay(victory ? "victory" : "defeat");
     if (title_sprite_) title_sprite_->sprite.name = victory ? "result-victory" : "result-defeat";
+    // A room lost before its end: the title says so and the button leaves.
+    if (m.online && app.room_view && app.room_view->scoreboard_disconnected) {
+        if (title_sprite_) title_sprite_->sprite.name = "result-disconnected";
+        if (quit_label_) map.ui.TextSet(quit_label_, "button_quit");
+    }
 }
 
 void UIScores::Back() {
@@ -115,6 +132,7 @@ void UIScores::Back() {
 }
 
 void UIScores::MatchQuit() {
+    if (app.match.online) app.match.online->Quit();
     map.FocusClear();
     Back();
     map.ui.MenuSet("main-reload");
@@ -127,7 +145,11 @@ bool UIScores::OnTap(Node* _hit) {
         Back();
     } else if (n == "show_scoreboard") {
         map.ui.Click();
-        ShowScores(true);
+        // After the room was lost there is nothing to come back to: the button quits.
+        if (app.room_view && app.room_view->scoreboard_disconnected)
+            MatchQuit();
+        else
+            ShowScores(true);
     } else if (n == "Scoreboard: Quit") {
         map.ui.Click();
         MatchQuit();
@@ -154,8 +176,46 @@ void UIScores::StartScreen(bool _online, bool _show) {
         map.ui.TextSet(label, _online ? "button_ready" : "button_play");
 }
 
+void UIScores::OnlineResult() {
+    const AppRoomView* view = app.room_view.get();
+    const bool result = view && view->result.shown && app.match.online && app.match.finished();
+    if (online_) online_->active = result;
+    if (!result) {
+        online_started_ = false;
+        return;
+    }
+    const AppRoomView::Result& r = view->result;
+    if (!online_started_) {
+        online_started_ = true;
+        xp_ani.Start(r.xp_before, r.xp_after, app.gamedata.xp_level);
+        rank_ani = RankAnimation{};
+        if (r.ranked && !r.unranked)
+            rank_ani.Start(app.gamedata.rank, static_cast<int>(r.elo_before), static_cast<int>(r.elo_after));
+        if (xp_gain_) xp_gain_->text.value = "+" + std::to_string(r.xp_after - r.xp_before);
+    }
+    const float step = app.DeltaModify(0.0025f);
+    if (xp_ani.Step(step)) app.sound.SoundPlay("upgrade");
+    // The rank bar runs once the experience has been counted.
+    if (!xp_ani.running && rank_ani.Step(step)) app.sound.SoundPlay(rank_ani.moved > 0 ? "upgrade" : "woosh");
+    if (xp_bar_) xp_bar_->scale.x = std::nearbyint(xp_ani.bar * 96.0f);
+    if (xp_level_) xp_level_->text.value = std::to_string(xp_ani.level);
+    if (placements_) {
+        placements_->active = r.unranked;
+        for (int i = 0; i < 5; ++i)
+            if (Node* p = placements_->Find("Placement " + std::to_string(i)))
+                p->sprite.name = i < r.placements ? "placement-1" : "placement-0";
+    }
+    if (rank_icon_) {
+        rank_icon_->active = !r.unranked;
+        if (!r.unranked) RankDraw(rank_icon_, rank_ani.running ? rank_ani.name() : r.rank);
+    }
+    if (rank_text_) rank_text_->text.value = r.ranked ? std::to_string(r.elo_after) : std::string();
+}
+
 void UIScores::Update() {
     const Match& m = app.match;
+    if (reconnecting_) reconnecting_->active = app.room_view && app.room_view->reconnect_shown && m.online;
+    OnlineResult();
     shown = m.scoreboard;
     if (show_button_) show_button_->active = m.finished() && !m.scoreboard && !m.menu_map() && m.begun;
     if (info_) info_->active = info;

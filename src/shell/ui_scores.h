@@ -1,6 +1,8 @@
 #pragma once
 #include <string>
 
+#include "shell/scoreboard_online.h"
+
 namespace twd {
 
 class App;
@@ -39,6 +41,10 @@ public:
     bool victory = false;
     std::string tab = "scores";
     bool info = false;
+    // The online result's bars (experience; rating in ranked matches), once the room's
+    // result is in.
+    XpAnimation xp_ani;
+    RankAnimation rank_ani;
 
 private:
     Node* screen_ = nullptr;
@@ -47,6 +53,16 @@ private:
     Node* next_button_ = nullptr;
     Node* show_button_ = nullptr;
     Node* info_ = nullptr;
+    Node* online_ = nullptr;
+    Node* xp_bar_ = nullptr;
+    Node* xp_level_ = nullptr;
+    Node* xp_gain_ = nullptr;
+    Node* placements_ = nullptr;
+    Node* rank_icon_ = nullptr;
+    Node* rank_text_ = nullptr;
+    Node* reconnecting_ = nullptr;
+    bool online_started_ = false;
+    void OnlineResult();
 };
 
 }  // namespace twd

@@ -127,6 +127,33 @@ bool Knight::SetTarget(Coord _target) {
     return true;
 }
 
+void Knight::OnlineDifference(bool _client_closer) {
+    const float d = position_difference;
+    if (d > 0.6f) {
+        if (!node) return;
+        GameTile* before = coord.tile;
+        node->position = move_vector;
+        const Coord at(static_cast<int>(std::floor(move_vector.x)),
+                       static_cast<int>(std::floor(move_vector.y)));
+        if (GameTile* t = app->map ? app->map->TileGet(at) : nullptr) {
+            coord = t->coord;
+            coord.tile = t;
+        }
+        if (player == app->local_player) app->ctx.draw->KnightFogUpdate(this, before);
+        app->ctx.draw->VisibilityCheck(this);
+        position_difference = 0;
+        return;
+    }
+    if (d > 0.4f)
+        move_online = _client_closer ? 0.7f : 1.3f;
+    else if (d > 0.3f)
+        move_online = _client_closer ? 0.8f : 1.2f;
+    else if (d > 0.1f)
+        move_online = _client_closer ? 0.94f : 1.06f;
+    else
+        move_online = 1;
+}
+
 void Knight::TileSet(GameTile* _tile) {
     if (!_tile) return;
     _tile->unit = this;
@@ -220,6 +247,11 @@ void Knight::Run() {
         }
         float step = app->DeltaModify(speed);
         if (app->online) step *= move_online;
+        if (app->online && move_online != 1) {
+            // What this step gained on (or lost to) the plain walk closes the gap to the room.
+            position_difference -= std::fabs(step - step / move_online);
+            OnlineDifference(move_online < 1);
+        }
         Vec3& pos = node->position;
         const float dx = move_vector.x - pos.x, dy = move_vector.y - pos.y, dz = move_vector.z - pos.z;
         const float dist = std::sqrt(dx * dx + dy * dy + dz * dz);

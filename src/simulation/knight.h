@@ -68,6 +68,9 @@ public:
 
     void Setup(Player* _player, Coord _move_target, Castle* _owner, bool _road, int _id);
     bool SetTarget(Coord _target);
+    // Online: corrects towards the room's position, `position_difference` away — snaps when
+    // far, else walks slower (the client is ahead) or faster (behind) until it has caught up.
+    void OnlineDifference(bool _client_closer);
     void TileSet(GameTile* _tile);
     bool Embark();
     void Terminate(float _delay);

@@ -382,7 +382,7 @@ void Match::Reset(bool _online_reset) {
     players.clear();
     teams.clear();
     map.reset();
-    if (_online_reset) online.reset();
+    if (_online_reset && online) online_retired_.push_back(std::move(online));
     loading = false;
     load_total = load_current = 0;
     load_decimal = load_display = 0;
@@ -411,6 +411,10 @@ void Match::Reset(bool _online_reset) {
     begun = start_screen = false;
     fast_player_count = 0;
     power_bar.clear();
+}
+
+void Match::OnlineRetiredClear() {
+    online_retired_.clear();
 }
 
 void Match::MatchUnload(bool _online_reset) {

@@ -184,6 +184,9 @@ public:
     bool CheckState();
     void GameOver(Team* _winning_team, bool _lobby_closed);
     void Reset(bool _online_reset);
+    // A room client dropped by a reset may be the one running the handler that reset it:
+    // it goes here and is deleted on the next frame, outside its handlers.
+    void OnlineRetiredClear();
     void TutorialStep(float _delay);
     void Run();
     // The application's unload: every object, layer and list goes.
@@ -235,6 +238,7 @@ private:
     NullCam default_cam_;
     NullDraw default_draw_;
     std::vector<std::unique_ptr<MapObject>> objects_;
+    std::vector<std::unique_ptr<MatchOnline>> online_retired_;
     std::map<std::string, std::map<std::string, std::vector<std::string>>> sprite_lists_;
 };
 
