@@ -781,6 +781,16 @@ std::string ScriptRunner::Dump() const {
     d["online"] = m.online != nullptr;
     d["match_id"] = m.online ? json(m.online->match_id) : json(nullptr);
     d["reconnect"] = app_.room_view && app_.room_view->reconnect_shown;
+    // What the online score screen shows of the result (null before one came).
+    json result = nullptr;
+    if (app_.room_view && app_.room_view->result.shown) {
+        const AppRoomView::Result& r = app_.room_view->result;
+        result = {{"ranked", r.ranked},         {"unranked", r.unranked},
+                  {"placements", r.placements}, {"rank", r.rank},
+                  {"xp_before", r.xp_before},   {"xp_after", r.xp_after},
+                  {"elo_before", r.elo_before}, {"elo_after", r.elo_after}};
+    }
+    d["online_result"] = result;
     json players = json::array();
     for (auto& p : m.players)
         players.push_back({{"id", p->id},
