@@ -23,6 +23,9 @@ namespace twd {
 
 namespace {
 
+// A load takes a few frames; a room that says more than this meanwhile is not followed.
+constexpr size_t kHeldLimit = 20000;
+
 // The fields of a text split on one character ("a:b" → {"a", "b"}).
 std::vector<std::string> Split(const std::string& _text, char _on) {
     std::vector<std::string> out;
@@ -158,6 +161,9 @@ void MatchOnlineRoom::Poll(double _now) {
 void MatchOnlineRoom::Loaded() {
     loaded = true;
     if (begun && match_) match_->paused = false;
+    auto waiting = std::move(held);
+    held.clear();
+    for (const auto& e : waiting) WebData(e[0], e[1], e[2]);
 }
 
 bool MatchOnlineRoom::joined() const {
@@ -375,6 +381,7 @@ void MatchOnlineRoom::RoomMap(const std::string& _map) {
     map->cam_start_x = -1;
     map->cam_start_y = -1;
     loaded = false;
+    held.clear();
     match_->loading = true;
     match_->MapLoadNameSet("online-" + std::to_string(match_id));
     match_->map = std::move(map);
@@ -478,6 +485,10 @@ void MatchOnlineRoom::RoomGameOver(int _winner_team_id, int _player_xp, int _pla
 // ---- the match's state ----
 
 void MatchOnlineRoom::WebData(const std::string& _event, const std::string& _a, const std::string& _b) {
+    if (!loaded && match_ && match_->loading && match_->online.get() == this && held.size() < kHeldLimit) {
+        held.push_back({_event, _a, _b});
+        return;
+    }
     if (!loaded || !match_ || match_->online.get() != this || !match_->map) return;
     ++state_events;
     Match& m = *match_;

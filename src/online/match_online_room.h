@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -65,6 +66,10 @@ public:
     int countdown = 0;
     // State events applied so far (the developer dump shows it).
     int state_events = 0;
+    // State events that came between the room's map and the end of its load: the room
+    // follows a returning player's map with the state the document cannot carry (guards,
+    // farming, fights, speed), so they are kept and applied once the map has loaded.
+    std::vector<std::array<std::string, 3>> held;
 
     // The map has loaded here: a room that already plays (a return after a drop) goes on.
     void Loaded() override;

@@ -6,6 +6,7 @@
 #include "platform/platform.h"
 #include "shell/app.h"
 #include "shell/game_text.h"
+#include "shell/ui_match_emotes.h"
 #include "simulation/player.h"
 #include "world/map.h"
 
@@ -131,6 +132,10 @@ void AppRoomView::IconFade(int _icon, const GameTile* _tile) {
 
 void AppRoomView::Sound(const std::string& _name) {
     app.sound.SoundPlay(_name);
+}
+
+void AppRoomView::EmoteShow(const std::string& _player_name, const std::string& _emote, double _timestamp) {
+    app.ui.emote_menu->EmoteShow(_player_name, _emote, _timestamp);
 }
 
 }  // namespace twd

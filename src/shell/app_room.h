@@ -50,6 +50,7 @@ public:
                           int _xp_gain, int _elo_before, int _elo_change) override;
     void IconFade(int _icon, const GameTile* _tile) override;
     void Sound(const std::string& _name) override;
+    void EmoteShow(const std::string& _player_name, const std::string& _emote, double _timestamp) override;
 };
 
 }  // namespace twd

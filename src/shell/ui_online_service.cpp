@@ -501,6 +501,7 @@ void UIOnlineService::MatchJoin(const std::string& _address, int _match_id, cons
                                 bool _custom) {
     joins.push_back({_address, _token, _match_id, _custom});
     Log::App("match to join: " + _address + " " + std::to_string(_match_id) + (_custom ? " custom" : ""));
+    app_.MatchJoin(_address, _match_id, _token, _custom);
 }
 
 bool UIOnlineService::InternetCheck(bool _show_dialogue) {

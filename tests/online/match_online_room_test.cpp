@@ -90,6 +90,23 @@ TEST_F(RoomFixture, StateEventsWaitForTheLoadedMatch) {
     room->WebData("pr-w", "9", "1");
 }
 
+TEST_F(RoomFixture, StateAfterTheMapWaitsForItsLoadAndThenApplies) {
+    // A returning player's map is followed at once by what it cannot carry; the load
+    // takes frames, so those events are kept rather than lost.
+    Player* p = s.player(1);
+    room->loaded = false;
+    s.match->loading = true;
+    room->WebData("pr-w", "1", "31");
+    room->WebData("kg", std::to_string(knight()->id), "1");
+    EXPECT_NE(p->resources.wood, 31);
+    EXPECT_FALSE(knight()->guarding);
+    s.match->loading = false;
+    room->Loaded();
+    EXPECT_EQ(p->resources.wood, 31);
+    EXPECT_TRUE(knight()->guarding);
+    EXPECT_TRUE(room->held.empty());
+}
+
 TEST_F(RoomFixture, TheClockIsWholeSecondsRoundedDown) {
     room->WebData("time", "999", "61999");
     EXPECT_EQ(s.match->runtime, 0);
