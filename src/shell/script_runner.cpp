@@ -453,6 +453,21 @@ bool ScriptRunner::Line(const std::string& _raw, std::string* _why) {
         if (online.DialogueOpen("login")) return fail("the sign-in was refused");
         return true;
     }
+    if (cmd == "sign-up") {
+        // LOGIN PASSWORD USERNAME: a new local account as far as the online page: opened
+        // through the sign-in dialogue, the terms agreed and the user name chosen.
+        if (args.size() != 3) return fail("sign-up needs LOGIN PASSWORD USERNAME");
+        for (const std::string& step :
+             {"sign-in " + args[0] + " " + args[1] + " create", std::string("wait-dialogue terms"),
+              std::string("tap terms_checkbox"), std::string("tap terms-next"),
+              std::string("wait-dialogue username"), std::string("tap input_username"),
+              std::string("key Escape"), "text " + args[2], std::string("tap username-next"),
+              std::string("wait-online online")}) {
+            std::string why;
+            if (!Line(step, &why)) return fail(step + ": " + why);
+        }
+        return true;
+    }
     if (cmd == "wait-dialogue" || cmd == "wait-online" || cmd == "wait-overlay") {
         // wait-dialogue NAME [T]: a dialogue of the service ("login", "terms", "username") is
         // open; wait-online PAGE [T]: the page shows; wait-overlay TAG [T]: the overlay shows
