@@ -22,6 +22,7 @@
 #include "simulation/team.h"
 #include "world/game_tile.h"
 #include "world/map.h"
+#include "world/palette.h"
 
 namespace twd {
 
@@ -782,11 +783,22 @@ std::string ScriptRunner::Dump() const {
             }
             return out;
         };
+        // Each slot's colour mark as a palette index (null while hidden).
+        json colours = json::array();
+        for (const Node* mark : om->custom_colours)
+            colours.push_back(mark && mark->active ? json(Palette::IndexOf(mark->colour)) : json(nullptr));
         d["online_menu"] = {{"friends", rows(om->friends_userbuttons, false)},
                             {"rows", rows(om->submenu_userbuttons, false)},
                             {"slots", rows(om->custom_userbuttons, true)},
+                            {"colours", colours},
                             {"request_count", om->request_count},
                             {"map", om->custom_map_name}};
+        // Why the lobby cannot start yet, as its message shows it (null when it may).
+        const Node* page = app_.ui.Page("custom");
+        const Node* why = page ? page->FindDeep("Start Message") : nullptr;
+        d["online_menu"]["start_message"] =
+            why && why->active ? json(why->text.code.empty() ? why->text.value : why->text.code)
+                               : json(nullptr);
     }
     json dialogue = nullptr;
     for (const char* name : {"login", "terms", "username"})
