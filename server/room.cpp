@@ -523,7 +523,9 @@ bool Room::Load(std::string* _error) {
     } else {
         const int side = kind_ == "custom" ? MapSize(meta_size_) : players <= 2 ? 20 : 30;
         MapGenerator(*map).Generate(side, side, players);
-        map->boats = kind_ == "custom" && meta_boats_ == "1";
+        // Each player starts on an island of their own: quick and ranked rooms sail, as a
+        // skirmish does by default; a custom room as its host chose.
+        map->boats = kind_ != "custom" || meta_boats_ == "1";
         map->name = kind_;
         map->obj_players.clear();
         for (int i = 0; i < players; ++i)

@@ -481,7 +481,17 @@ void Room::Order(int _seat, const std::string& _event, const Json& _args) {
         if (_args.size() != 2 || !_args[1].is_string() || _args[1].get_ref<const std::string&>().size() > 16)
             return Refuse(_seat, _event, "arguments");
         const GameTile* t = m.map->TileGet(_args[1].get_ref<const std::string&>());
-        if (!t || k->farming || !k->SetTarget(t->coord)) return Refuse(_seat, _event, "illegal");
+        if (!t || k->farming) return Refuse(_seat, _event, "illegal");
+        // The search runs at once here (the frame clock stands still between frames). A
+        // target the knight has no way to, such as land across water on islands nobody has
+        // joined yet, is refused and changes nothing: the knight goes on as it was.
+        const Coord was = k->move_target;
+        const std::uint64_t failures = k->pathfinder->failures;
+        if (!k->SetTarget(t->coord)) return Refuse(_seat, _event, "illegal");
+        if (k->pathfinder->failures != failures && !k->pathfinder->active) {
+            k->move_target = was;
+            return Refuse(_seat, _event, "no-path");
+        }
         return;
     }
     if (_event == "kf") {

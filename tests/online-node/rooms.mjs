@@ -524,3 +524,33 @@ describe("a custom lobby's invitation", () => {
     seen.socket.close();
   });
 });
+
+describe("orders across water", () => {
+  it("are refused until land joins the shores, then each order walks the knight and both players see it", { timeout: 30000 }, async () => {
+    const [rae, sol] = [await harness.user("rae"), await harness.user("sol")];
+    // The duel island cut in two by shallow water: rae's knights stand on
+    // the far side, knight 3 on the shore.
+    const doc = JSON.parse(duel);
+    doc.data_land = doc.data_land.filter((t) => !t.startsWith("4:"));
+    const match = await harness.open("quick", [rae, sol], JSON.stringify(doc));
+    const r = player(match, await harness.token(rae, match), ["websocket"]);
+    const s = player(match, await harness.token(sol, match), ["polling"]);
+    const until = async (test, what) => {
+      for (const end = Date.now() + 5000; Date.now() < end && !test(); ) await sleep(10);
+      assert.ok(test(), what);
+    };
+    await until(() => r.begun && s.begun, "play begins");
+    const noPath = () =>
+      harness.log.filter((l) => l.event === "room-refused" && l.reason === "no-path" && l.match === match).length;
+    r.socket.emit("km", 3, "2:1");
+    await until(() => noPath() === 1, "the order with no way is refused");
+    r.socket.emit("pl", "4:2");
+    await until(() => r.picture.land.has("4:2") && s.picture.land.has("4:2"), "the land is made");
+    for (const tile of ["3:1", "1:4", "3:3"]) {
+      r.socket.emit("km", 3, tile);
+      await until(() => r.picture.knights.get(3).tile === tile && s.picture.knights.get(3).tile === tile, `knight 3 walks to ${tile}`);
+    }
+    assert.equal(noPath(), 1);
+    [r, s].forEach((p) => p.socket.close());
+  });
+});

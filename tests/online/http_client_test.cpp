@@ -15,6 +15,8 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "support/service_process.h"
+
 namespace twd {
 namespace {
 
@@ -40,46 +42,22 @@ void Settle(HttpClient& _c, double _seconds = 20) {
 class ServerPeer : public testing::Test {
 protected:
     void SetUp() override {
-        const char* server = std::getenv("TIDEWOLD_SERVER");
-        if (!server) GTEST_SKIP() << "TIDEWOLD_SERVER is not set";
+        if (!test::ServiceProcess::Path()) GTEST_SKIP() << "TIDEWOLD_SERVER is not set";
         dir_ = std::filesystem::temp_directory_path() /
                ("twd-http-" + std::to_string(::getpid()) + "-" +
                 testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_);
-        const std::string config = (dir_ / "settings.json").string();
-        std::ofstream(config)
-            << R"({"service_address": "127.0.0.1", "service_port": 0, "rooms_port": 0, "password_iterations": 1000})";
-        int out[2];
-        ASSERT_EQ(pipe(out), 0);
-        pid_ = fork();
-        ASSERT_GE(pid_, 0);
-        if (pid_ == 0) {
-            dup2(out[1], 1);
-            close(out[0]);
-            const std::string data = (dir_ / "data").string();
-            execl(server, server, "--data", data.c_str(), "--config", config.c_str(),
-                  static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(out[1]);
-        FILE* in = fdopen(out[0], "r");
-        char line[256] = {};
-        ASSERT_TRUE(std::fgets(line, sizeof line, in)) << "the server did not start";
-        std::fclose(in);
-        const auto j = Json::parse(line, nullptr, false);
-        ASSERT_TRUE(j.is_object() && j.contains("port")) << line;
-        url_ = "http://127.0.0.1:" + std::to_string(j["port"].get<int>());
+        std::string error;
+        ASSERT_TRUE(service_.Start(dir_, Json::object(), &error)) << error;
+        url_ = service_.url;
     }
     void TearDown() override {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
+        service_.Stop();
         std::filesystem::remove_all(dir_);
     }
     std::filesystem::path dir_;
-    pid_t pid_ = -1;
+    test::ServiceProcess service_;
     std::string url_;
 };
 

@@ -28,6 +28,7 @@
 #include "online/google_signin.h"
 #include "platform/prefs.h"
 #include "support/fixed_reply.h"
+#include "support/service_process.h"
 
 namespace twd {
 namespace {
@@ -157,47 +158,16 @@ protected:
         std::filesystem::remove_all(dir_);
     }
     void Start(Json _extra = Json::object()) {
-        Json config = {{"service_address", "127.0.0.1"},
-                       {"service_port", 0},
-                       {"rooms_port", 0},
-                       {"password_iterations", 1000}};
-        config.update(_extra);
-        const std::string file = (dir_ / "settings.json").string();
-        std::ofstream(file) << config.dump();
-        int out[2];
-        ASSERT_EQ(pipe(out), 0);
-        pid_ = fork();
-        ASSERT_GE(pid_, 0);
-        if (pid_ == 0) {
-            dup2(out[1], 1);
-            close(out[0]);
-            const std::string data = (dir_ / "data").string();
-            const char* server = std::getenv("TIDEWOLD_SERVER");
-            execl(server, server, "--data", data.c_str(), "--config", file.c_str(),
-                  static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(out[1]);
-        FILE* in = fdopen(out[0], "r");
-        char line[256] = {};
-        ASSERT_TRUE(std::fgets(line, sizeof line, in)) << "the server did not start";
-        std::fclose(in);
-        const auto j = Json::parse(line, nullptr, false);
-        ASSERT_TRUE(j.is_object() && j.contains("port")) << line;
-        url_ = "http://127.0.0.1:" + std::to_string(j["port"].get<int>());
+        std::string error;
+        ASSERT_TRUE(service_.Start(dir_, _extra, &error)) << error;
+        url_ = service_.url;
     }
-    void Stop() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-            pid_ = -1;
-        }
-    }
+    void Stop() { service_.Stop(); }
     std::unique_ptr<Client> NewClient(const std::string& _name) {
         return std::make_unique<Client>(url_, dir_ / (_name + "-prefs.json"));
     }
     std::filesystem::path dir_;
-    pid_t pid_ = -1;
+    test::ServiceProcess service_;
     std::string url_;
 };
 

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -25,6 +26,8 @@
 #include "simulation/castle.h"
 #include "simulation/knight.h"
 #include "simulation/player.h"
+#include "simulation/team.h"
+#include "support/service_process.h"
 #include "world/game_tile.h"
 #include "world/map.h"
 #include "world/palette.h"
@@ -60,9 +63,7 @@ struct Game {
 class RoomPeer : public testing::Test {
 protected:
     void SetUp() override {
-        const char* server = std::getenv("TIDEWOLD_SERVER");
-        if (!server) GTEST_SKIP() << "TIDEWOLD_SERVER is not set";
-        server_ = server;
+        if (!test::ServiceProcess::Path()) GTEST_SKIP() << "TIDEWOLD_SERVER is not set";
         dir_ = fs::temp_directory_path() / ("twd-room-" + std::to_string(::getpid()) + "-" +
                                             testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir_);
@@ -78,40 +79,13 @@ protected:
     }
 
     void Start(const std::string& _settings) {
-        const std::string config = (dir_ / "settings.json").string();
-        std::ofstream(config) << _settings;
-        int out[2];
-        ASSERT_EQ(pipe(out), 0);
-        pid_ = fork();
-        ASSERT_GE(pid_, 0);
-        if (pid_ == 0) {
-            dup2(out[1], 1);
-            close(out[0]);
-            // The server's request lines would bury the test's own output.
-            FILE* quiet = std::fopen("/dev/null", "w");
-            if (quiet && !std::getenv("TWD_SERVER_LOG")) dup2(fileno(quiet), 2);
-            const std::string data = (dir_ / "data").string();
-            execl(server_.c_str(), server_.c_str(), "--data", data.c_str(), "--config", config.c_str(),
-                  static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(out[1]);
-        FILE* in = fdopen(out[0], "r");
-        char line[256] = {};
-        ASSERT_TRUE(std::fgets(line, sizeof line, in)) << "the server did not start";
-        std::fclose(in);
-        const auto j = Json::parse(line, nullptr, false);
-        ASSERT_TRUE(j.is_object() && j.contains("port")) << line;
-        url_ = "http://127.0.0.1:" + std::to_string(j["port"].get<int>());
-        rooms_port_ = j["rooms_port"].get<int>();
+        std::string error;
+        ASSERT_TRUE(service_.Start(dir_, Json::parse(_settings), &error)) << error;
+        url_ = service_.url;
+        rooms_port_ = service_.rooms_port;
     }
-    void Stop() {
-        if (pid_ > 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-            pid_ = -1;
-        }
-    }
+    // As a crash would: the rooms go with it.
+    void Stop() { service_.Stop(true); }
 
     // Polls until the condition holds or the time is up.
     static bool Until(const std::function<void()>& _poll, const std::function<bool()>& _done,
@@ -215,9 +189,8 @@ protected:
         return Until([&] { FramesAll(); }, _done, _seconds);
     }
 
-    std::string server_;
     fs::path dir_;
-    pid_t pid_ = -1;
+    test::ServiceProcess service_;
     std::string url_;
     int rooms_port_ = 0;
     std::vector<std::unique_ptr<User>> users_;
@@ -270,46 +243,75 @@ TEST_F(RoomPeer, TwoGamesPlayAQuickMatchToTheEnd) {
     EXPECT_FALSE(ga.app->match.paused);
     EXPECT_FALSE(ga.app->match.start_screen);
 
-    // Ann sends her knights at bob's castle: the orders go to the room, which moves them.
     Match& ma = ga.app->match;
     Player* me = ma.local_player;
-    const Castle* target = nullptr;
-    for (const Castle* c : ma.castles)
-        if (c->player != me) target = c;
-    ASSERT_NE(target, nullptr);
-    // Ann sends her knights out, then at bob's castle, every half second as a player would:
-    // the orders go to the room, which decides what they do.
-    auto last_orders = std::chrono::steady_clock::now() - std::chrono::seconds(1);
-    bool moved = false;
-    auto attack = [&] {
-        if (std::chrono::steady_clock::now() - last_orders < std::chrono::milliseconds(500)) return;
-        last_orders = std::chrono::steady_clock::now();
-        for (Knight* k : me->knights) {
-            if (k->terminating) continue;
-            // Out into the open first, then at bob's castle.
-            const GameTile* open = nullptr;
-            for (const GameTile* t : ma.map->TilesInOrder()) {
-                const int d = std::abs(t->coord.x - k->coord.x) + std::abs(t->coord.y - k->coord.y);
-                if (d == 1 && t->land && !t->castle && !t->unit && t->feature.walkable()) open = t;
-            }
-            k->SetTarget(moved && target ? target->coord : open ? open->coord : target->coord);
-        }
-    };
-    // The room's knight positions move them here.
+    // The room walks the first knights out of their castles.
     ASSERT_TRUE(UntilAll(
         [&] {
-            attack();
             for (const Knight* k : ma.knights)
                 if (start.count(k->id) && !(k->coord == start[k->id])) return true;
             return false;
         },
         20))
         << "state events " << ga.room()->state_events;
-    moved = true;
-    ASSERT_FALSE(ga.room()->sent.empty());
-    EXPECT_EQ(ga.room()->sent.back().first, "km");
-    // Both games follow the one room: the same knights on the same tiles, the same stock.
+    Knight* walker = nullptr;
+    for (Knight* k : me->knights)
+        if (!k->terminating) walker = k;
+    ASSERT_NE(walker, nullptr);
+    ASSERT_TRUE(UntilAll([&] { return !walker->moving && walker->path_empty(); }, 10));
+    // Then ann's orders move hers, one after another. The islands of a quick map are small
+    // and the water between them has no way across until land is made, so she walks to land
+    // of her own island, making some first where there is too little, as a player would.
+    const Coord sides[] = {Coord(1, 0), Coord(-1, 0), Coord(0, 1), Coord(0, -1)};
+    auto reachable = [&] {
+        std::vector<const GameTile*> island, todo = {walker->coord.tile};
+        while (!todo.empty()) {
+            const GameTile* t = todo.back();
+            todo.pop_back();
+            if (std::find(island.begin(), island.end(), t) != island.end()) continue;
+            island.push_back(t);
+            for (const Coord d : sides) {
+                const GameTile* n = ma.map->TileGet(Coord(t->coord.x + d.x, t->coord.y + d.y));
+                if (n && !n->edge() && n->Walkable(me->team->id, false)) todo.push_back(n);
+            }
+        }
+        std::erase_if(island, [&](const GameTile* _t) { return _t->castle || _t->unit; });
+        return island;
+    };
+    for (int tries = 0; tries < 10 && reachable().size() < 2; ++tries) {
+        std::vector<const GameTile*> shore = reachable();
+        shore.push_back(walker->coord.tile);
+        bool asked = false;
+        for (const GameTile* t : shore)
+            for (const Coord d : sides) {
+                const GameTile* n = ma.map->TileGet(Coord(t->coord.x + d.x, t->coord.y + d.y));
+                if (!asked && n && !n->land && !n->deep && !n->edge() && n->feature.walkable()) {
+                    ma.online->PlaceLand(n->coord);
+                    asked = true;
+                    const GameTile* made = n;
+                    ASSERT_TRUE(UntilAll([&] { return made->land; }, 10))
+                        << "no land at " << made->coord.text();
+                }
+            }
+        if (!asked) break;
+    }
+    const auto targets = reachable();
+    ASSERT_GE(targets.size(), 2u);
     Match& mb = gb.app->match;
+    for (const GameTile* to : {targets[0], targets[1]}) {
+        ASSERT_TRUE(walker->SetTarget(to->coord));
+        ASSERT_FALSE(ga.room()->sent.empty());
+        EXPECT_EQ(ga.room()->sent.back().first, "km");
+        const int id = walker->id;
+        ASSERT_TRUE(UntilAll(
+            [&] {
+                const Knight* other = mb.KnightGet(id);
+                return walker->coord == to->coord && other && other->coord == to->coord;
+            },
+            20))
+            << "knight " << id << " at " << walker->coord.text() << ", ordered to " << to->coord.text();
+    }
+    // Both games follow the one room: the same knights on the same tiles, the same stock.
     auto agree = [&] {
         for (const Knight* k : ma.knights) {
             const Knight* other = mb.KnightGet(k->id);
@@ -324,18 +326,9 @@ TEST_F(RoomPeer, TwoGamesPlayAQuickMatchToTheEnd) {
     };
     EXPECT_TRUE(UntilAll(agree, 20)) << "the games never agreed";
     EXPECT_EQ(ma.runtime, std::floor(ma.runtime));
-    // Bob gives up from the menus should the attack not have ended it.
-    bool quitted = false;
-    const bool ended = UntilAll(
-        [&] {
-            attack();
-            if (!quitted && ma.runtime > 40) {
-                quitted = true;
-                bob.service->Emit("mq", Json::array({ga.room() ? ga.room()->match_id : -1}));
-            }
-            return ma.finished() && (quitted || mb.finished());
-        },
-        90);
+    // No land joins the islands yet: bob gives up from the menus.
+    bob.service->Emit("mq", Json::array({ga.room() ? ga.room()->match_id : -1}));
+    const bool ended = UntilAll([&] { return ma.finished(); }, 90);
     ASSERT_TRUE(ended) << "runtime " << ma.runtime;
     // Ann won; her score screen shows the result and her rank.
     EXPECT_TRUE(me->winner);
@@ -346,11 +339,6 @@ TEST_F(RoomPeer, TwoGamesPlayAQuickMatchToTheEnd) {
     EXPECT_EQ(ga.app->room_view->result.rank, "unranked-0");
     EXPECT_EQ(ga.app->room_view->result.xp_after - ga.app->room_view->result.xp_before, 100);
     EXPECT_TRUE(ga.room() == nullptr || ga.room()->disconnecting);
-    if (!quitted) {
-        EXPECT_TRUE(gb.app->match.finished());
-        EXPECT_FALSE(gb.app->match.local_player->winner);
-        EXPECT_TRUE(gb.app->match.scoreboard);
-    }
 }
 
 TEST_F(RoomPeer, FourGamesLoadOneMatchAndSeeTheSamePlayers) {

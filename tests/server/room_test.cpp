@@ -7,10 +7,15 @@
 #include <fstream>
 #include <sstream>
 
+#include "ai/pathfinder.h"
 #include "persistence/headless_match.h"
+#include "simulation/castle.h"
 #include "simulation/knight.h"
 #include "simulation/match.h"
 #include "simulation/player.h"
+#include "simulation/team.h"
+#include "world/game_tile.h"
+#include "world/map.h"
 
 namespace twd {
 namespace {
@@ -72,15 +77,18 @@ protected:
         store.reset();
         std::filesystem::remove_all(dir);
     }
-    // A room of the two users on the duel map, both joined (members 1 and 2) and playing.
-    void Playing(const std::string& _kind) {
+    // A room of the two users, both joined (members 1 and 2) and playing: on the duel map,
+    // or with `_generated` on the map the room makes itself, as quick matches do.
+    void Playing(const std::string& _kind, bool _generated = false) {
         RoomOpening opening{
             _kind, {RoomSeat{users[0], "anna", 1000, 0, ""}, RoomSeat{users[1], "bert", 1000, 0, ""}}};
         const auto id = MatchStoreOf(*store)->OpenMatch(_kind, 1);
         ASSERT_TRUE(id);
         room = std::make_unique<Room>(*id, opening, data, settings, sink, store.get(), nullptr, nullptr, now);
         std::string error;
-        ASSERT_TRUE(room->UseDocument(Fixture("rooms/duel.map"), &error)) << error;
+        if (!_generated) {
+            ASSERT_TRUE(room->UseDocument(Fixture("rooms/duel.map"), &error)) << error;
+        }
         ASSERT_FALSE(room->Join(1, users[0], now));
         ASSERT_FALSE(room->Join(2, users[1], now));
         for (int m : {1, 2}) {
@@ -235,6 +243,92 @@ TEST_F(RoomTest, EveryChangeIsToldAndARankedWinSettlesRatingsInTheStore) {
     // A result is never counted twice.
     EXPECT_FALSE(MatchStoreOf(*store)->SettleMatch(*room->result()));
     EXPECT_EQ(store->User(users[0])->elo, 1016);
+}
+
+TEST_F(RoomTest, SuccessiveMoveOrdersWalkAKnightOnAQuickMapAndEveryoneIsTold) {
+    Playing("quick", true);
+    // The first knights walk out of their castles.
+    for (int i = 0; i < 120; ++i) Tick(1.0 / 60);
+    Knight* k = nullptr;
+    for (Knight* o : match().knights)
+        if (o->player && o->player->id == 0 && !o->terminating) k = o;
+    ASSERT_NE(k, nullptr);
+    const int team = k->player->team->id;
+    const Map& map = *match().map;
+    const Coord sides[] = {Coord(1, 0), Coord(-1, 0), Coord(0, 1), Coord(0, -1)};
+    // The tiles the knight can walk to: a step at a time across a side, off the map's rim.
+    auto reachable = [&] {
+        std::vector<const GameTile*> island, todo = {k->coord.tile};
+        while (!todo.empty()) {
+            const GameTile* t = todo.back();
+            todo.pop_back();
+            if (std::find(island.begin(), island.end(), t) != island.end()) continue;
+            island.push_back(t);
+            for (const Coord d : sides) {
+                const GameTile* n = map.TileGet(Coord(t->coord.x + d.x, t->coord.y + d.y));
+                if (n && !n->edge() && n->Walkable(team, false)) todo.push_back(n);
+            }
+        }
+        std::erase_if(island, [&](const GameTile* _t) { return _t->castle || (_t->unit && _t->unit != k); });
+        return island;
+    };
+    // Generated islands are small: anna makes land beside hers, as a player would.
+    for (int tries = 0; tries < 40 && reachable().size() < 4; ++tries) {
+        const auto island = reachable();
+        const GameTile* t = island[static_cast<std::size_t>(tries) % island.size()];
+        for (const Coord d : sides) {
+            const GameTile* n = map.TileGet(Coord(t->coord.x + d.x, t->coord.y + d.y));
+            if (n && !n->land && !n->deep && !n->edge() && n->feature.walkable()) {
+                room->Command(1, "pl", Json::array({n->coord.text()}), now);
+                break;
+            }
+        }
+        Tick(1.0 / 60);
+    }
+    const auto targets = reachable();
+    ASSERT_GE(targets.size(), 3u);
+    ASSERT_TRUE(room->refused().empty()) << room->refused().begin()->first;
+    for (int order = 0; order < 5; ++order) {
+        const GameTile* to = targets[static_cast<std::size_t>(order) % targets.size()];
+        if (to->coord == k->coord) to = targets[static_cast<std::size_t>(order + 1) % targets.size()];
+        const std::size_t said = sink.said.size();
+        room->Command(1, "km", Json::array({k->id, to->coord.text()}), now);
+        for (int i = 0; i < 60 * 20 && !(k->coord == to->coord && !k->moving); ++i) Tick(1.0 / 60);
+        EXPECT_EQ(k->coord.text(), to->coord.text())
+            << "order " << order << " active " << k->pathfinder->active << " path "
+            << k->pathfinder->path.size() << " moving " << k->moving << " fails " << k->pathfinder->failures;
+        // Both players are told where the knight went.
+        for (int member : {1, 2}) {
+            bool told = false;
+            for (std::size_t i = said; i < sink.said.size(); ++i) {
+                const auto& s = sink.said[i];
+                told =
+                    told || (s.member == member && s.event == "m" && s.args[0] == "km" &&
+                             s.args[1] == std::to_string(k->id) &&
+                             s.args[2].get<std::string>().find("," + to->coord.text()) != std::string::npos);
+            }
+            EXPECT_TRUE(told) << "member " << member << " order " << order;
+        }
+    }
+    EXPECT_TRUE(room->refused().empty());
+    // Bob's castle is across the water, which no land joins yet: the order is refused,
+    // counted and changes nothing.
+    const Castle* theirs = nullptr;
+    for (const Castle* c : match().castles)
+        if (c->player && c->player->id == 1) theirs = c;
+    ASSERT_NE(theirs, nullptr);
+    const auto island = reachable();
+    for (const Coord d : sides) {
+        const GameTile* n = map.TileGet(Coord(theirs->coord.x + d.x, theirs->coord.y + d.y));
+        // Seldom the islands touch: then there is a way after all.
+        if (std::find(island.begin(), island.end(), n) != island.end()) return;
+    }
+    const std::string at = k->coord.text(), target = k->move_target.text();
+    room->Command(1, "km", Json::array({k->id, theirs->coord.text()}), now);
+    EXPECT_EQ(room->refused().count("no-path"), 1u);
+    EXPECT_EQ(k->move_target.text(), target);
+    for (int i = 0; i < 60; ++i) Tick(1.0 / 60);
+    EXPECT_EQ(k->coord.text(), at);
 }
 
 TEST_F(RoomTest, ADroppedPlayerGetsTheStateAgainWithinTheGraceAndLosesAfterIt) {

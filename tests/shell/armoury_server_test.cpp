@@ -17,6 +17,7 @@
 #include "shell/app.h"
 #include "shell/ui_armoury.h"
 #include "shell/ui_match_emotes.h"
+#include "support/service_process.h"
 
 namespace twd {
 namespace {
@@ -27,42 +28,21 @@ using Json = nlohmann::json;
 class StorePeer : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char* server = std::getenv("TIDEWOLD_SERVER");
-        if (!server) GTEST_SKIP() << "TIDEWOLD_SERVER is not set";
+        if (!test::ServiceProcess::Path()) GTEST_SKIP() << "TIDEWOLD_SERVER is not set";
         dir_ = fs::temp_directory_path() / ("twd-store-" + std::to_string(::getpid()));
         fs::remove_all(dir_);
         fs::create_directories(dir_);
-        const std::string config = (dir_ / "settings.json").string();
         // New accounts start with 300 coins; the offer uses the game's own art.
-        std::ofstream(config) << R"({"service_address": "127.0.0.1", "service_port": 0, "rooms_port": 0,
-            "password_iterations": 1000, "starting_coins": 300, "store_items": [
+        const Json settings = Json::parse(R"({"starting_coins": 300, "store_items": [
             {"id": 11, "type": "castle", "name": "marble", "price": 200},
             {"id": 12, "type": "emote", "name": "1", "price": 100, "promo": "sale"},
-            {"id": 13, "type": "medal", "name": "anchor", "price": 500}]})";
-        int out[2];
-        ASSERT_EQ(pipe(out), 0);
-        pid_ = fork();
-        ASSERT_GE(pid_, 0);
-        if (pid_ == 0) {
-            dup2(out[1], 1);
-            close(out[0]);
-            const std::string data = (dir_ / "data").string();
-            execl(server, server, "--data", data.c_str(), "--config", config.c_str(),
-                  static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(out[1]);
-        FILE* in = fdopen(out[0], "r");
-        char line[512] = {};
-        ASSERT_TRUE(std::fgets(line, sizeof line, in)) << "the server did not start";
-        std::fclose(in);
-        const auto j = Json::parse(line, nullptr, false);
-        ASSERT_TRUE(j.is_object() && j.contains("port")) << line;
-        url_ = "http://127.0.0.1:" + std::to_string(j["port"].get<int>());
+            {"id": 13, "type": "medal", "name": "anchor", "price": 500}]})");
+        std::string error;
+        ASSERT_TRUE(service_.Start(dir_, settings, &error)) << error;
+        url_ = service_.url;
 
         platform_ = std::make_unique<HeadlessPlatform>(Prefs((dir_ / "prefs.json").string()));
         app_ = std::make_unique<App>(*platform_);
-        std::string error;
         ASSERT_TRUE(app_->Startup(&error)) << error;
         app_->service->CookieFileSet("");
         app_->service->AddressSet(url_);
@@ -70,10 +50,7 @@ protected:
     }
     void TearDown() override {
         app_.reset();
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
+        service_.Stop();
         fs::remove_all(dir_);
     }
     // Frames until the condition holds (or about ten seconds pass).
@@ -108,7 +85,7 @@ protected:
     UIArmoury& armoury() { return *app_->ui.armoury; }
 
     fs::path dir_;
-    pid_t pid_ = -1;
+    test::ServiceProcess service_;
     std::string url_;
     std::unique_ptr<HeadlessPlatform> platform_;
     std::unique_ptr<App> app_;

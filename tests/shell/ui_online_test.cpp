@@ -19,6 +19,7 @@
 #include "platform/headless/headless_platform.h"
 #include "shell/app.h"
 #include "shell/script_runner.h"
+#include "support/service_process.h"
 #include "world/map.h"
 #include "world/palette.h"
 
@@ -431,40 +432,18 @@ TEST_F(Lobby, EmptySlotsOpenTheFriendsToInviteAndComeBackUnreset) {
 class OnlineMenuPeer : public OnlineMenu {
 protected:
     void SetUp() override {
-        const char* server = std::getenv("TIDEWOLD_SERVER");
-        if (!server) GTEST_SKIP() << "TIDEWOLD_SERVER is not set";
+        if (!test::ServiceProcess::Path()) GTEST_SKIP() << "TIDEWOLD_SERVER is not set";
         OnlineMenu::SetUp();
         if (HasFatalFailure()) return;
-        const std::string config = (dir / "settings.json").string();
-        std::ofstream(config) << R"({"service_address": "127.0.0.1", "service_port": 0, "rooms_port": 0,
-            "password_iterations": 1000, "account_creations": 50, "friend_bonus_coins": 100})";
-        int out[2];
-        ASSERT_EQ(pipe(out), 0);
-        pid_ = fork();
-        ASSERT_GE(pid_, 0);
-        if (pid_ == 0) {
-            dup2(out[1], 1);
-            close(out[0]);
-            const std::string data = (dir / "server").string();
-            execl(server, server, "--data", data.c_str(), "--config", config.c_str(),
-                  static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(out[1]);
-        FILE* in = fdopen(out[0], "r");
-        char line[256] = {};
-        ASSERT_TRUE(std::fgets(line, sizeof line, in)) << "the server did not start";
-        std::fclose(in);
-        const auto j = Json::parse(line, nullptr, false);
-        ASSERT_TRUE(j.is_object() && j.contains("port")) << line;
-        url = "http://127.0.0.1:" + std::to_string(j["port"].get<int>());
+        std::string error;
+        ASSERT_TRUE(
+            service_.Start(dir / "service", {{"account_creations", 50}, {"friend_bonus_coins", 100}}, &error))
+            << error;
+        url = service_.url;
         app->service->AddressSet(url);
     }
     void TearDown() override {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
+        service_.Stop();
         OnlineMenu::TearDown();
     }
 
@@ -549,7 +528,7 @@ protected:
         return out;
     }
 
-    pid_t pid_ = -1;
+    test::ServiceProcess service_;
     std::string url;
     std::int64_t me = -1;
 };
