@@ -770,11 +770,12 @@ std::string ScriptRunner::Dump() const {
     // The online menu's user rows as shown: the friends page, the submenu (search, requests)
     // and the lobby's slots, each with its name and its two actions.
     if (const UIOnline* om = app_.ui.online_menu.get()) {
-        // Rows that hide are left out; a lobby slot keeps its place (null when hidden).
+        // Rows that hide (or whose page does) are left out; a lobby slot keeps its place (null
+        // when hidden).
         const auto rows = [](const std::vector<std::unique_ptr<UIButtonUser>>& _rows, bool _places) {
             json out = json::array();
             for (const auto& b : _rows) {
-                if (b->shown())
+                if (b->shown() && UI::Shown(b->node))
                     out.push_back({{"name", b->username()},
                                    {"context", b->context},
                                    {"actions", {b->action(0), b->action(1)}}});
