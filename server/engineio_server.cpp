@@ -12,6 +12,7 @@
 #include <optional>
 #include <unordered_map>
 
+#include "online/url_encode.h"
 #include "server/net_stream.h"
 
 namespace twd {
@@ -64,39 +65,14 @@ std::string RefusalBody(Refusal _r) {
     return body.dump();
 }
 
-int HexValue(char _c) {
-    if (_c >= '0' && _c <= '9') return _c - '0';
-    if (_c >= 'a' && _c <= 'f') return _c - 'a' + 10;
-    if (_c >= 'A' && _c <= 'F') return _c - 'A' + 10;
-    return -1;
-}
-
-std::string PercentDecode(std::string_view _text) {
-    std::string out;
-    out.reserve(_text.size());
-    for (std::size_t i = 0; i < _text.size(); ++i) {
-        const char c = _text[i];
-        if (c == '+') {
-            out += ' ';
-        } else if (c == '%' && i + 2 < _text.size() && HexValue(_text[i + 1]) >= 0 &&
-                   HexValue(_text[i + 2]) >= 0) {
-            out += static_cast<char>(HexValue(_text[i + 1]) * 16 + HexValue(_text[i + 2]));
-            i += 2;
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
 std::map<std::string, std::string> ParseQuery(std::string_view _query) {
     std::map<std::string, std::string> out;
     while (!_query.empty()) {
         const std::size_t amp = _query.find('&');
         const std::string_view pair = _query.substr(0, amp);
         const std::size_t eq = pair.find('=');
-        std::string key = PercentDecode(pair.substr(0, eq));
-        std::string value = eq == std::string_view::npos ? std::string() : PercentDecode(pair.substr(eq + 1));
+        std::string key = UrlDecode(pair.substr(0, eq));
+        std::string value = eq == std::string_view::npos ? std::string() : UrlDecode(pair.substr(eq + 1));
         if (!key.empty()) out.emplace(std::move(key), std::move(value));
         if (amp == std::string_view::npos) break;
         _query.remove_prefix(amp + 1);

@@ -23,6 +23,7 @@
 #include "simulation/player.h"
 #include "simulation/research.h"
 #include "simulation/team.h"
+#include "world/emotes.h"
 #include "world/game_tile.h"
 #include "world/map.h"
 
@@ -31,33 +32,6 @@ namespace twd {
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-// Emotes every player has, and the packs everyone may use besides those they own.
-const char* const kDefaultEmotes[] = {"face-smile", "face-sad",          "text-gg",        "text-bye",
-                                      "text-hi",    "text-lol",          "text-dotdotdot", "text-ok",
-                                      "text-pls",   "text-questionmark", "text-yes",       "text-no"};
-const std::map<std::string, std::vector<std::string>>& EmotePacks() {
-    static const std::map<std::string, std::vector<std::string>> packs = {
-        {"0", {"face-grin", "shape-heart", "face-sunglasses", "shape-skull"}},
-        {"1", {"face-angry", "shape-tick", "face-neutral", "text-ty"}},
-        {"2", {"face-dead", "shape-whiteflag", "face-smirk", "text-wow"}},
-        {"3", {"face-shock", "shape-2x", "face-unsure", "text-wp"}},
-        {"4", {"face-cry", "shape-cross", "face-wink", "text-ha"}},
-        {"5", {"face-annoyed", "shape-trophy", "face-blush", "text-oh"}},
-    };
-    return packs;
-}
-
-bool EmoteAllowed(const std::string& _name, const std::vector<std::string>& _items) {
-    for (const char* e : kDefaultEmotes)
-        if (_name == e) return true;
-    for (const auto& [pack, names] : EmotePacks()) {
-        const bool owned = pack == "0" || pack == "5" ||
-                           std::find(_items.begin(), _items.end(), "emote-" + pack) != _items.end();
-        if (owned && std::find(names.begin(), names.end(), _name) != names.end()) return true;
-    }
-    return false;
-}
 
 // A decimal the game reads back with a plain parse: fixed notation, never an exponent.
 std::string Decimal(float _value) {
@@ -403,7 +377,7 @@ void Room::Order(int _seat, const std::string& _event, const Json& _args) {
         if (!headless_) return Refuse(_seat, _event, "not-running");
         if (_args.size() != 1 || !_args[0].is_string()) return Refuse(_seat, _event, "arguments");
         const std::string& name = _args[0].get_ref<const std::string&>();
-        if (!EmoteAllowed(name, seat.items)) return Refuse(_seat, _event, "emote");
+        if (!EmoteCatalogue::Allowed(name, seat.items)) return Refuse(_seat, _event, "emote");
         const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                             std::chrono::system_clock::now().time_since_epoch())
                             .count();

@@ -28,29 +28,6 @@ std::string Base64Url(std::string_view _bytes) {
     return b;
 }
 
-int Hex(char _c) {
-    if (_c >= '0' && _c <= '9') return _c - '0';
-    if (_c >= 'a' && _c <= 'f') return _c - 'a' + 10;
-    if (_c >= 'A' && _c <= 'F') return _c - 'A' + 10;
-    return -1;
-}
-
-std::string PercentDecode(std::string_view _text) {
-    std::string out;
-    for (size_t i = 0; i < _text.size(); ++i) {
-        if (_text[i] == '+') {
-            out += ' ';
-        } else if (_text[i] == '%' && i + 2 < _text.size() && Hex(_text[i + 1]) >= 0 &&
-                   Hex(_text[i + 2]) >= 0) {
-            out += static_cast<char>(Hex(_text[i + 1]) * 16 + Hex(_text[i + 2]));
-            i += 2;
-        } else {
-            out += _text[i];
-        }
-    }
-    return out;
-}
-
 const char* kPage =
     "<!doctype html><meta charset=\"utf-8\"><title>Tidewold</title>"
     "<p style=\"font-family:sans-serif\">%s You can close this page and go back to Tidewold.</p>";
@@ -184,8 +161,8 @@ std::string GoogleSignIn::QueryValue(std::string_view _target, std::string_view 
         const size_t amp = rest.find('&');
         const std::string_view pair = rest.substr(0, amp);
         const size_t eq = pair.find('=');
-        if (PercentDecode(pair.substr(0, eq)) == _name)
-            return eq == std::string_view::npos ? "" : PercentDecode(pair.substr(eq + 1));
+        if (UrlDecode(pair.substr(0, eq)) == _name)
+            return eq == std::string_view::npos ? "" : UrlDecode(pair.substr(eq + 1));
         if (amp == std::string_view::npos) break;
         rest = rest.substr(amp + 1);
     }

@@ -27,18 +27,6 @@ std::vector<std::string> Split(const std::string& _text) {
 
 }  // namespace
 
-const std::map<std::string, std::array<const char*, 4>>& UIMatch::emote_data() {
-    static const std::map<std::string, std::array<const char*, 4>> packs{
-        {"0", {"face-grin", "shape-heart", "face-sunglasses", "shape-skull"}},
-        {"1", {"face-angry", "shape-tick", "face-neutral", "text-ty"}},
-        {"2", {"face-dead", "shape-whiteflag", "face-smirk", "text-wow"}},
-        {"3", {"face-shock", "shape-2x", "face-unsure", "text-wp"}},
-        {"4", {"face-cry", "shape-cross", "face-wink", "text-ha"}},
-        {"5", {"face-annoyed", "shape-trophy", "face-blush", "text-oh"}},
-    };
-    return packs;
-}
-
 UIMatch::UIMatch(App& _app, UI& _ui) : app(_app), ui(_ui), emotes(_app) {}
 
 void UIMatch::Build(Node* _hud) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "shell/emote.h"
+#include "world/emotes.h"
 
 namespace twd {
 
@@ -18,13 +19,11 @@ class UI;
 // It also owns the emotes on screen (`emotes`), the room's and the store's too.
 class UIMatch {
 public:
-    static constexpr std::array<const char*, 12> emotes_default{
-        "face-smile",     "face-sad", "text-gg",  "text-bye",          "text-hi",  "text-lol",
-        "text-dotdotdot", "text-ok",  "text-pls", "text-questionmark", "text-yes", "text-no"};
-    // The packs every player has besides the ones bought.
-    static constexpr std::array<const char*, 2> packs_free{"0", "5"};
-    // Pack key → its four emotes (the store sells them as "emote-" + key).
-    static const std::map<std::string, std::array<const char*, 4>>& emote_data();
+    static constexpr const auto& emotes_default = EmoteCatalogue::kDefault;
+    static constexpr const auto& packs_free = EmoteCatalogue::kFreePacks;
+    static const std::map<std::string, std::array<const char*, 4>>& emote_data() {
+        return EmoteCatalogue::Packs();
+    }
     // The history keeps this many names at most.
     static constexpr int kHistoryMax = 39;
 

@@ -38,6 +38,10 @@ TEST(OnlineSocketUrl, TakesServiceAddresses) {
         EXPECT_EQ(p.port, c.port) << c.url;
     }
     EXPECT_EQ(UrlEncode("a b&c=d/é"), "a%20b%26c%3Dd%2F%C3%A9");
+    EXPECT_EQ(UrlDecode("a%20b%26c%3Dd%2F%C3%A9"), "a b&c=d/é");
+    // A form's "+" is a space; a "%" without two hex digits stays.
+    EXPECT_EQ(UrlDecode("x+y%2"), "x y%2");
+    EXPECT_EQ(UrlDecode("100%zz"), "100%zz");
 }
 
 // The npm socket.io server, run by node; the test is skipped without it (CTest gives the
