@@ -16,7 +16,7 @@ namespace {
 const char* kUsage =
     "usage: tidewold [--map FILE] [--seed S] [--data-dir D] [--size WxH] [--fullscreen] [--territory]\n"
     "                [--caption TEXT] [--screenshot FILE --frames N] [--script FILE] [--pose NAME]\n"
-    "                [--online-address URL] [--google-client-id ID]\n"
+    "                [--online-address URL] [--room-port N] [--google-client-id ID] [--signals DIR]\n"
     "       tidewold --check-png FILE\n"
     "       tidewold --help\n";
 
@@ -29,6 +29,10 @@ struct Options {
     std::string google_client_id;
     // A developer pose the match is brought into once it begins (for screenshots).
     std::string pose;
+    // The port of the match rooms (0: the game's own, 3000); tests and relays give another.
+    int room_port = 0;
+    // The folder a script's "signal" and "wait-signal" meet other games in.
+    std::string signals;
     bool help = false;
     int frames = 1;
     int width = 1280, height = 720;
@@ -71,6 +75,13 @@ bool ParseArgs(int _argc, char** _argv, Options* _o) {
             if (!value(&_o->online_address)) return false;
             if (_o->online_address.rfind("http://", 0) != 0 && _o->online_address.rfind("https://", 0) != 0)
                 return false;
+        } else if (a == "--room-port") {
+            if (!value(&v)) return false;
+            auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), _o->room_port);
+            if (ec != std::errc() || p != v.data() + v.size() || _o->room_port < 1 || _o->room_port > 65535)
+                return false;
+        } else if (a == "--signals") {
+            if (!value(&_o->signals)) return false;
         } else if (a == "--google-client-id") {
             if (!value(&_o->google_client_id)) return false;
         } else if (a == "--caption") {
@@ -141,6 +152,7 @@ int main(int argc, char** argv) {
 
     twd::App app(*platform);
     if (!o.online_address.empty()) app.service->AddressSet(o.online_address);
+    if (o.room_port > 0) app.room_port = o.room_port;
     if (!o.google_client_id.empty()) {
         const char* secret = std::getenv("TIDEWOLD_GOOGLE_CLIENT_SECRET");
         app.service->GoogleClientSet(o.google_client_id, secret ? secret : "", "", "");
@@ -204,6 +216,7 @@ int main(int argc, char** argv) {
                 return false;
             });
         runner.frame_seconds = platform->fixed_step;
+        runner.signal_dir = o.signals;
         std::string failure;
         int rc = runner.Run(*text, &failure);
         if (rc != 0) std::fprintf(stderr, "tidewold: %s: %s\n", o.script.c_str(), failure.c_str());

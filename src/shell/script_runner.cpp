@@ -22,6 +22,7 @@
 #include "simulation/team.h"
 #include "world/game_tile.h"
 #include "world/map.h"
+#include "world/palette.h"
 
 namespace twd {
 
@@ -453,6 +454,21 @@ bool ScriptRunner::Line(const std::string& _raw, std::string* _why) {
         if (online.DialogueOpen("login")) return fail("the sign-in was refused");
         return true;
     }
+    if (cmd == "sign-up") {
+        // LOGIN PASSWORD USERNAME: a new local account as far as the online page: opened
+        // through the sign-in dialogue, the terms agreed and the user name chosen.
+        if (args.size() != 3) return fail("sign-up needs LOGIN PASSWORD USERNAME");
+        for (const std::string& step :
+             {"sign-in " + args[0] + " " + args[1] + " create", std::string("wait-dialogue terms"),
+              std::string("tap terms_checkbox"), std::string("tap terms-next"),
+              std::string("wait-dialogue username"), std::string("tap input_username"),
+              std::string("key Escape"), "text " + args[2], std::string("tap username-next"),
+              std::string("wait-online online")}) {
+            std::string why;
+            if (!Line(step, &why)) return fail(step + ": " + why);
+        }
+        return true;
+    }
     if (cmd == "wait-dialogue" || cmd == "wait-online" || cmd == "wait-overlay") {
         // wait-dialogue NAME [T]: a dialogue of the service ("login", "terms", "username") is
         // open; wait-online PAGE [T]: the page shows; wait-overlay TAG [T]: the overlay shows
@@ -593,6 +609,24 @@ bool ScriptRunner::Line(const std::string& _raw, std::string* _why) {
         if (NetworkWait(holds, 20)) return true;
         return fail(why);
     }
+    if (cmd == "signal" || cmd == "wait-signal") {
+        // signal NAME: tells the other games of the test (and its runner) that this one got
+        // here; wait-signal NAME [T]: until one of them did, in real seconds (default 60).
+        if (signal_dir.empty()) return fail(cmd + " needs --signals");
+        if (args.empty() || args.size() > 2 ||
+            args[0].find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_-") != std::string::npos)
+            return fail(cmd + " needs a name of a-z 0-9 _ -");
+        const std::string mark = signal_dir + "/" + args[0];
+        if (cmd == "signal") {
+            std::string why;
+            if (!Files::WriteTextAtomic(mark, "", &why)) return fail("cannot leave the signal: " + why);
+            return Frames(1) || fail("the game closed");
+        }
+        float limit = 60;
+        if (args.size() == 2 && !number(1, &limit)) return fail("wait-signal needs a time in seconds");
+        if (NetworkWait([&] { return Files::Exists(mark); }, limit)) return true;
+        return fail("no signal \"" + args[0] + "\" came");
+    }
     if (cmd == "expect-file") {
         // A file in the data folder: "load-01.map".
         if (rest.empty() || rest.find("..") != std::string::npos)
@@ -729,6 +763,44 @@ std::string ScriptRunner::Dump() const {
                     {"friend_requests", svc.friend_request_count},
                     {"invites", svc.invites},
                     {"joins", app_.ui.online_service->joins.size()}};
+    json notifications = json::array();
+    for (const auto& n : svc.notifications)
+        notifications.push_back({{"type", n.type}, {"data", n.data}, {"user_id", n.user_id}});
+    service["notifications"] = notifications;
+    // The online menu's user rows as shown: the friends page, the submenu (search, requests)
+    // and the lobby's slots, each with its name and its two actions.
+    if (const UIOnline* om = app_.ui.online_menu.get()) {
+        // Rows that hide (or whose page does) are left out; a lobby slot keeps its place (null
+        // when hidden).
+        const auto rows = [](const std::vector<std::unique_ptr<UIButtonUser>>& _rows, bool _places) {
+            json out = json::array();
+            for (const auto& b : _rows) {
+                if (b->shown() && UI::Shown(b->node))
+                    out.push_back({{"name", b->username()},
+                                   {"context", b->context},
+                                   {"actions", {b->action(0), b->action(1)}}});
+                else if (_places)
+                    out.push_back(nullptr);
+            }
+            return out;
+        };
+        // Each slot's colour mark as a palette index (null while hidden).
+        json colours = json::array();
+        for (const Node* mark : om->custom_colours)
+            colours.push_back(mark && mark->active ? json(Palette::IndexOf(mark->colour)) : json(nullptr));
+        d["online_menu"] = {{"friends", rows(om->friends_userbuttons, false)},
+                            {"rows", rows(om->submenu_userbuttons, false)},
+                            {"slots", rows(om->custom_userbuttons, true)},
+                            {"colours", colours},
+                            {"request_count", om->request_count},
+                            {"map", om->custom_map_name}};
+        // Why the lobby cannot start yet, as its message shows it (null when it may).
+        const Node* page = app_.ui.Page("custom");
+        const Node* why = page ? page->FindDeep("Start Message") : nullptr;
+        d["online_menu"]["start_message"] =
+            why && why->active ? json(why->text.code.empty() ? why->text.value : why->text.code)
+                               : json(nullptr);
+    }
     json dialogue = nullptr;
     for (const char* name : {"login", "terms", "username"})
         if (app_.ui.online_service->DialogueOpen(name)) dialogue = name;
@@ -737,6 +809,16 @@ std::string ScriptRunner::Dump() const {
     d["online"] = m.online != nullptr;
     d["match_id"] = m.online ? json(m.online->match_id) : json(nullptr);
     d["reconnect"] = app_.room_view && app_.room_view->reconnect_shown;
+    // What the online score screen shows of the result (null before one came).
+    json result = nullptr;
+    if (app_.room_view && app_.room_view->result.shown) {
+        const AppRoomView::Result& r = app_.room_view->result;
+        result = {{"ranked", r.ranked},         {"unranked", r.unranked},
+                  {"placements", r.placements}, {"rank", r.rank},
+                  {"xp_before", r.xp_before},   {"xp_after", r.xp_after},
+                  {"elo_before", r.elo_before}, {"elo_after", r.elo_after}};
+    }
+    d["online_result"] = result;
     json players = json::array();
     for (auto& p : m.players)
         players.push_back({{"id", p->id},

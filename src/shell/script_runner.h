@@ -36,6 +36,9 @@ public:
     double frame_seconds = 1.0 / 60.0;
     // Folder relative file names of `shot` and `dump` are written to ("" : as given).
     std::string out_dir;
+    // Folder games run together meet through: "signal NAME" leaves a mark there, and
+    // "wait-signal NAME" waits for one ("" : no such meeting).
+    std::string signal_dir;
 
     // The interface and match state as JSON (the `dump` command).
     std::string Dump() const;

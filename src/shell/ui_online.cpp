@@ -245,11 +245,12 @@ void UIButtonUser::OnPrimary(Node* _collider) {
             }
         } else if (context == "match-invite") {
             if (user) {
-                // The invite is sent from the lobby itself.
+                // The room's invite goes back to the lobby itself; going back a second time
+                // would be leaving the lobby (the host's "close the room?").
                 MatchOnlineRoom* room = online.room();
                 const std::int64_t id = user->id;
-                online.ui.MenuSet("custom", true);
                 if (room) room->PlayerInvite(id);
+                if (online.ui.submenu != "custom") online.ui.MenuSet("custom", true);
             }
         } else if (context == "friend-requests") {
             online.FriendRequestResponse(this, true);
@@ -1015,6 +1016,10 @@ std::string UIOnline::AutoMapJson(const std::string& _size) {
     map.fog = true;
     const int side = MapSize(_size);
     MapGenerator(map).Generate(side, side, 4);
+    // The island's four players, as the rooms' own generated maps carry them: a map without
+    // players is refused by the room ("fewer than two players") and the lobby never starts.
+    map.obj_players.clear();
+    for (int i = 0; i < 4; ++i) map.obj_players.emplace_back(i, i, i, "player", 9, 9, 9, 5, -1, -1);
     MapExport record;
     Document::Read(Document::WriteMap(map), record);
     record.name = "custom-auto";

@@ -328,8 +328,10 @@ TEST_F(Lobby, TheAutomaticMapIsAFourPlayerIslandNamedForTheRoom) {
     EXPECT_EQ(map["width"], 20);
     EXPECT_EQ(map["height"], 20);
     EXPECT_TRUE(map["fog"].get<bool>());
-    // A castle for each of the four players.
+    // A castle for each of the four players, and the players themselves (the room takes no
+    // map without them).
     EXPECT_EQ(map["obj_castles"].size(), 4u);
+    EXPECT_EQ(map["obj_players"].size(), 4u);
     // Indented, as the room's other map records are.
     EXPECT_NE(UIOnline::AutoMapJson("m").find("\n  "), std::string::npos);
 }
