@@ -17,6 +17,7 @@ const char* kUsage =
     "usage: tidewold [--map FILE] [--seed S] [--data-dir D] [--size WxH] [--fullscreen] [--territory]\n"
     "                [--caption TEXT] [--screenshot FILE --frames N] [--script FILE] [--pose NAME]\n"
     "                [--online-address URL] [--room-port N] [--google-client-id ID] [--signals DIR]\n"
+    "                [--account-delete-url URL]\n"
     "       tidewold --check-png FILE\n"
     "       tidewold --help\n";
 
@@ -27,6 +28,7 @@ struct Options {
     // The game's OAuth client for Google sign-in (its secret, when the client has one, comes
     // from TIDEWOLD_GOOGLE_CLIENT_SECRET, never the command line).
     std::string google_client_id;
+    std::string account_delete_url;
     // A developer pose the match is brought into once it begins (for screenshots).
     std::string pose;
     // The port of the match rooms (0: the game's own, 3000); tests and relays give another.
@@ -82,6 +84,8 @@ bool ParseArgs(int _argc, char** _argv, Options* _o) {
                 return false;
         } else if (a == "--signals") {
             if (!value(&_o->signals)) return false;
+        } else if (a == "--account-delete-url") {
+            if (!value(&_o->account_delete_url)) return false;
         } else if (a == "--google-client-id") {
             if (!value(&_o->google_client_id)) return false;
         } else if (a == "--caption") {
@@ -153,6 +157,7 @@ int main(int argc, char** argv) {
     twd::App app(*platform);
     if (!o.online_address.empty()) app.service->AddressSet(o.online_address);
     if (o.room_port > 0) app.room_port = o.room_port;
+    if (!o.account_delete_url.empty()) app.service->AccountDeleteUrlSet(o.account_delete_url);
     if (!o.google_client_id.empty()) {
         const char* secret = std::getenv("TIDEWOLD_GOOGLE_CLIENT_SECRET");
         app.service->GoogleClientSet(o.google_client_id, secret ? secret : "", "", "");

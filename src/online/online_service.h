@@ -92,6 +92,8 @@ public:
         // The terms and the privacy policy the terms question links to; empty: the service's
         // own "/terms" and "/privacy".
         std::string url_terms, url_privacy;
+        // Where a player deletes their account; empty hides the button.
+        std::string url_delete;
         // Google sign-in through the browser: the OAuth client of the game (empty: none) and
         // where its consent page and token endpoint are.
         std::string google_client_id, google_client_secret;
@@ -113,6 +115,8 @@ public:
     const Options& options() const { return options_; }
     // The command line's service address (`--online-address`).
     void AddressSet(const std::string& _address) { options_.address = _address; }
+    // `--account-delete-url`.
+    void AccountDeleteUrlSet(const std::string& _url) { options_.url_delete = _url; }
     // Made on the first request, so the cookie file's place can be set after construction.
     HttpClient& http();
     void CookieFileSet(const std::string& _path) { options_.cookie_file = _path; }

@@ -104,6 +104,7 @@ void UIOnlineService::Update() {
     if (invites_shown_ != s.invites_version) InvitesShow();
     if (Node* list = page->FindDeep("Invite List")) list->active = invite_list_open_ && ui_.Shown(page);
     if (Node* logout = page->FindDeep("OnlineLogout")) logout->active = !s.logout_busy;
+    if (Node* remove = page->FindDeep("OnlineDelete")) remove->active = !s.options().url_delete.empty();
     if (Node* spinner = page->FindDeep("Logout Spinner")) spinner->active = s.logout_busy;
 }
 
@@ -413,6 +414,11 @@ bool UIOnlineService::OnTap(Node* _hit) {
         else
             TermsClose();
         ui_.MenuSet("main");
+        return true;
+    }
+    if (n == "OnlineDelete") {
+        ui_.Click();
+        OpenUrl(s.options().url_delete);
         return true;
     }
     if (n == "terms-link-terms" || n == "terms-link-privacy") {

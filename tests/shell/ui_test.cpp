@@ -104,6 +104,18 @@ TEST_F(UIFixture, TheTermsQuestionLinksToTheTermsAndThePrivacyPolicy) {
     EXPECT_TRUE(ui().online_service->DialogueOpen("terms"));
 }
 
+TEST_F(UIFixture, DeleteAccountShowsOnlyWithItsPageAndOpensIt) {
+    Node* button = ui().Page("online")->FindDeep("OnlineDelete");
+    ASSERT_NE(button, nullptr);
+    ui().Update();
+    EXPECT_FALSE(button->active);
+    app->service->AccountDeleteUrlSet("https://example.org/delete");
+    ui().Update();
+    EXPECT_TRUE(button->active);
+    EXPECT_TRUE(ui().online_service->OnTap(button));
+    EXPECT_EQ(platform->fake_device().opened_urls, std::vector<std::string>{"https://example.org/delete"});
+}
+
 TEST_F(UIFixture, OnlineWithTheServiceDownSaysSoAndReturns) {
     // Nothing listens on port 1: the request fails at once.
     app->service->AddressSet("http://127.0.0.1:1");
