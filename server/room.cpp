@@ -374,9 +374,17 @@ void Room::LobbyCommand(int _seat, const std::string& _event, const Json& _args)
         if (value < 0 || value >= (_event == "p-c" ? 8 : kMaxSeats)) return Refuse(_seat, _event, "value");
         Seat& s = seats_[static_cast<std::size_t>(slot)];
         if (_event == "p-c") {
-            for (std::size_t i = 0; i < seats_.size(); ++i)
-                if (static_cast<int>(i) != slot && !seats_[i].gone && seats_[i].colour == value)
-                    return Refuse(_seat, _event, "colour-taken");
+            const auto taken = [&](int _colour) {
+                for (std::size_t i = 0; i < seats_.size(); ++i)
+                    if (static_cast<int>(i) != slot && !seats_[i].gone && seats_[i].colour == _colour)
+                        return true;
+                return false;
+            };
+            // The game steps a slot through the first four colours (1, 2, 3, 0); one another
+            // slot holds is passed over, so every tap moves the slot on.
+            if (value < kMaxSeats)
+                for (int step = 0; step < kMaxSeats && taken(value); ++step) value = (value + 1) % kMaxSeats;
+            if (taken(value)) return Refuse(_seat, _event, "colour-taken");
             s.colour = value;
         } else {
             s.team = value;

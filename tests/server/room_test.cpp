@@ -410,6 +410,14 @@ TEST_F(RoomTest, TheCustomLobbyChecksItsHostAndItsMaps) {
     ASSERT_FALSE(room->Join(2, users[1], now));
     // Both are in, on different teams: the host may start.
     EXPECT_EQ(sink.Of(1, "custom-start-state").back(), Json::array({""}));
+    // A colour another slot holds is passed over: the host on 0 asking for the guest's 1
+    // gets 2; a colour beyond the first four that is held is refused.
+    room->Command(1, "p-c", Json::array({0, 1}), now);
+    EXPECT_EQ(sink.Of(1, "lobby-data").back(), Json::array({"p-c", "0", "2"}));
+    room->Command(1, "p-c", Json::array({0, 6}), now);
+    room->Command(1, "p-c", Json::array({1, 6}), now);
+    EXPECT_EQ(room->refused().at("colour-taken"), 1);
+    room->Command(1, "p-c", Json::array({0, 0}), now);
     // A guest neither starts nor rearranges others.
     room->Command(2, "m-meta", Json::array({"x,m,1,2"}), now);
     room->Command(2, "p-t", Json::array({0, 1}), now);
