@@ -502,13 +502,12 @@ bool ScriptRunner::Line(const std::string& _raw, std::string* _why) {
         // clock's time, not the frames', so the limit is in real seconds.
         float limit = 0;
         if (args.size() != 1 || !number(0, &limit) || limit < 0) return fail("wait-begin needs seconds");
-        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(limit);
-        while (true) {
+        const auto begun = [&] {
             const MatchOnline* o = app_.match.online.get();
-            if (o && o->begun && o->loaded) return true;
-            if (std::chrono::steady_clock::now() > end) break;
-            if (!Frames(1)) return fail("the game closed");
-        }
+            return o && o->begun && o->loaded;
+        };
+        if (NetworkWait(begun, limit)) return true;
+        if (closed_) return fail("the game closed");
         return fail("the online match did not begin in " + args[0] + " s");
     }
     if (cmd == "expect-lesson") {
@@ -553,10 +552,11 @@ bool ScriptRunner::Line(const std::string& _raw, std::string* _why) {
         }
         return fail("\"" + name + "\" shows \"" + seen + "\"");
     }
-    if (cmd == "expect-state") {
+    if (cmd == "expect-state" || cmd == "wait-state") {
         // PATH OP VALUE over the dump: "castles/0/level >= 4", "focus/kind = knight",
-        // "knights/# = 2" (a "#" counts a list's elements).
-        if (args.size() < 3) return fail("expect-state needs PATH OP VALUE");
+        // "knights/# = 2" (a "#" counts a list's elements). wait-state waits until it holds:
+        // at most 20 real seconds, for what the service answers.
+        if (args.size() < 3) return fail(cmd + " needs PATH OP VALUE");
         const std::string& op = args[1];
         static const char* kOps[] = {"=", "!=", "<", "<=", ">", ">="};
         if (std::find(std::begin(kOps), std::end(kOps), op) == std::end(kOps))
@@ -564,8 +564,11 @@ bool ScriptRunner::Line(const std::string& _raw, std::string* _why) {
         const std::string value =
             Trim(rest.substr(rest.find_first_not_of(" \t", args[0].size()) + op.size()));
         std::string why;
-        if (!StateHolds(nlohmann::json::parse(Dump()), args[0], op, value, &why)) return fail(why);
-        return true;
+        const auto holds = [&] {
+            return StateHolds(nlohmann::json::parse(Dump()), args[0], op, value, &why);
+        };
+        if (cmd == "expect-state" ? holds() : NetworkWait(holds, 20)) return true;
+        return fail(why);
     }
     if (cmd == "service-event") {
         // What the service socket would deliver, for trying the menus alone:
@@ -591,23 +594,6 @@ bool ScriptRunner::Line(const std::string& _raw, std::string* _why) {
             return fail("unknown service event \"" + rest + "\"");
         }
         return Frames(1) || fail("the game closed");
-    }
-    if (cmd == "wait-state") {
-        // PATH OP VALUE, as expect-state, until it holds: at most 20 real seconds, for what
-        // the service answers.
-        if (args.size() < 3) return fail("wait-state needs PATH OP VALUE");
-        const std::string& op = args[1];
-        static const char* kOps[] = {"=", "!=", "<", "<=", ">", ">="};
-        if (std::find(std::begin(kOps), std::end(kOps), op) == std::end(kOps))
-            return fail("unknown comparison \"" + op + "\"");
-        const std::string value =
-            Trim(rest.substr(rest.find_first_not_of(" \t", args[0].size()) + op.size()));
-        std::string why;
-        const auto holds = [&] {
-            return StateHolds(nlohmann::json::parse(Dump()), args[0], op, value, &why);
-        };
-        if (NetworkWait(holds, 20)) return true;
-        return fail(why);
     }
     if (cmd == "signal" || cmd == "wait-signal") {
         // signal NAME: tells the other games of the test (and its runner) that this one got
