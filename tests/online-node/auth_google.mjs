@@ -6,7 +6,7 @@ import { createSign, generateKeyPairSync } from "node:crypto";
 import { once } from "node:events";
 import { createServer } from "node:http";
 import { after, before, test } from "node:test";
-import { startService } from "./server.mjs";
+import { postForm, startService } from "./server.mjs";
 
 const CLIENT = "test-client.apps.example";
 const ISSUER = "https://issuer.test";
@@ -55,18 +55,7 @@ after(async () => {
   keys?.close();
 });
 
-async function post(path, fields, cookie) {
-  const headers = { "content-type": "application/x-www-form-urlencoded" };
-  if (cookie) headers.cookie = cookie;
-  const res = await fetch(server.url + path, {
-    method: "POST",
-    headers,
-    body: new URLSearchParams(fields).toString(),
-    signal: AbortSignal.timeout(10000),
-  });
-  const setCookie = res.headers.get("set-cookie");
-  return { status: res.status, json: JSON.parse(await res.text()), cookie: setCookie?.split(";")[0], setCookie };
-}
+const post = (path, fields, cookie) => postForm(server.url, path, fields, cookie);
 
 const device = {
   login_app: "Tidewold",

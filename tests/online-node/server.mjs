@@ -49,6 +49,21 @@ export async function startServer(extra = [], scheme = "http") {
   };
 }
 
+// A form POST to the service, as the game sends one: the status, the JSON reply and the
+// session cookie it set ("name=value", and the whole header).
+export async function postForm(url, path, fields = {}, cookie) {
+  const headers = { "content-type": "application/x-www-form-urlencoded" };
+  if (cookie) headers.cookie = cookie;
+  const res = await fetch(url + path, {
+    method: "POST",
+    headers,
+    body: new URLSearchParams(fields).toString(),
+    signal: AbortSignal.timeout(10000),
+  });
+  const setCookie = res.headers.get("set-cookie");
+  return { status: res.status, json: JSON.parse(await res.text()), cookie: setCookie?.split(";")[0], setCookie };
+}
+
 export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // Resolves with the next event of a kind, buffering those that came before anyone asked.

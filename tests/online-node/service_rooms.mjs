@@ -14,7 +14,7 @@ if (!existsSync(join(here, "node_modules", "socket.io-client", "package.json")))
 }
 const { io } = await import("socket.io-client");
 const { after, before, describe, test } = await import("node:test");
-const { startService } = await import("./server.mjs");
+const { postForm, startService } = await import("./server.mjs");
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 let server;
@@ -26,15 +26,7 @@ after(async () => {
   assert.equal(await server.stop(), 0);
 });
 
-async function post(cookie, path, fields = {}) {
-  const res = await fetch(server.url + path, {
-    method: "POST",
-    headers: { cookie, "content-type": "application/x-www-form-urlencoded" },
-    body: new URLSearchParams(fields).toString(),
-    signal: AbortSignal.timeout(10000),
-  });
-  return { status: res.status, json: await res.json(), setCookie: res.headers.get("set-cookie") };
-}
+const post = (cookie, path, fields = {}) => postForm(server.url, path, fields, cookie);
 
 async function account(name) {
   const res = await post("", "/auth-local", { username: name, password: "long-enough-pw", create: "1" });

@@ -15,7 +15,7 @@ if (!existsSync(join(here, "node_modules", "socket.io-client", "package.json")))
 }
 const { io } = await import("socket.io-client");
 const { after, before, describe, test } = await import("node:test");
-const { sleep, startService: startServiceWith } = await import("./server.mjs");
+const { postForm, sleep, startService: startServiceWith } = await import("./server.mjs");
 
 const SECRET = "test-room-secret-0123456789";
 const ROOMS = "rooms.test";
@@ -43,15 +43,7 @@ async function startService(extra = {}) {
   };
 }
 
-async function post(server, cookie, path, fields = {}) {
-  const res = await fetch(server.url + path, {
-    method: "POST",
-    headers: { cookie, "content-type": "application/x-www-form-urlencoded" },
-    body: new URLSearchParams(fields).toString(),
-    signal: AbortSignal.timeout(10000),
-  });
-  return { status: res.status, json: await res.json(), setCookie: res.headers.get("set-cookie") };
-}
+const post = (server, cookie, path, fields = {}) => postForm(server.url, path, fields, cookie);
 
 // A local account through terms and username: its cookie and id.
 async function account(server, name, { ready = true } = {}) {
