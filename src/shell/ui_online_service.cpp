@@ -103,9 +103,17 @@ void UIOnlineService::Update() {
     TextValue(page->FindDeep("Notification Counter"), s.notification_counter);
     if (invites_shown_ != s.invites_version) InvitesShow();
     if (Node* list = page->FindDeep("Invite List")) list->active = invite_list_open_ && ui_.Shown(page);
-    if (Node* logout = page->FindDeep("OnlineLogout")) logout->active = !s.logout_busy;
-    if (Node* remove = page->FindDeep("OnlineDelete")) remove->active = !s.options().url_delete.empty();
-    if (Node* spinner = page->FindDeep("Logout Spinner")) spinner->active = s.logout_busy;
+    // Sign out stands alone in the middle, or beside the account's deletion when that shows.
+    const bool deletable = !s.options().url_delete.empty();
+    if (Node* logout = page->FindDeep("OnlineLogout")) {
+        logout->active = !s.logout_busy;
+        logout->position.x = deletable ? -2.7f : 0.0f;
+    }
+    if (Node* remove = page->FindDeep("OnlineDelete")) remove->active = deletable;
+    if (Node* spinner = page->FindDeep("Logout Spinner")) {
+        spinner->active = s.logout_busy;
+        spinner->position.x = deletable ? -2.7f : 0.0f;
+    }
 }
 
 void UIOnlineService::InvitesShow() {
