@@ -155,13 +155,18 @@ public:
     bool visible = true;
     Colour colour;  // tints the whole layer (alpha fades it)
 
-    explicit Tilemap(std::string _name = "") : name(std::move(_name)) {}
+    explicit Tilemap(std::string _name = "") : name(std::move(_name)), id_(NextId()) {}
+    // A copy is a layer of its own: it changes apart from the original from now on.
+    Tilemap(const Tilemap& _other);
+    Tilemap& operator=(const Tilemap& _other);
+    Tilemap(Tilemap&& _other) noexcept;
+    Tilemap& operator=(Tilemap&& _other) noexcept;
 
     void Set(int _x, int _y, const std::string& _list, int _piece);
     void SetColour(int _x, int _y, Colour _colour);
     void SetTransform(int _x, int _y, int _rotation, bool _mirror_x, bool _mirror_y);
     void Clear(int _x, int _y);
-    void ClearAll() { cells_.clear(); }
+    void ClearAll();
     const TileCell* Get(int _x, int _y) const;
     bool Has(int _x, int _y) const { return Get(_x, _y) != nullptr; }
     // Name of the piece list a cell uses ("" when empty).
@@ -169,13 +174,21 @@ public:
     int ListIndex(const std::string& _list);
     size_t size() const { return cells_.size(); }
     void ForEach(const std::function<void(int, int, const TileCell&)>& _fn) const;
+    // Together the layer's cells and piece lists as they are now: `id` is this layer's alone
+    // in the process, `changes` moves on with every change of a cell or a list. A drawing
+    // that remembers both knows, without reading the cells, whether it still shows them.
+    uint64_t id() const { return id_; }
+    uint64_t changes() const { return changes_; }
 
 private:
+    static uint64_t NextId();
     static uint64_t Key(int _x, int _y) {
         return (static_cast<uint64_t>(static_cast<uint32_t>(_x)) << 32) | static_cast<uint32_t>(_y);
     }
     std::unordered_map<uint64_t, TileCell> cells_;
     std::vector<std::string> lists_;
+    uint64_t id_ = 0;
+    uint64_t changes_ = 0;
 };
 
 // Orthographic camera: `half_height` world units from the centre to the top edge.

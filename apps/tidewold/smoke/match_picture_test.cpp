@@ -191,5 +191,36 @@ TEST(MatchPicture, TextPicturesShowWhatGlyphsShow) {
     }
 }
 
+// The match's interface copied from stretched pictures shows what stretching its art onto
+// the screen shows: at a scale of whole screen pixels per art pixel and at one between, on
+// 16:9 and 4:3, opaque and fading.
+TEST(MatchPicture, StretchedPicturesShowWhatStretchingShows) {
+    for (auto [w, h] : {std::pair{640, 360}, std::pair{1024, 768}, std::pair{1920, 1080}}) {
+        SCOPED_TRACE(testing::Message() << w << "x" << h);
+        SeededMatch m(w, h, 96.0f);
+        std::string why;
+        ASSERT_TRUE(m.Start(&why)) << why;
+        SdlCanvas canvas(w, h);
+        ASSERT_GT(canvas.renderer().LoadArt(Files::GeneratedDir()), 0);
+        Scene& scene = m.platform->scene();
+        canvas.renderer().Draw(scene);  // first seen: drawn straight
+        EXPECT_EQ(canvas.renderer().sprite_redraws, 0u);
+        canvas.renderer().Draw(scene);  // seen again: pictures made
+        size_t made = canvas.renderer().sprite_redraws;
+        EXPECT_GT(made, 0u);
+        for (uint8_t alpha : {uint8_t{255}, uint8_t{150}}) {
+            SCOPED_TRACE(testing::Message() << "alpha " << int{alpha});
+            scene.root().colour.a = alpha;
+            canvas.renderer().cache_sprites = false;
+            canvas.renderer().Draw(scene);
+            auto stretched = Pixels(canvas);
+            canvas.renderer().cache_sprites = true;
+            canvas.renderer().Draw(scene);
+            EXPECT_EQ(Compare(stretched, Pixels(canvas)).pixels, 0);
+        }
+        EXPECT_EQ(canvas.renderer().sprite_redraws, made);  // another tint: the same pictures
+    }
+}
+
 }  // namespace
 }  // namespace twd

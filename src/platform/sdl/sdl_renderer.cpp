@@ -123,18 +123,22 @@ void SdlRenderer::LoadSheet(const std::string& _json_path, const std::string& _p
         return;
     }
     // Solid sprites are drawn without blending, which the software renderer does far faster.
-    auto solid = [&](const SpriteInfo& _i) {
+    // Crisp ones (every pixel clear or solid) blend the same from a stretched picture.
+    auto alphas = [&](const SpriteInfo& _i, bool _crisp) {
         if (!rgba) return false;
         for (int y = _i.y; y < _i.y + _i.h; ++y) {
             const uint8_t* row = static_cast<const uint8_t*>(rgba->pixels) + y * rgba->pitch;
-            for (int x = _i.x; x < _i.x + _i.w * _i.frames; ++x)
-                if (row[x * 4 + 3] != 255) return false;
+            for (int x = _i.x; x < _i.x + _i.w * _i.frames; ++x) {
+                uint8_t a = row[x * 4 + 3];
+                if (a != 255 && !(_crisp && a == 0)) return false;
+            }
         }
         return true;
     };
     cache_ppu_ = std::max(cache_ppu_, index->tile);
     for (auto& [name, info] : index->sprites) {
-        if (!sprites_.emplace(name, Sprite{texture, info, index->tile, solid(info)}).second)
+        Sprite sprite{texture, info, index->tile, alphas(info, false), alphas(info, true)};
+        if (!sprites_.emplace(name, sprite).second)
             Log::Dev("sprite " + name + " is on more than one sheet; keeping the first");
     }
     if (rgba) SDL_FreeSurface(rgba);
@@ -245,6 +249,7 @@ void SdlRenderer::PushSprite(const Sprite& _s, int _frame, float _ax, float _ay,
     q.z = _z;
     q.texture = _s.texture;
     q.solid = _s.opaque && _colour.a == 255;
+    q.crisp = _s.crisp;
     q.order = static_cast<uint32_t>(quads_.size());
     float min_x = 1e30f, max_x = -1e30f, min_y = 1e30f, max_y = -1e30f;
     for (int k = 0; k < 4; ++k) {
@@ -393,20 +398,9 @@ bool SdlRenderer::PushTextPicture(float _z, SDL_Color _colour) {
     if (it == text_pictures_.end()) {
         // Texts that change on every frame would only make pictures to throw away.
         if (text_pictures_.size() >= kMaxTextPictures) return false;
-        SDL_Texture* tex =
-            SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
-        if (!tex) return false;
-        SDL_SetTextureScaleMode(tex, SDL_ScaleModeNearest);
-        SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
-        int index;
-        if (!free_textures_.empty()) {
-            index = free_textures_.back();
-            free_textures_.pop_back();
-            textures_[index] = {tex, w, h};
-        } else {
-            textures_.push_back({tex, w, h});
-            index = static_cast<int>(textures_.size()) - 1;
-        }
+        int index = NewPicture(w, h);
+        if (index < 0) return false;
+        SDL_Texture* tex = textures_[index].texture;
         UploadGlyphs();
         SDL_Texture* target = SDL_GetRenderTarget(renderer_);
         SDL_SetRenderTarget(renderer_, tex);
@@ -451,18 +445,22 @@ bool SdlRenderer::PushTextPicture(float _z, SDL_Color _colour) {
     return true;
 }
 
-// Text pictures not drawn for a while are let go, so changing texts do not pile up.
+// Pictures not drawn for a while are let go, so changing texts and art do not pile up.
 void SdlRenderer::ForgetOldTextPictures() {
     constexpr uint64_t kKeepFrames = 120;
-    for (auto it = text_pictures_.begin(); it != text_pictures_.end();) {
-        if (frame_ - it->second.last_frame > kKeepFrames) {
-            Texture& t = textures_[it->second.texture];
-            SDL_DestroyTexture(t.texture);
-            t = Texture{};
-            free_textures_.push_back(it->second.texture);
-            it = text_pictures_.erase(it);
-        } else {
-            ++it;
+    for (auto* pictures : {&text_pictures_, &stretched_}) {
+        for (auto it = pictures->begin(); it != pictures->end();) {
+            if (frame_ - it->second.last_frame > kKeepFrames) {
+                if (it->second.texture >= 0) {
+                    Texture& t = textures_[it->second.texture];
+                    SDL_DestroyTexture(t.texture);
+                    t = Texture{};
+                    free_textures_.push_back(it->second.texture);
+                }
+                it = pictures->erase(it);
+            } else {
+                ++it;
+            }
         }
     }
 }
@@ -530,13 +528,6 @@ void SdlRenderer::PushLayer(const Tilemap& _layer, bool _cull) {
 }
 
 namespace {
-uint64_t Mix(uint64_t _h) {
-    _h ^= _h >> 33;
-    _h *= 0xff51afd7ed558ccdULL;
-    _h ^= _h >> 33;
-    _h *= 0xc4ceb9fe1a85ec53ULL;
-    return _h ^ (_h >> 33);
-}
 uint64_t Bits(Colour _c) {
     return (uint64_t{_c.r} << 24) | (uint64_t{_c.g} << 16) | (uint64_t{_c.b} << 8) | _c.a;
 }
@@ -547,38 +538,55 @@ uint64_t Bits(Colour _c) {
 // cell, which would blend twice, or a map too large for one texture).
 bool SdlRenderer::PushCachedGroup(const std::vector<const Tilemap*>& _group, bool _bottom,
                                   Colour _background) {
-    uint64_t hash = Mix(_bottom ? Bits(_background) + 1 : 0);
-    int min_x = INT32_MAX, min_y = INT32_MAX, max_x = INT32_MIN, max_y = INT32_MIN;
-    bool faded = false;
     std::string key;
     for (const Tilemap* layer : _group) {
         if (layer->colour.a != 255) return false;
         key += layer->name + "|";
-        uint64_t cells = 0;
-        layer->ForEach([&](int _x, int _y, const TileCell& _c) {
-            if (_c.empty()) return;
-            if (_c.colour.a != 255 && _c.colour.a != 0) faded = true;
-            min_x = std::min(min_x, _x), max_x = std::max(max_x, _x);
-            min_y = std::min(min_y, _y), max_y = std::max(max_y, _y);
-            uint64_t h = Mix((uint64_t{static_cast<uint32_t>(_x)} << 32) | static_cast<uint32_t>(_y));
-            h = Mix(h ^ (uint64_t{static_cast<uint16_t>(_c.list)} << 16 | static_cast<uint16_t>(_c.piece)));
-            h = Mix(h ^ (Bits(_c.colour) << 8 | uint64_t{_c.rotation} << 2 | uint64_t{_c.mirror_x} << 1 |
-                         _c.mirror_y));
-            cells += h;  // order-free: the cell store has no fixed order
-        });
-        hash = Mix(hash ^ cells ^ Mix(Bits(layer->colour) ^ std::hash<std::string>()(layer->name)));
-        for (int16_t l = 0; !layer->ListName(l).empty(); ++l)
-            hash = Mix(hash ^ std::hash<std::string>()(layer->ListName(l)));
     }
-    if (faded) return false;
-    if (min_x > max_x) return true;  // nothing to draw
+    LayerCache& cache = caches_[key];
+    // What the picture shows: each layer's cells and lists (known by its change stamp, so an
+    // unchanged layer is not read), its tint, and the background under the bottom group.
+    uint64_t background = _bottom ? Bits(_background) + 1 : 0;
+    bool same = cache.valid && cache.background == background && cache.layers.size() == _group.size();
+    cache.layers.resize(_group.size());
+    int min_x = INT32_MAX, min_y = INT32_MAX, max_x = INT32_MIN, max_y = INT32_MIN;
+    for (size_t i = 0; i < _group.size(); ++i) {
+        const Tilemap& layer = *_group[i];
+        LayerStamp& st = cache.layers[i];
+        if (st.id != layer.id() || st.changes != layer.changes()) {
+            same = false;
+            st.id = layer.id();
+            st.changes = layer.changes();
+            st.faded = false;
+            st.min_x = st.min_y = INT32_MAX, st.max_x = st.max_y = INT32_MIN;
+            layer.ForEach([&](int _x, int _y, const TileCell& _c) {
+                if (_c.empty()) return;
+                if (_c.colour.a != 255 && _c.colour.a != 0) st.faded = true;
+                st.min_x = std::min(st.min_x, _x), st.max_x = std::max(st.max_x, _x);
+                st.min_y = std::min(st.min_y, _y), st.max_y = std::max(st.max_y, _y);
+            });
+        }
+        if (st.colour != Bits(layer.colour)) same = false, st.colour = Bits(layer.colour);
+        if (st.faded) {
+            cache.valid = false;  // the stamps moved on without the picture
+            return false;
+        }
+        min_x = std::min(min_x, st.min_x), max_x = std::max(max_x, st.max_x);
+        min_y = std::min(min_y, st.min_y), max_y = std::max(max_y, st.max_y);
+    }
+    cache.background = background;
+    if (min_x > max_x) {
+        cache.valid = false;
+        return true;  // nothing to draw
+    }
     min_x -= kCacheMargin, min_y -= kCacheMargin;
     int cells_w = max_x + kCacheMargin - min_x + 1, cells_h = max_y + kCacheMargin - min_y + 1;
     if (static_cast<long>(cells_w) * cache_ppu_ > kCacheMaxPixels ||
-        static_cast<long>(cells_h) * cache_ppu_ > kCacheMaxPixels)
+        static_cast<long>(cells_h) * cache_ppu_ > kCacheMaxPixels) {
+        cache.valid = false;
         return false;
+    }
 
-    LayerCache& cache = caches_[key];
     if (cache.texture < 0 || cache.cells_w != cells_w || cache.cells_h != cells_h) {
         // The screen's own format: the software renderer stretches it without converting.
         Uint32 format = SDL_PIXELFORMAT_ARGB8888;
@@ -601,7 +609,7 @@ bool SdlRenderer::PushCachedGroup(const std::vector<const Tilemap*>& _group, boo
         cache.cells_h = cells_h;
         cache.valid = false;
     }
-    if (!cache.valid || cache.hash != hash || cache.min_x != min_x || cache.min_y != min_y) {
+    if (!same || !cache.valid || cache.min_x != min_x || cache.min_y != min_y) {
         // Draw the cells into the picture with a camera that maps one source pixel to one texel.
         std::vector<Quad> outer;
         outer.swap(quads_);
@@ -627,7 +635,6 @@ bool SdlRenderer::PushCachedGroup(const std::vector<const Tilemap*>& _group, boo
         SDL_SetRenderTarget(renderer_, target);
         screen_w_ = sw, screen_h_ = sh, ppu_ = ppu, cam_x_ = cx, cam_y_ = cy;
         quads_.swap(outer);
-        cache.hash = hash;
         cache.min_x = min_x;
         cache.min_y = min_y;
         cache.valid = true;
@@ -705,9 +712,73 @@ void SdlRenderer::Draw(const Scene& _scene) {
     cam_x_ = cam_y_ = 0;
     CollectNode(const_cast<Scene&>(_scene).root());
     collect_screen_ = false;
+    if (cache_sprites && targets_ && software_) UseStretchedPictures();
     if (!quads_.empty()) Flush();
     ++frame_;
     if (frame_ % 60 == 0) ForgetOldTextPictures();
+}
+
+// The interface's art is drawn several screen pixels per art pixel. The software renderer
+// stretches and blends in one pass pixel by pixel, several times slower than it blends
+// without stretching, so art shown at the same size on consecutive frames is stretched once
+// into a picture of its screen size and copied from there. The picture holds the texels the
+// stretch picks, and the copy applies the same tint and blend, so the screen shows the same
+// pixels: except that SDL rounds a blend without stretching differently where a pixel is
+// half clear and nothing tints it, so such art is left to the stretch.
+void SdlRenderer::UseStretchedPictures() {
+    for (Quad& q : quads_) {
+        if (!q.upright || q.turns != 0 || q.flip != 0) continue;
+        int w = static_cast<int>(q.dst.w), h = static_cast<int>(q.dst.h);
+        if (w == q.src.w && h == q.src.h) continue;  // not stretched
+        if (w <= 0 || h <= 0 || w > kCacheMaxPixels || h > kCacheMaxPixels ||
+            static_cast<float>(w) != q.dst.w || static_cast<float>(h) != q.dst.h ||
+            std::floor(q.dst.x) != q.dst.x || std::floor(q.dst.y) != q.dst.y)
+            continue;
+        const SDL_Color& c = q.v[0].color;
+        bool tinted = c.r != 255 || c.g != 255 || c.b != 255 || c.a != 255;
+        if (!q.solid && !q.crisp && !tinted) continue;
+        int key[6] = {q.texture, q.src.x, q.src.y, q.src.w, q.src.h, w};
+        std::string name(reinterpret_cast<const char*>(key), sizeof key);
+        name.append(reinterpret_cast<const char*>(&h), sizeof h);
+        auto [it, fresh] = stretched_.try_emplace(std::move(name), TextPicture{-1, frame_});
+        TextPicture& pic = it->second;
+        if (pic.texture < 0) {
+            // Only art that stays: a size in a zoom or a tween is drawn straight.
+            bool again = !fresh && pic.last_frame + 1 == frame_;
+            pic.last_frame = frame_;
+            if (!again || stretched_.size() > kMaxTextPictures) continue;
+            pic.texture = NewPicture(w, h);
+            if (pic.texture < 0) continue;
+            SDL_Texture* art = textures_[q.texture].texture;
+            SDL_Texture* target = SDL_GetRenderTarget(renderer_);
+            SDL_SetRenderTarget(renderer_, textures_[pic.texture].texture);
+            SDL_SetTextureBlendMode(art, SDL_BLENDMODE_NONE);
+            SDL_SetTextureColorMod(art, 255, 255, 255);
+            SDL_SetTextureAlphaMod(art, 255);
+            SDL_RenderCopy(renderer_, art, &q.src, nullptr);
+            SDL_SetRenderTarget(renderer_, target);
+            ++sprite_redraws;
+        }
+        pic.last_frame = frame_;
+        q.picture = pic.texture;
+    }
+}
+
+// A picture the renderer can draw into, in a free slot of the textures; -1 when none is made.
+int SdlRenderer::NewPicture(int _w, int _h) {
+    SDL_Texture* tex =
+        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, _w, _h);
+    if (!tex) return -1;
+    SDL_SetTextureScaleMode(tex, SDL_ScaleModeNearest);
+    SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+    if (!free_textures_.empty()) {
+        int index = free_textures_.back();
+        free_textures_.pop_back();
+        textures_[index] = {tex, _w, _h};
+        return index;
+    }
+    textures_.push_back({tex, _w, _h});
+    return static_cast<int>(textures_.size()) - 1;
 }
 
 // Tile layers and nodes outside the interface, through the camera set up in screen_w_,
@@ -876,13 +947,17 @@ void SdlRenderer::Flush() {
         const Quad& head = quads_[sorted_[i]];
         int texture = head.texture;
         bool solid = head.solid;
-        SDL_Texture* tex = textures_[texture].texture;
+        SDL_Texture* tex = textures_[head.picture >= 0 ? head.picture : texture].texture;
         SDL_SetTextureBlendMode(tex, solid ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
         if (software_ && head.upright) {
             const SDL_Color& c = head.v[0].color;
             SDL_SetTextureColorMod(tex, c.r, c.g, c.b);
             SDL_SetTextureAlphaMod(tex, c.a);
-            if (head.turns == 0 && head.flip == 0) {
+            if (head.picture >= 0) {
+                const Texture& p = textures_[head.picture];
+                SDL_Rect all{0, 0, p.w, p.h};
+                SDL_RenderCopyF(renderer_, tex, &all, &head.dst);
+            } else if (head.turns == 0 && head.flip == 0) {
                 SDL_RenderCopyF(renderer_, tex, &head.src, &head.dst);
             } else {
                 SDL_RenderCopyExF(renderer_, tex, &head.src, &head.dst, -90.0 * head.turns, nullptr,

@@ -47,6 +47,10 @@ public:
     // On: each text is drawn once into a picture and copied from there while it is unchanged.
     bool cache_text = true;
     size_t text_redraws = 0;
+    // On (software renderer only): interface art is stretched once into a picture of its size
+    // on screen and copied from there while it keeps that size.
+    bool cache_sprites = true;
+    size_t sprite_redraws = 0;
     // The interface's screen space: (0, 0) at the screen's centre, this many units tall.
     static constexpr float kScreenUnits = 15.0f;
 
@@ -56,6 +60,7 @@ private:
         SpriteInfo info;
         int tile;
         bool opaque;  // every pixel of every frame is solid
+        bool crisp;   // every pixel of every frame is clear or solid
     };
     struct Texture {
         SDL_Texture* texture = nullptr;
@@ -64,7 +69,11 @@ private:
     struct Quad {
         float z;
         int texture;
-        bool solid;  // may overwrite what lies below without blending
+        bool solid;          // may overwrite what lies below without blending
+        bool crisp = false;  // no half-clear pixel
+        // The art stretched to the quad's size, drawn in its place (the art's texture still
+        // sorts the quad among others at its depth); -1 for none.
+        int picture = -1;
         // Upright (turned by quarter turns only): the software renderer draws it as a copy,
         // which samples the art exactly where its triangle filler can be a texel off.
         bool upright = false;
@@ -77,9 +86,15 @@ private:
     };
     // Tile layers next to each other in depth, with no node between them, drawn once into a
     // texture at the art's own resolution and then scaled as one picture while unchanged.
+    struct LayerStamp {
+        uint64_t id = 0, changes = 0, colour = 0;
+        bool faded = false;  // a cell between clear and solid: the group is drawn cell by cell
+        int min_x = 0, min_y = 0, max_x = 0, max_y = 0;
+    };
     struct LayerCache {
         int texture = -1;
-        uint64_t hash = 0;
+        std::vector<LayerStamp> layers;  // in the group's order
+        uint64_t background = 0;
         bool valid = false;
         int min_x = 0, min_y = 0, cells_w = 0, cells_h = 0;
     };
@@ -109,6 +124,8 @@ private:
     const TtfGlyph* Ttf(char32_t _code);
     bool PushTextPicture(float _z, SDL_Color _colour);
     void ForgetOldTextPictures();
+    void UseStretchedPictures();
+    int NewPicture(int _w, int _h);
     void UploadGlyphs();
     void DrawWorld(const Scene& _scene);
     bool BeginWorldPicture(WorldPicture* _p);
@@ -136,6 +153,8 @@ private:
         uint64_t last_frame;
     };
     std::unordered_map<std::string, TextPicture> text_pictures_;
+    // Stretched interface art by texture, source and size; texture -1 until seen twice.
+    std::unordered_map<std::string, TextPicture> stretched_;
     std::vector<int> free_textures_;  // slots of pictures let go
     uint64_t frame_ = 0;
     std::vector<Quad> glyphs_;  // of the text being collected
