@@ -163,8 +163,9 @@ struct GameFrames {
         _state.counters["draw_ms"] =
             benchmark::Counter(draw_seconds * 1000.0, benchmark::Counter::kAvgIterations);
         // Layer pictures redrawn per frame: fog lifting, territory changing hands.
-        _state.counters["layer_redraws"] = benchmark::Counter(
-            static_cast<double>(platform->renderer().layer_redraws - layers), benchmark::Counter::kAvgIterations);
+        _state.counters["layer_redraws"] =
+            benchmark::Counter(static_cast<double>(platform->renderer().layer_redraws - layers),
+                               benchmark::Counter::kAvgIterations);
         _state.counters["world_picture"] = platform->renderer().composited ? 1 : 0;
     }
     ~GameFrames() {
