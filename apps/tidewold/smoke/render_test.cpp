@@ -249,13 +249,31 @@ TEST(SdlRenderer, LayerPictureMatchesDrawingEveryCell) {
     cached.Screen();
     EXPECT_EQ(cached.canvas.renderer().layer_redraws, redraws);  // unchanged: picture reused
 
-    for (Fixture* f : {&cached, &direct}) {
-        f->scene.Layer("land").Set(5, 2, "deep", 0);
-        f->scene.Layer("land").SetColour(6, 3, Colour{0, 255, 0, 255});
-        f->scene.Layer("sea").Clear(7, 1);
-        f->scene.camera.position = {5.5f, 2.25f};
+    // Each kind of change on its own, so none can go unnoticed behind another.
+    const std::pair<const char*, std::function<void(Scene&)>> changes[] = {
+        {"a piece set", [](Scene& _s) { _s.Layer("land").Set(5, 2, "deep", 0); }},
+        {"a cell tinted",
+         [](Scene& _s) {
+             _s.Layer("land").SetColour(5, 1, Colour{0, 255, 0, 255});
+         }},
+        {"a cell turned", [](Scene& _s) { _s.Layer("land").SetTransform(5, 1, 1, false, true); }},
+        {"a cell cleared", [](Scene& _s) { _s.Layer("sea").Clear(7, 1); }},
+        {"the layer tinted",
+         [](Scene& _s) {
+             _s.Layer("land").colour = Colour{255, 200, 200, 255};
+         }},
+        {"the camera moved",
+         [](Scene& _s) {
+             _s.camera.position = {5.5f, 2.25f};
+         }},
+        {"a layer emptied", [](Scene& _s) { _s.Layer("land").ClearAll(); }},
+    };
+    for (auto& [what, change] : changes) {
+        SCOPED_TRACE(what);
+        change(cached.scene);
+        change(direct.scene);
+        EXPECT_EQ(cached.Screen(), direct.Screen());
     }
-    EXPECT_EQ(cached.Screen(), direct.Screen());
     EXPECT_GT(cached.canvas.renderer().layer_redraws, redraws);
 }
 
