@@ -117,8 +117,9 @@ BENCHMARK(BM_DrawMap)
 
 // The game as it runs: SdlPlatform on the dummy video driver (software renderer), App, the
 // generated art. range(0) × 1080 is the window; range(1) 1 puts the world together at the
-// art's resolution and stretches it once and copies texts from their pictures, 0 draws the
-// world straight onto the screen and each glyph by itself (as before).
+// art's resolution and stretches it once and copies texts and interface art from their
+// pictures, 0 draws the world straight onto the screen, each glyph by itself and the
+// interface stretched as it is drawn.
 // "draw_ms" is the drawing and presenting share of a frame.
 struct GameFrames {
     std::unique_ptr<twd::SdlPlatform> platform;
@@ -142,6 +143,7 @@ struct GameFrames {
         if (!platform) return false;
         platform->renderer().composite_world = _state.range(1) == 1;
         platform->renderer().cache_text = _state.range(1) == 1;
+        platform->renderer().cache_sprites = _state.range(1) == 1;
         app = std::make_unique<twd::App>(*platform);
         std::string why;
         if (!app->Startup(&why)) return false;

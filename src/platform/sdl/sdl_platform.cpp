@@ -82,10 +82,11 @@ std::unique_ptr<SdlPlatform> SdlPlatform::Create(const SdlOptions& _o, std::stri
     // For comparing the cached layer pictures with drawing every cell.
     if (const char* env = std::getenv("TIDEWOLD_LAYER_CACHE"); env && std::strcmp(env, "0") == 0)
         p->renderer_->cache_layers = false;
-    // For comparing the world picture and text pictures with drawing straight onto the screen.
+    // For comparing the world, text and interface pictures with drawing straight onto the screen.
     if (const char* env = std::getenv("TIDEWOLD_PICTURES"); env && std::strcmp(env, "0") == 0) {
         p->renderer_->composite_world = false;
         p->renderer_->cache_text = false;
+        p->renderer_->cache_sprites = false;
     }
     p->frame_start_ = SDL_GetPerformanceCounter();
     return p;
