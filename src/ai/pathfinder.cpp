@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <optional>
+#include <type_traits>
 
 #include "ai/knight_ai.h"
 #include "ai/node_grid.h"
@@ -146,16 +147,137 @@ struct Search {
     Outcome Run(const Clock& _clock) {
         // The game clock and the attack time hold still within a frame.
         const bool sea_allowed = ai_settler || app->gametime > player->cpu_attack_timer;
-        if (!resumed && !(_clock.frame_clock - start_time > limit)) return Walk<false>(_clock, sea_allowed);
-        return Walk<true>(_clock, sea_allowed);
+        if (!resumed && !(_clock.frame_clock - start_time > limit)) return Quick(sea_allowed);
+        return Walk(_clock, sea_allowed);
     }
 
-    // Without the budget (a call that cannot run out of it) there are no checks, and nothing
-    // has yielded before, so tiles hold still for the whole search: each tile is read once,
-    // when the search first looks at it, and its road flag and the node's cost are then kept
-    // in the search's own compact arrays. After a yield the world may have changed, and
-    // other searches of the team may have written the nodes: everything is read afresh.
-    template <bool kBudget>
+    // A search that cannot run out of its budget, from its start to its end: nothing else
+    // runs meanwhile, so each tile is read once, when the search first looks at it, and its
+    // road flag and the node's cost live in the search's own arrays from then on. The grid's
+    // outer ring has no tiles, so a look there is refused like any tile that cannot be
+    // entered, and no neighbour needs a bounds check.
+    Outcome Quick(bool _sea_allowed) {
+        using Cell = ai::SearchMarks::Cell;
+        ai::NodeGrid& grid_l = *grid;
+        ai::OpenList& open = marks->open;
+        uint32_t* const mark = marks->mark.data();
+        Cell* const cell = marks->cell.data();
+        int* const g = marks->g.data();
+        const uint32_t open_bit = gen << 2 | 1u, closed_bit = gen << 2 | 2u, blocked_bit = gen << 2 | 3u;
+        const int h = grid_l.height;
+        const int goal_l = goal->index;
+        const int gx = goal->x, gy = goal->y;
+        const int goal_cut = goal->tile && goal->tile->road ? 5 : 0;
+        const Knight* const knight_l = knight;
+        const Player* const player_l = player;
+        const int team_l = team_id;
+        const bool cpu_l = cpu, start_land_l = start_land, ignore_water_l = ignore_water;
+        auto passable = [&](const GameTile* _t) {
+            return Pathfinder::Enterable(_t, knight_l, team_l, cpu_l, start_land_l, ignore_water_l,
+                                         _sea_allowed);
+        };
+        int at = -1, closed = 0;
+        bool found = false;
+        int base = 0;  // a straight step's cost from the node expanded, less the neighbour's road
+        PathNode* parent = nullptr;
+        // A look at neighbour `_i`, at column `_x` and row `_y`. The first node expanded (the
+        // start) also refuses friends it cannot join and allies in the way; they stay refused,
+        // the goal too.
+        auto look = [&](auto _first, int _i, int _x, int _y) __attribute__((always_inline)) {
+            const uint32_t m = mark[_i];
+            // Closed, or refused: the goal is never refused for what it is, and the search ends
+            // when it is closed.
+            if (m >= closed_bit) return;
+            if (m == open_bit) {
+                const bool road = cell[_i] == Cell::kRoad;
+                const int cost = base - (road ? 5 : 0);
+                if (!(cost < g[_i])) return;
+                const int dx = std::abs(_x - gx), dy = std::abs(_y - gy);
+                const int hc = 10 * std::max(dx, dy) + 4 * std::min(dx, dy) - (road ? 5 : 0) - goal_cut;
+                PathNode* n = grid_l.At(_i);
+                n->g_cost = cost;
+                n->h_cost = hc;
+                n->parent = parent;
+                g[_i] = cost;
+                open.Update(_i, cost + hc, hc);
+                return;
+            }
+            GameTile* t = grid_l.TileAt(_i);
+            if constexpr (decltype(_first)::value) {
+                if (t && t->unit && t->unit != knight_l) {
+                    const Knight* u = t->unit;
+                    if ((u->player == player_l && knight_l->health + u->health > 4) ||
+                        (u->player != player_l && u->player && u->player->team == player_l->team)) {
+                        marks->excluded.push_back(grid_l.At(_i));
+                        mark[_i] = blocked_bit;
+                        return;
+                    }
+                }
+            }
+            if (_i != goal_l && !passable(t)) {
+                mark[_i] = blocked_bit;
+                return;
+            }
+            const bool road = t && t->road;
+            const int cost = base - (road ? 5 : 0);
+            const int dx = std::abs(_x - gx), dy = std::abs(_y - gy);
+            const int hc = 10 * std::max(dx, dy) + 4 * std::min(dx, dy) - (road ? 5 : 0) - goal_cut;
+            PathNode* n = grid_l.At(_i);
+            n->g_cost = cost;
+            n->h_cost = hc;
+            n->parent = parent;
+            g[_i] = cost;
+            cell[_i] = road ? Cell::kRoad : Cell::kPlain;
+            open.Push(_i, cost + hc, hc);
+            mark[_i] = open_bit;
+            // Its neighbours' tiles are read when it is expanded: fetch them now.
+            __builtin_prefetch(grid_l.TileAt(_i - h));
+            __builtin_prefetch(grid_l.TileAt(_i - 1));
+            __builtin_prefetch(grid_l.TileAt(_i + 1));
+            __builtin_prefetch(grid_l.TileAt(_i + h));
+        };
+        // Takes the next node; false when the search is over.
+        auto take = [&]() __attribute__((always_inline)) {
+            if (open.empty()) return false;
+            at = open.Take();
+            mark[at] = closed_bit;
+            ++closed;
+            if (at == goal_l) {
+                found = true;
+                return false;
+            }
+            // A search that has grown long asks once whether its goal is sealed off; if so it
+            // could only go on to close every tile it reaches and then fail.
+            if (closed == kPocketAfter && GoalSealedOff(grid_l, *marks, start->index, goal_l, passable))
+                return false;
+            base = g[at] + 10 - (cell[at] == Cell::kRoad ? 5 : 0);
+            parent = grid_l.At(at);
+            return true;
+        };
+        if (take()) {
+            const int x = grid_l.XAt(at), y = grid_l.YAt(at);
+            look(std::true_type{}, at - h, x - 1, y);
+            look(std::true_type{}, at - 1, x, y - 1);
+            look(std::true_type{}, at + 1, x, y + 1);
+            look(std::true_type{}, at + h, x + 1, y);
+            while (take()) {
+                const int nx = grid_l.XAt(at), ny = grid_l.YAt(at);
+                look(std::false_type{}, at - h, nx - 1, ny);
+                look(std::false_type{}, at - 1, nx, ny - 1);
+                look(std::false_type{}, at + 1, nx, ny + 1);
+                look(std::false_type{}, at + h, nx + 1, ny);
+            }
+        }
+        closed_count = closed;
+        success = found;
+        return Outcome::kDone;
+    }
+
+    // A search that may run out of its budget, checked before every node and every
+    // neighbour, which yields and carries on where it stopped. Until its first yield tiles
+    // hold still (a tile is read once and what was refused stays refused); after a yield the
+    // world may have changed, and other searches of the team may have written the nodes:
+    // everything is read afresh.
     Outcome Walk(const Clock& _clock, bool _sea_allowed) {
         // Working copies in locals, written back when the search stops or yields, so the
         // hot loop does not go through the routine's frame.
@@ -179,7 +301,7 @@ struct Search {
         int cand_l[4] = {cand[0], cand[1], cand[2], cand[3]};
         int cand_count_l = cand_count, next_l = next, closed_l = closed_count;
         bool resumed_l = resumed, expanding_l = expanding;
-        const bool yielded_l = kBudget && ever_yielded;
+        const bool yielded_l = ever_yielded;
         auto passable = [&](const GameTile* _t) {
             return Pathfinder::Enterable(_t, knight_l, team_l, cpu_l, start_land_l, ignore_water_l,
                                          _sea_allowed);
@@ -204,24 +326,14 @@ struct Search {
         for (;;) {
             if (!expanding_l) {
                 if (open.empty()) return stop(Outcome::kDone);
-                if constexpr (kBudget) {
-                    if (!resumed_l && _clock.frame_clock - start_l > limit_l) return stop(Outcome::kYieldA);
-                    resumed_l = false;
-                }
+                if (!resumed_l && _clock.frame_clock - start_l > limit_l) return stop(Outcome::kYieldA);
+                resumed_l = false;
                 node_l = open.Take();
                 mark[node_l] = closed_bit;
                 ++closed_l;
                 if (node_l == goal_l) {
                     success = true;
                     return stop(Outcome::kDone);
-                }
-                // A search that has grown long asks once whether its goal is sealed off; if so
-                // it could only go on to close every tile it reaches and then fail. (Only
-                // without the budget: such a search cannot yield, so nothing moves meanwhile.)
-                if constexpr (!kBudget) {
-                    if (closed_l == kPocketAfter &&
-                        GoalSealedOff(grid_l, *marks, start->index, goal_l, passable))
-                        return stop(Outcome::kDone);
                 }
                 cand_count_l = 0;
                 const int nx = grid_l.XAt(node_l), ny = grid_l.YAt(node_l);
@@ -243,10 +355,8 @@ struct Search {
                 node_g = g[node_l];
             }
             while (next_l < cand_count_l) {
-                if constexpr (kBudget) {
-                    if (!resumed_l && _clock.frame_clock - start_l > limit_l) return stop(Outcome::kYieldB);
-                    resumed_l = false;
-                }
+                if (!resumed_l && _clock.frame_clock - start_l > limit_l) return stop(Outcome::kYieldB);
+                resumed_l = false;
                 const int ni = cand_l[next_l++];
                 const uint32_t m = mark[ni];
                 // Settled this search: only the goal is taken again (and it ends the search).
