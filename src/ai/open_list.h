@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -16,175 +17,292 @@ namespace twd::ai {
 
 // The open set of a path search, kept in insertion order because the choice depends on it:
 // the first entry, replaced by any later one whose f is not above and whose h is strictly
-// below the one chosen so far. Entries sit in compact arrays scanned several at a time
-// (eight with AVX2 where the processor has it, four with SSE2, one elsewhere); every node
-// knows its entry's position, so a cost change is a store; a taken entry keeps its place with
-// both keys at the largest int (no choice can pick it) until the arrays are compacted, which
-// keeps the order.
+// below the one chosen so far.
+//
+// Entries sit in compact key arrays scanned many at a time (with AVX2 where the processor has
+// it, else SSE2, else one by one). The keys are kept in 16 bits (f less the first entry's f)
+// while they fit, which a search over a map of some fifty tiles square always does, so that
+// a scan step reads twice as many; a key that does not fit moves the set to 32-bit keys for
+// the rest of the search. Every node knows its entry's position, so a cost change is a store;
+// a taken entry keeps its place with both keys at their largest value (no choice can pick it)
+// until the arrays are compacted, which keeps the order.
 class OpenList {
 public:
     // Which scan: the widest this processor runs, or the narrow one every processor runs
     // (for the tests, so that both are checked wherever they run).
     enum class Scan { kWidest, kNarrow };
-    explicit OpenList(Scan _scan = Scan::kWidest) : take_(_scan == Scan::kNarrow ? &TakeNarrow : TakeFor()) {}
+    explicit OpenList(Scan _scan = Scan::kWidest) {
+        choose16_ = &Choose16Narrow;
+        choose32_ = &Choose32Narrow;
+#if defined(TWD_OPEN_LIST_AVX2)
+        if (_scan == Scan::kWidest && Avx2()) {
+            choose16_ = &Choose16Avx2;
+            choose32_ = &Choose32Avx2;
+        }
+#else
+        (void)_scan;
+#endif
+    }
 
     // Empties the set for a search over `_nodes` nodes.
     void Reset(size_t _nodes) {
         // A node enters at most once per search, so the arrays never outgrow the node count.
         if (slot_.size() != _nodes) {
             slot_.assign(_nodes, 0);
-            f_.assign(_nodes + kPad, kGone);
-            h_.assign(_nodes + kPad, kGone);
+            f16_.assign(_nodes + kPad, kGone16);
+            h16_.assign(_nodes + kPad, kGone16);
             node_.assign(_nodes + kPad, 0);
         }
-        std::fill_n(f_.begin(), kPad, kGone);
-        std::fill_n(h_.begin(), kPad, kGone);
+        std::fill_n(f16_.begin(), kPad, kGone16);
+        std::fill_n(h16_.begin(), kPad, kGone16);
+        wide_ = false;
         end_ = 0;
         head_ = 0;
         live_ = 0;
     }
-    bool empty() const { return live_ == 0; }
-    size_t size() const { return live_; }
+    bool empty() const {
+        return live_ == 0;
+    }
+    size_t size() const {
+        return live_;
+    }
 
     [[gnu::always_inline]] void Push(int _node, int _f, int _h) {
-        if (end_ + kPad == f_.size()) [[unlikely]]
+        if (end_ + kPad == node_.size()) [[unlikely]]
             Grow();  // only should a node enter twice
+        if (end_ == 0) base_ = _f;
+        const int f = _f - base_;
+        if (wide_ || !Fits(f) || !Fits(_h)) [[unlikely]] {
+            PushWide(_node, _f, _h);
+            return;
+        }
         const size_t p = end_++;
         slot_[static_cast<size_t>(_node)] = static_cast<int>(p);
-        f_[p] = _f;
-        h_[p] = _h;
+        f16_[p] = static_cast<int16_t>(f);
+        h16_[p] = static_cast<int16_t>(_h);
         node_[p] = _node;
         // The places a scan may read past the last entry hold nothing.
-        f_[p + kPad] = kGone;
-        h_[p + kPad] = kGone;
+        f16_[p + kPad] = kGone16;
+        h16_[p + kPad] = kGone16;
         ++live_;
     }
     // New keys for a node that is in the set.
     void Update(int _node, int _f, int _h) {
         const size_t s = static_cast<size_t>(slot_[static_cast<size_t>(_node)]);
-        f_[s] = _f;
-        h_[s] = _h;
+        const int f = _f - base_;
+        if (!wide_ && (!Fits(f) || !Fits(_h))) Widen();
+        if (wide_) {
+            f32_[s] = _f;
+            h32_[s] = _h;
+        } else {
+            f16_[s] = static_cast<int16_t>(f);
+            h16_[s] = static_cast<int16_t>(_h);
+        }
     }
 
     // Removes the entry the rule chooses and returns its node. Not on an empty set.
-    int Take() { return take_(*this); }
-
-private:
-    static constexpr int kGone = INT_MAX;
-    // Places past the last entry that hold nothing, so a scan needs no tail.
-    static constexpr size_t kPad = 8;
-
-    using TakeFn = int (*)(OpenList&);
-    TakeFn take_;
-    std::vector<int> f_, h_, node_;
-    std::vector<int> slot_;                 // per node: its entry's position while it is in the set
-    size_t end_ = 0, head_ = 0, live_ = 0;  // entries [head_, end_) hold the live ones
-
-    // The widest scan this processor runs, chosen once.
-    static TakeFn TakeFor() {
-#if defined(TWD_OPEN_LIST_AVX2)
-        static const TakeFn chosen = [] {
-            __builtin_cpu_init();
-            return __builtin_cpu_supports("avx2") ? &TakeAvx2 : &TakeNarrow;
-        }();
-        return chosen;
-#else
-        return &TakeNarrow;
-#endif
-    }
-
-    // Each replacement is the first later entry that beats the one chosen so far.
-    static int TakeNarrow(OpenList& _l) {
-        size_t best = _l.head_;
-        int bf = _l.f_[best], bh = _l.h_[best];
-        const size_t end = _l.end_;
-        const int* const f = _l.f_.data();
-        const int* const h = _l.h_.data();
-        size_t i = best + 1;
-        for (;;) {
-#if defined(__SSE2__)
-            const __m128i vf = _mm_set1_epi32(bf), vh = _mm_set1_epi32(bh);
-            int bits = 0;
-            for (; i < end; i += 4) {
-                const __m128i ef = _mm_loadu_si128(reinterpret_cast<const __m128i*>(f + i));
-                const __m128i eh = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + i));
-                bits = _mm_movemask_ps(
-                    _mm_castsi128_ps(_mm_andnot_si128(_mm_cmpgt_epi32(ef, vf), _mm_cmpgt_epi32(vh, eh))));
-                if (bits) break;
-            }
-            if (!bits) break;
-            i += static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(bits)));
-#else
-            while (i < end && !(f[i] <= bf && h[i] < bh)) ++i;
-            if (i >= end) break;
-#endif
-            best = i;
-            bf = f[i];
-            bh = h[i];
-            ++i;
-        }
-        return _l.Remove(best);
-    }
-
-#if defined(TWD_OPEN_LIST_AVX2)
-    [[gnu::target("avx2")]] static int TakeAvx2(OpenList& _l) {
-        size_t best = _l.head_;
-        int bf = _l.f_[best], bh = _l.h_[best];
-        const size_t end = _l.end_;
-        const int* const f = _l.f_.data();
-        const int* const h = _l.h_.data();
-        size_t i = best + 1;
-        for (;;) {
-            const __m256i vf = _mm256_set1_epi32(bf), vh = _mm256_set1_epi32(bh);
-            int bits = 0;
-            for (; i < end; i += 8) {
-                const __m256i ef = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(f + i));
-                const __m256i eh = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(h + i));
-                bits = _mm256_movemask_ps(_mm256_castsi256_ps(
-                    _mm256_andnot_si256(_mm256_cmpgt_epi32(ef, vf), _mm256_cmpgt_epi32(vh, eh))));
-                if (bits) break;
-            }
-            if (!bits) break;
-            i += static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(bits)));
-            best = i;
-            bf = f[i];
-            bh = h[i];
-            ++i;
-        }
-        return _l.Remove(best);
-    }
-#endif
-
-    [[gnu::always_inline]] int Remove(size_t _at) {
-        const int node = node_[_at];
-        f_[_at] = h_[_at] = kGone;
+    [[gnu::always_inline]] int Take() {
+        const size_t best = wide_ ? choose32_(f32_.data(), h32_.data(), head_, end_)
+                                  : choose16_(f16_.data(), h16_.data(), head_, end_);
+        const int node = node_[best];
+        if (wide_)
+            f32_[best] = h32_[best] = kGone32;
+        else
+            f16_[best] = h16_[best] = kGone16;
         --live_;
-        if (_at == head_)
-            while (head_ < end_ && f_[head_] == kGone) ++head_;
+        if (best == head_) {
+            ++head_;
+            if (wide_)
+                while (head_ < end_ && f32_[head_] == kGone32) ++head_;
+            else
+                while (head_ < end_ && f16_[head_] == kGone16) ++head_;
+        }
         if (end_ - head_ > 2 * live_ + 8) Compact();
         return node;
     }
 
-    void Grow() {
-        const size_t n = f_.size() * 2 + kPad;
-        f_.resize(n, kGone);
-        h_.resize(n, kGone);
-        node_.resize(n);
+private:
+    static constexpr int16_t kGone16 = INT16_MAX;
+    static constexpr int kGone32 = INT_MAX;
+    // Places past the last entry that hold nothing, so a scan needs no tail.
+    static constexpr size_t kPad = 16;
+
+    // The position the rule chooses among the entries [`_head`, `_end`).
+    using ChooseFn16 = size_t (*)(const int16_t*, const int16_t*, size_t, size_t);
+    using ChooseFn32 = size_t (*)(const int*, const int*, size_t, size_t);
+    ChooseFn16 choose16_;
+    ChooseFn32 choose32_;
+    bool wide_ = false;  // the keys are in f32_ and h32_, f16_ and h16_ unused
+    int base_ = 0;       // in 16 bits, f is kept less this
+    std::vector<int16_t> f16_, h16_;
+    std::vector<int> f32_, h32_;
+    std::vector<int> node_;
+    std::vector<int> slot_;                 // per node: its entry's position while it is in the set
+    size_t end_ = 0, head_ = 0, live_ = 0;  // entries [head_, end_) hold the live ones
+
+    // Fits in 16 bits below the mark of a taken entry.
+    static bool Fits(int _v) {
+        return static_cast<unsigned>(_v + 32768) < 65535u;
     }
 
-    void Compact() {
+#if defined(TWD_OPEN_LIST_AVX2)
+    static bool Avx2() {
+        static const bool has = [] {
+            __builtin_cpu_init();
+            return __builtin_cpu_supports("avx2") != 0;
+        }();
+        return has;
+    }
+#endif
+
+    // Each replacement is the first later entry that beats the one chosen so far.
+    template <typename K>
+    static size_t ChooseOneByOne(const K* _f, const K* _h, size_t _best, size_t _end) {
+        K bf = _f[_best], bh = _h[_best];
+        for (size_t i = _best + 1; i < _end; ++i)
+            if (_f[i] <= bf && _h[i] < bh) {
+                _best = i;
+                bf = _f[i];
+                bh = _h[i];
+            }
+        return _best;
+    }
+
+    static size_t Choose16Narrow(const int16_t* _f, const int16_t* _h, size_t _best, size_t _end) {
+#if defined(__SSE2__)
+        size_t i = _best + 1;
+        for (;;) {
+            const __m128i vf = _mm_set1_epi16(_f[_best]), vh = _mm_set1_epi16(_h[_best]);
+            int bits = 0;
+            for (; i < _end; i += 8) {
+                const __m128i ef = _mm_loadu_si128(reinterpret_cast<const __m128i*>(_f + i));
+                const __m128i eh = _mm_loadu_si128(reinterpret_cast<const __m128i*>(_h + i));
+                bits = _mm_movemask_epi8(_mm_andnot_si128(_mm_cmpgt_epi16(ef, vf), _mm_cmpgt_epi16(vh, eh)));
+                if (bits) break;
+            }
+            if (!bits) return _best;
+            _best = i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(bits))) / 2;
+            i = _best + 1;
+        }
+#else
+        return ChooseOneByOne(_f, _h, _best, _end);
+#endif
+    }
+
+    static size_t Choose32Narrow(const int* _f, const int* _h, size_t _best, size_t _end) {
+#if defined(__SSE2__)
+        size_t i = _best + 1;
+        for (;;) {
+            const __m128i vf = _mm_set1_epi32(_f[_best]), vh = _mm_set1_epi32(_h[_best]);
+            int bits = 0;
+            for (; i < _end; i += 4) {
+                const __m128i ef = _mm_loadu_si128(reinterpret_cast<const __m128i*>(_f + i));
+                const __m128i eh = _mm_loadu_si128(reinterpret_cast<const __m128i*>(_h + i));
+                bits = _mm_movemask_ps(
+                    _mm_castsi128_ps(_mm_andnot_si128(_mm_cmpgt_epi32(ef, vf), _mm_cmpgt_epi32(vh, eh))));
+                if (bits) break;
+            }
+            if (!bits) return _best;
+            _best = i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(bits)));
+            i = _best + 1;
+        }
+#else
+        return ChooseOneByOne(_f, _h, _best, _end);
+#endif
+    }
+
+#if defined(TWD_OPEN_LIST_AVX2)
+    [[gnu::target("avx2")]] static size_t Choose16Avx2(const int16_t* _f, const int16_t* _h, size_t _best,
+                                                       size_t _end) {
+        size_t i = _best + 1;
+        for (;;) {
+            const __m256i vf = _mm256_set1_epi16(_f[_best]), vh = _mm256_set1_epi16(_h[_best]);
+            unsigned bits = 0;
+            for (; i < _end; i += 16) {
+                const __m256i ef = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(_f + i));
+                const __m256i eh = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(_h + i));
+                bits = static_cast<unsigned>(_mm256_movemask_epi8(
+                    _mm256_andnot_si256(_mm256_cmpgt_epi16(ef, vf), _mm256_cmpgt_epi16(vh, eh))));
+                if (bits) break;
+            }
+            if (!bits) return _best;
+            _best = i + static_cast<size_t>(__builtin_ctz(bits)) / 2;
+            i = _best + 1;
+        }
+    }
+
+    [[gnu::target("avx2")]] static size_t Choose32Avx2(const int* _f, const int* _h, size_t _best,
+                                                       size_t _end) {
+        size_t i = _best + 1;
+        for (;;) {
+            const __m256i vf = _mm256_set1_epi32(_f[_best]), vh = _mm256_set1_epi32(_h[_best]);
+            int bits = 0;
+            for (; i < _end; i += 8) {
+                const __m256i ef = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(_f + i));
+                const __m256i eh = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(_h + i));
+                bits = _mm256_movemask_ps(_mm256_castsi256_ps(
+                    _mm256_andnot_si256(_mm256_cmpgt_epi32(ef, vf), _mm256_cmpgt_epi32(vh, eh))));
+                if (bits) break;
+            }
+            if (!bits) return _best;
+            _best = i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(bits)));
+            i = _best + 1;
+        }
+    }
+#endif
+
+    [[gnu::noinline]] void PushWide(int _node, int _f, int _h) {
+        if (!wide_) Widen();
+        const size_t p = end_++;
+        slot_[static_cast<size_t>(_node)] = static_cast<int>(p);
+        f32_[p] = _f;
+        h32_[p] = _h;
+        node_[p] = _node;
+        f32_[p + kPad] = kGone32;
+        h32_[p + kPad] = kGone32;
+        ++live_;
+    }
+
+    // The keys move to 32 bits, in the same places.
+    [[gnu::noinline]] void Widen() {
+        f32_.assign(node_.size(), kGone32);
+        h32_.assign(node_.size(), kGone32);
+        for (size_t i = head_; i < end_; ++i) {
+            if (f16_[i] == kGone16) continue;
+            f32_[i] = f16_[i] + base_;
+            h32_[i] = h16_[i];
+        }
+        wide_ = true;
+    }
+
+    void Grow() {
+        const size_t n = node_.size() * 2 + kPad;
+        f16_.resize(n, kGone16);
+        h16_.resize(n, kGone16);
+        node_.resize(n);
+        if (wide_) {
+            f32_.resize(n, kGone32);
+            h32_.resize(n, kGone32);
+        }
+    }
+
+    template <typename K>
+    size_t CompactKeys(std::vector<K>& _f, std::vector<K>& _h, K _gone) {
         size_t out = 0;
         for (size_t i = head_; i < end_; ++i) {
-            if (f_[i] == kGone) continue;
-            f_[out] = f_[i];
-            h_[out] = h_[i];
+            if (_f[i] == _gone) continue;
+            _f[out] = _f[i];
+            _h[out] = _h[i];
             node_[out] = node_[i];
             slot_[static_cast<size_t>(node_[i])] = static_cast<int>(out);
             ++out;
         }
-        std::fill_n(f_.begin() + static_cast<long>(out), kPad, kGone);
-        std::fill_n(h_.begin() + static_cast<long>(out), kPad, kGone);
-        end_ = out;
+        std::fill_n(_f.begin() + static_cast<long>(out), kPad, _gone);
+        std::fill_n(_h.begin() + static_cast<long>(out), kPad, _gone);
+        return out;
+    }
+    [[gnu::noinline]] void Compact() {
+        end_ = wide_ ? CompactKeys(f32_, h32_, kGone32) : CompactKeys(f16_, h16_, kGone16);
         head_ = 0;
     }
 };

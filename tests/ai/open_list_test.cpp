@@ -35,9 +35,10 @@ struct PlainList {
 };
 
 // Random pushes, cost changes and takes, on lists long enough for the wide and the narrow
-// scan, the compaction and the taken entries left in place all to matter. Costs usually only
-// fall (a cheaper way to an open node); a search resumed after a yield may also see a road
-// appear or vanish, so some cases move both keys anywhere.
+// scan, the compaction and the taken entries left in place all to matter, with keys that fit
+// in 16 bits and keys that outgrow them partway. Costs usually only fall (a cheaper way to an
+// open node); a search resumed after a yield may also see a road appear or vanish, so some
+// cases move both keys anywhere.
 TEST(OpenList, ChoosesWhatThePlainListChooses) {
     struct Case {
         int nodes, key_range, pushes_per_take;
@@ -45,7 +46,8 @@ TEST(OpenList, ChoosesWhatThePlainListChooses) {
     };
     for (const ai::OpenList::Scan scan : {ai::OpenList::Scan::kWidest, ai::OpenList::Scan::kNarrow})
         for (const Case c : {Case{40, 6, 1}, Case{600, 40, 2}, Case{1600, 400, 3}, Case{1600, 3000, 5},
-                             Case{40, 6, 1, true}, Case{600, 40, 2, true}, Case{1600, 400, 3, true}}) {
+                             Case{1600, 40000, 3}, Case{40, 6, 1, true}, Case{600, 40, 2, true},
+                             Case{1600, 400, 3, true}, Case{600, 40000, 2, true}}) {
             SCOPED_TRACE(std::to_string(c.nodes) + " " + std::to_string(c.key_range) +
                          (c.any_change ? " any change" : "") +
                          (scan == ai::OpenList::Scan::kNarrow ? " narrow" : " widest"));
