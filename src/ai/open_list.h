@@ -32,12 +32,12 @@ public:
     // (for the tests, so that both are checked wherever they run).
     enum class Scan { kWidest, kNarrow };
     explicit OpenList(Scan _scan = Scan::kWidest) {
-        choose16_ = &Choose16Narrow;
-        choose32_ = &Choose32Narrow;
+        follow16_ = &Follow16Narrow;
+        follow32_ = &Follow32Narrow;
 #if defined(TWD_OPEN_LIST_AVX2)
         if (_scan == Scan::kWidest && Avx2()) {
-            choose16_ = &Choose16Avx2;
-            choose32_ = &Choose32Avx2;
+            follow16_ = &Follow16Avx2;
+            follow32_ = &Follow32Avx2;
         }
 #else
         (void)_scan;
@@ -55,6 +55,8 @@ public:
         }
         std::fill_n(f16_.begin(), kPad, kGone16);
         std::fill_n(h16_.begin(), kPad, kGone16);
+        chain_.resize(_nodes + 1);
+        depth_ = 0;
         wide_ = false;
         end_ = 0;
         head_ = 0;
@@ -89,6 +91,11 @@ public:
     // New keys for a node that is in the set.
     void Update(int _node, int _f, int _h) {
         const size_t s = static_cast<size_t>(slot_[static_cast<size_t>(_node)]);
+        // The choice passed this entry by with its old keys: it looks again from here.
+        if (s < resume_) {
+            while (depth_ > 0 && static_cast<size_t>(chain_[depth_ - 1]) >= s) --depth_;
+            resume_ = s;
+        }
         const int f = _f - base_;
         if (!wide_ && (!Fits(f) || !Fits(_h))) Widen();
         if (wide_) {
@@ -102,8 +109,18 @@ public:
 
     // Removes the entry the rule chooses and returns its node. Not on an empty set.
     [[gnu::always_inline]] int Take() {
-        const size_t best = wide_ ? choose32_(f32_.data(), h32_.data(), head_, end_)
-                                  : choose16_(f16_.data(), h16_.data(), head_, end_);
+        // The choice goes on from where the last one left off: the entries it passed through
+        // before the one taken are still the same ones, and nothing between them and the
+        // taken one beat them.
+        if (depth_ == 0) {
+            chain_[0] = static_cast<int>(head_);
+            depth_ = 1;
+            resume_ = head_ + 1;
+        }
+        depth_ = wide_ ? follow32_(f32_.data(), h32_.data(), chain_.data(), depth_, resume_, end_)
+                       : follow16_(f16_.data(), h16_.data(), chain_.data(), depth_, resume_, end_);
+        const size_t best = static_cast<size_t>(chain_[--depth_]);
+        resume_ = best + 1;
         const int node = node_[best];
         if (wide_)
             f32_[best] = h32_[best] = kGone32;
@@ -127,11 +144,16 @@ private:
     // Places past the last entry that hold nothing, so a scan needs no tail.
     static constexpr size_t kPad = 16;
 
-    // The position the rule chooses among the entries [`_head`, `_end`).
-    using ChooseFn16 = size_t (*)(const int16_t*, const int16_t*, size_t, size_t);
-    using ChooseFn32 = size_t (*)(const int*, const int*, size_t, size_t);
-    ChooseFn16 choose16_;
-    ChooseFn32 choose32_;
+    // Follows the rule from the last entry of `chain` (of `depth` entries) through the entries
+    // [`from`, `end`), adding each replacement to `chain`; returns the new depth.
+    using FollowFn16 = size_t (*)(const int16_t*, const int16_t*, int*, size_t, size_t, size_t);
+    using FollowFn32 = size_t (*)(const int*, const int*, int*, size_t, size_t, size_t);
+    FollowFn16 follow16_;
+    FollowFn32 follow32_;
+    // The entries the last choice passed through, first entry first; the next choice goes on
+    // from the last of them at `resume_` (none: from the first entry).
+    std::vector<int> chain_;
+    size_t depth_ = 0, resume_ = 0;
     bool wide_ = false;  // the keys are in f32_ and h32_, f16_ and h16_ unused
     int base_ = 0;       // in 16 bits, f is kept less this
     std::vector<int16_t> f16_, h16_;
@@ -157,22 +179,23 @@ private:
 
     // Each replacement is the first later entry that beats the one chosen so far.
     template <typename K>
-    static size_t ChooseOneByOne(const K* _f, const K* _h, size_t _best, size_t _end) {
-        K bf = _f[_best], bh = _h[_best];
-        for (size_t i = _best + 1; i < _end; ++i)
-            if (_f[i] <= bf && _h[i] < bh) {
-                _best = i;
-                bf = _f[i];
-                bh = _h[i];
+    static size_t FollowOneByOne(const K* _f, const K* _h, int* _chain, size_t _depth, size_t _from,
+                                 size_t _end) {
+        size_t best = static_cast<size_t>(_chain[_depth - 1]);
+        for (size_t i = _from; i < _end; ++i)
+            if (_f[i] <= _f[best] && _h[i] < _h[best]) {
+                best = i;
+                _chain[_depth++] = static_cast<int>(i);
             }
-        return _best;
+        return _depth;
     }
 
-    static size_t Choose16Narrow(const int16_t* _f, const int16_t* _h, size_t _best, size_t _end) {
+    static size_t Follow16Narrow(const int16_t* _f, const int16_t* _h, int* _chain, size_t _depth,
+                                 size_t _from, size_t _end) {
 #if defined(__SSE2__)
-        size_t i = _best + 1;
+        size_t best = static_cast<size_t>(_chain[_depth - 1]), i = _from;
         for (;;) {
-            const __m128i vf = _mm_set1_epi16(_f[_best]), vh = _mm_set1_epi16(_h[_best]);
+            const __m128i vf = _mm_set1_epi16(_f[best]), vh = _mm_set1_epi16(_h[best]);
             int bits = 0;
             for (; i < _end; i += 8) {
                 const __m128i ef = _mm_loadu_si128(reinterpret_cast<const __m128i*>(_f + i));
@@ -180,20 +203,22 @@ private:
                 bits = _mm_movemask_epi8(_mm_andnot_si128(_mm_cmpgt_epi16(ef, vf), _mm_cmpgt_epi16(vh, eh)));
                 if (bits) break;
             }
-            if (!bits) return _best;
-            _best = i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(bits))) / 2;
-            i = _best + 1;
+            if (!bits) return _depth;
+            best = i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(bits))) / 2;
+            _chain[_depth++] = static_cast<int>(best);
+            i = best + 1;
         }
 #else
-        return ChooseOneByOne(_f, _h, _best, _end);
+        return FollowOneByOne(_f, _h, _chain, _depth, _from, _end);
 #endif
     }
 
-    static size_t Choose32Narrow(const int* _f, const int* _h, size_t _best, size_t _end) {
+    static size_t Follow32Narrow(const int* _f, const int* _h, int* _chain, size_t _depth, size_t _from,
+                                 size_t _end) {
 #if defined(__SSE2__)
-        size_t i = _best + 1;
+        size_t best = static_cast<size_t>(_chain[_depth - 1]), i = _from;
         for (;;) {
-            const __m128i vf = _mm_set1_epi32(_f[_best]), vh = _mm_set1_epi32(_h[_best]);
+            const __m128i vf = _mm_set1_epi32(_f[best]), vh = _mm_set1_epi32(_h[best]);
             int bits = 0;
             for (; i < _end; i += 4) {
                 const __m128i ef = _mm_loadu_si128(reinterpret_cast<const __m128i*>(_f + i));
@@ -202,21 +227,22 @@ private:
                     _mm_castsi128_ps(_mm_andnot_si128(_mm_cmpgt_epi32(ef, vf), _mm_cmpgt_epi32(vh, eh))));
                 if (bits) break;
             }
-            if (!bits) return _best;
-            _best = i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(bits)));
-            i = _best + 1;
+            if (!bits) return _depth;
+            best = i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(bits)));
+            _chain[_depth++] = static_cast<int>(best);
+            i = best + 1;
         }
 #else
-        return ChooseOneByOne(_f, _h, _best, _end);
+        return FollowOneByOne(_f, _h, _chain, _depth, _from, _end);
 #endif
     }
 
 #if defined(TWD_OPEN_LIST_AVX2)
-    [[gnu::target("avx2")]] static size_t Choose16Avx2(const int16_t* _f, const int16_t* _h, size_t _best,
-                                                       size_t _end) {
-        size_t i = _best + 1;
+    [[gnu::target("avx2")]] static size_t Follow16Avx2(const int16_t* _f, const int16_t* _h, int* _chain,
+                                                       size_t _depth, size_t _from, size_t _end) {
+        size_t best = static_cast<size_t>(_chain[_depth - 1]), i = _from;
         for (;;) {
-            const __m256i vf = _mm256_set1_epi16(_f[_best]), vh = _mm256_set1_epi16(_h[_best]);
+            const __m256i vf = _mm256_set1_epi16(_f[best]), vh = _mm256_set1_epi16(_h[best]);
             unsigned bits = 0;
             for (; i < _end; i += 16) {
                 const __m256i ef = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(_f + i));
@@ -225,17 +251,18 @@ private:
                     _mm256_andnot_si256(_mm256_cmpgt_epi16(ef, vf), _mm256_cmpgt_epi16(vh, eh))));
                 if (bits) break;
             }
-            if (!bits) return _best;
-            _best = i + static_cast<size_t>(__builtin_ctz(bits)) / 2;
-            i = _best + 1;
+            if (!bits) return _depth;
+            best = i + static_cast<size_t>(__builtin_ctz(bits)) / 2;
+            _chain[_depth++] = static_cast<int>(best);
+            i = best + 1;
         }
     }
 
-    [[gnu::target("avx2")]] static size_t Choose32Avx2(const int* _f, const int* _h, size_t _best,
-                                                       size_t _end) {
-        size_t i = _best + 1;
+    [[gnu::target("avx2")]] static size_t Follow32Avx2(const int* _f, const int* _h, int* _chain,
+                                                       size_t _depth, size_t _from, size_t _end) {
+        size_t best = static_cast<size_t>(_chain[_depth - 1]), i = _from;
         for (;;) {
-            const __m256i vf = _mm256_set1_epi32(_f[_best]), vh = _mm256_set1_epi32(_h[_best]);
+            const __m256i vf = _mm256_set1_epi32(_f[best]), vh = _mm256_set1_epi32(_h[best]);
             int bits = 0;
             for (; i < _end; i += 8) {
                 const __m256i ef = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(_f + i));
@@ -244,9 +271,10 @@ private:
                     _mm256_andnot_si256(_mm256_cmpgt_epi32(ef, vf), _mm256_cmpgt_epi32(vh, eh))));
                 if (bits) break;
             }
-            if (!bits) return _best;
-            _best = i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(bits)));
-            i = _best + 1;
+            if (!bits) return _depth;
+            best = i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(bits)));
+            _chain[_depth++] = static_cast<int>(best);
+            i = best + 1;
         }
     }
 #endif
@@ -302,6 +330,7 @@ private:
         return out;
     }
     [[gnu::noinline]] void Compact() {
+        depth_ = 0;  // the places move
         end_ = wide_ ? CompactKeys(f32_, h32_, kGone32) : CompactKeys(f16_, h16_, kGone16);
         head_ = 0;
     }
