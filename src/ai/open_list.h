@@ -52,6 +52,7 @@ public:
             f16_.assign(_nodes + kPad, kGone16);
             h16_.assign(_nodes + kPad, kGone16);
             node_.assign(_nodes + kPad, 0);
+            room_ = _nodes;
         }
         std::fill_n(f16_.begin(), kPad, kGone16);
         std::fill_n(h16_.begin(), kPad, kGone16);
@@ -70,11 +71,11 @@ public:
     }
 
     [[gnu::always_inline]] void Push(int _node, int _f, int _h) {
-        if (end_ + kPad == node_.size()) [[unlikely]]
+        if (end_ == room_) [[unlikely]]
             Grow();  // only should a node enter twice
         if (end_ == 0) base_ = _f;
         const int f = _f - base_;
-        if (wide_ || !Fits(f) || !Fits(_h)) [[unlikely]] {
+        if (wide_ | !Fits(f) | !Fits(_h)) [[unlikely]] {
             PushWide(_node, _f, _h);
             return;
         }
@@ -111,8 +112,9 @@ public:
     [[gnu::always_inline]] int Take() {
         // The choice goes on from where the last one left off: the entries it passed through
         // before the one taken are still the same ones, and nothing between them and the
-        // taken one beat them.
+        // taken one beat them. Only when it starts afresh does it need the first entry.
         if (depth_ == 0) {
+            head_ = wide_ ? FirstLive(f32_.data(), head_, kGone32) : FirstLive(f16_.data(), head_, kGone16);
             chain_[0] = static_cast<int>(head_);
             depth_ = 1;
             resume_ = head_ + 1;
@@ -127,14 +129,8 @@ public:
         else
             f16_[best] = h16_[best] = kGone16;
         --live_;
-        if (best == head_) {
-            ++head_;
-            if (wide_)
-                while (head_ < end_ && f32_[head_] == kGone32) ++head_;
-            else
-                while (head_ < end_ && f16_[head_] == kGone16) ++head_;
-        }
-        if (end_ - head_ > 2 * live_ + 8) Compact();
+        // (`head_` may lag behind the first entry, which only makes compaction come sooner.)
+        if (end_ - head_ > 3 * live_ + 16) Compact();
         return node;
     }
 
@@ -161,6 +157,7 @@ private:
     std::vector<int> node_;
     std::vector<int> slot_;                 // per node: its entry's position while it is in the set
     size_t end_ = 0, head_ = 0, live_ = 0;  // entries [head_, end_) hold the live ones
+    size_t room_ = 0;                       // entries the arrays hold, less the places past the last
 
     // Fits in 16 bits below the mark of a taken entry.
     static bool Fits(int _v) {
@@ -304,7 +301,8 @@ private:
     }
 
     void Grow() {
-        const size_t n = node_.size() * 2 + kPad;
+        const size_t n = node_.size() * 2 + 2 * kPad;
+        room_ = n - kPad;
         f16_.resize(n, kGone16);
         h16_.resize(n, kGone16);
         node_.resize(n);
@@ -314,16 +312,25 @@ private:
         }
     }
 
+    // The first entry still open at or after `_from` (the set is not empty).
+    template <typename K>
+    static size_t FirstLive(const K* _f, size_t _from, K _gone) {
+        while (_f[_from] == _gone) ++_from;
+        return _from;
+    }
+
+    // Copies every entry and keeps the open ones, without branching on which they are.
     template <typename K>
     size_t CompactKeys(std::vector<K>& _f, std::vector<K>& _h, K _gone) {
         size_t out = 0;
         for (size_t i = head_; i < end_; ++i) {
-            if (_f[i] == _gone) continue;
+            const bool keep = _f[i] != _gone;
             _f[out] = _f[i];
             _h[out] = _h[i];
             node_[out] = node_[i];
-            slot_[static_cast<size_t>(node_[i])] = static_cast<int>(out);
-            ++out;
+            int& slot = slot_[static_cast<size_t>(node_[i])];
+            slot = keep ? static_cast<int>(out) : slot;
+            out += keep;
         }
         std::fill_n(_f.begin() + static_cast<long>(out), kPad, _gone);
         std::fill_n(_h.begin() + static_cast<long>(out), kPad, _gone);

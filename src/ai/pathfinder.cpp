@@ -112,6 +112,26 @@ bool GoalSealedOff(ai::NodeGrid& _grid, ai::SearchMarks& _marks, int _start, int
     return true;
 }
 
+// What a search that cannot yield knows of each slot of the grid, one byte, and the cost
+// from the start of those it has reached; per thread (such a search runs to its end before
+// anything else on the thread can start one), cleared for each search.
+enum : uint8_t { kOpen = 1, kClosed = 2, kRefused = 4, kRoad = 8 };
+struct QuickArrays {
+    std::vector<uint8_t> state;
+    std::vector<int> g;
+
+    static QuickArrays& Mine(size_t _slots) {
+        thread_local QuickArrays arrays;
+        if (arrays.state.size() != _slots) {
+            arrays.state.assign(_slots, 0);
+            arrays.g.assign(_slots, 0);
+        } else {
+            std::fill(arrays.state.begin(), arrays.state.end(), uint8_t{0});
+        }
+        return arrays;
+    }
+};
+
 // The state of one search between frames. The work itself runs in a plain function so
 // its hot values live in registers rather than in the routine's frame.
 struct Search {
@@ -152,18 +172,17 @@ struct Search {
     }
 
     // A search that cannot run out of its budget, from its start to its end: nothing else
-    // runs meanwhile, so each tile is read once, when the search first looks at it, and its
-    // road flag and the node's cost live in the search's own arrays from then on. The grid's
-    // outer ring has no tiles, so a look there is refused like any tile that cannot be
-    // entered, and no neighbour needs a bounds check.
+    // runs meanwhile, so each tile is read once, when the search first looks at it, and what
+    // the search learns of it (open, closed or refused, on a road or not, its cost) lives in
+    // the thread's compact arrays from then on. The grid's outer ring has no tiles, so a look
+    // there is refused like any tile that cannot be entered, and no neighbour needs a bounds
+    // check.
     Outcome Quick(bool _sea_allowed) {
-        using Cell = ai::SearchMarks::Cell;
+        QuickArrays& arrays = QuickArrays::Mine(grid->size());
+        uint8_t* const state = arrays.state.data();
+        int* const g = arrays.g.data();
         ai::NodeGrid& grid_l = *grid;
         ai::OpenList& open = marks->open;
-        uint32_t* const mark = marks->mark.data();
-        Cell* const cell = marks->cell.data();
-        int* const g = marks->g.data();
-        const uint32_t open_bit = gen << 2 | 1u, closed_bit = gen << 2 | 2u, blocked_bit = gen << 2 | 3u;
         const int h = grid_l.height;
         const int goal_l = goal->index;
         const int gx = goal->x, gy = goal->y;
@@ -176,6 +195,16 @@ struct Search {
             return Pathfinder::Enterable(_t, knight_l, team_l, cpu_l, start_land_l, ignore_water_l,
                                          _sea_allowed);
         };
+        // What Enterable answers for most tiles, read straight off the tile: a knight that
+        // walks on land enters a land tile without a castle where its feature may be walked
+        // on, and a computer knight that may not go to sea enters no water.
+        const bool land_fast = cpu_l || start_land_l;
+        const bool water_refused = cpu_l && !_sea_allowed && !ignore_water_l;
+        {
+            const int s0 = start->index;
+            state[s0] = kOpen | (start->tile && start->tile->road ? kRoad : 0);
+            g[s0] = start->g_cost;
+        }
         int at = -1, closed = 0;
         bool found = false;
         int base = 0;  // a straight step's cost from the node expanded, less the neighbour's road
@@ -184,16 +213,20 @@ struct Search {
         // start) also refuses friends it cannot join and allies in the way; they stay refused,
         // the goal too.
         auto look = [&](auto _first, int _i, int _x, int _y) __attribute__((always_inline)) {
-            const uint32_t m = mark[_i];
+            const uint8_t st = state[_i];
             // Closed, or refused: the goal is never refused for what it is, and the search ends
             // when it is closed.
-            if (m >= closed_bit) return;
-            if (m == open_bit) {
-                const bool road = cell[_i] == Cell::kRoad;
-                const int cost = base - (road ? 5 : 0);
-                if (!(cost < g[_i])) return;
+            if (st & (kClosed | kRefused)) return;
+            // GetDistance to the goal, less the neighbour's own road.
+            auto octile = [&]() {
                 const int dx = std::abs(_x - gx), dy = std::abs(_y - gy);
-                const int hc = 10 * std::max(dx, dy) + 4 * std::min(dx, dy) - (road ? 5 : 0) - goal_cut;
+                return 10 * std::max(dx, dy) + 4 * std::min(dx, dy) - goal_cut;
+            };
+            if (st & kOpen) {
+                const int road = st & kRoad ? 5 : 0;
+                const int cost = base - road;
+                if (!(cost < g[_i])) return;
+                const int hc = octile() - road;
                 PathNode* n = grid_l.At(_i);
                 n->g_cost = cost;
                 n->h_cost = hc;
@@ -203,44 +236,49 @@ struct Search {
                 return;
             }
             GameTile* t = grid_l.TileAt(_i);
+            if (!t) {
+                state[_i] = kRefused;  // the outer ring
+                return;
+            }
             if constexpr (decltype(_first)::value) {
-                if (t && t->unit && t->unit != knight_l) {
+                if (t->unit && t->unit != knight_l) {
                     const Knight* u = t->unit;
                     if ((u->player == player_l && knight_l->health + u->health > 4) ||
                         (u->player != player_l && u->player && u->player->team == player_l->team)) {
                         marks->excluded.push_back(grid_l.At(_i));
-                        mark[_i] = blocked_bit;
+                        state[_i] = kRefused;
                         return;
                     }
                 }
             }
-            if (_i != goal_l && !passable(t)) {
-                mark[_i] = blocked_bit;
+            bool in;
+            if (land_fast && t->land && !t->castle)
+                in = t->feature.walkable();
+            else if (water_refused && !t->land)
+                in = false;
+            else
+                in = passable(t);
+            if (!in && _i != goal_l) {
+                state[_i] = kRefused;
                 return;
             }
-            const bool road = t && t->road;
-            const int cost = base - (road ? 5 : 0);
-            const int dx = std::abs(_x - gx), dy = std::abs(_y - gy);
-            const int hc = 10 * std::max(dx, dy) + 4 * std::min(dx, dy) - (road ? 5 : 0) - goal_cut;
+            const int road = t->road ? 5 : 0;
+            const int cost = base - road;
+            const int hc = octile() - road;
             PathNode* n = grid_l.At(_i);
             n->g_cost = cost;
             n->h_cost = hc;
             n->parent = parent;
             g[_i] = cost;
-            cell[_i] = road ? Cell::kRoad : Cell::kPlain;
+            state[_i] = static_cast<uint8_t>(kOpen | (road ? kRoad : 0));
             open.Push(_i, cost + hc, hc);
-            mark[_i] = open_bit;
-            // Its neighbours' tiles are read when it is expanded: fetch them now.
-            __builtin_prefetch(grid_l.TileAt(_i - h));
-            __builtin_prefetch(grid_l.TileAt(_i - 1));
-            __builtin_prefetch(grid_l.TileAt(_i + 1));
-            __builtin_prefetch(grid_l.TileAt(_i + h));
         };
         // Takes the next node; false when the search is over.
         auto take = [&]() __attribute__((always_inline)) {
             if (open.empty()) return false;
             at = open.Take();
-            mark[at] = closed_bit;
+            const uint8_t st = state[at];
+            state[at] = kClosed;
             ++closed;
             if (at == goal_l) {
                 found = true;
@@ -250,7 +288,7 @@ struct Search {
             // could only go on to close every tile it reaches and then fail.
             if (closed == kPocketAfter && GoalSealedOff(grid_l, *marks, start->index, goal_l, passable))
                 return false;
-            base = g[at] + 10 - (cell[at] == Cell::kRoad ? 5 : 0);
+            base = g[at] + 10 - (st & kRoad ? 5 : 0);
             parent = grid_l.At(at);
             return true;
         };
