@@ -89,14 +89,32 @@ public:
         h16_[p + kPad] = kGone16;
         ++live_;
     }
+    // The keys are in 16 bits (until one does not fit).
+    bool narrow() const {
+        return !wide_;
+    }
+    // Push and Update for a caller that knows its keys fit in 16 bits, on a set that has them
+    // in 16 bits, and that pushes no node twice.
+    [[gnu::always_inline]] void PushNarrow(int _node, int _f, int _h) {
+        const size_t p = end_++;
+        slot_[static_cast<size_t>(_node)] = static_cast<int>(p);
+        f16_[p] = static_cast<int16_t>(_f - base_);
+        h16_[p] = static_cast<int16_t>(_h);
+        node_[p] = _node;
+        f16_[p + kPad] = kGone16;
+        h16_[p + kPad] = kGone16;
+        ++live_;
+    }
+    void UpdateNarrow(int _node, int _f, int _h) {
+        const size_t s = static_cast<size_t>(slot_[static_cast<size_t>(_node)]);
+        Back(s);
+        f16_[s] = static_cast<int16_t>(_f - base_);
+        h16_[s] = static_cast<int16_t>(_h);
+    }
     // New keys for a node that is in the set.
     void Update(int _node, int _f, int _h) {
         const size_t s = static_cast<size_t>(slot_[static_cast<size_t>(_node)]);
-        // The choice passed this entry by with its old keys: it looks again from here.
-        if (s < resume_) {
-            while (depth_ > 0 && static_cast<size_t>(chain_[depth_ - 1]) >= s) --depth_;
-            resume_ = s;
-        }
+        Back(s);
         const int f = _f - base_;
         if (!wide_ && (!Fits(f) || !Fits(_h))) Widen();
         if (wide_) {
@@ -158,6 +176,14 @@ private:
     std::vector<int> slot_;                 // per node: its entry's position while it is in the set
     size_t end_ = 0, head_ = 0, live_ = 0;  // entries [head_, end_) hold the live ones
     size_t room_ = 0;                       // entries the arrays hold, less the places past the last
+
+    // The choice passed the entry at `_s` by with its old keys: it looks again from there.
+    void Back(size_t _s) {
+        if (_s < resume_) {
+            while (depth_ > 0 && static_cast<size_t>(chain_[depth_ - 1]) >= _s) --depth_;
+            resume_ = _s;
+        }
+    }
 
     // Fits in 16 bits below the mark of a taken entry.
     static bool Fits(int _v) {

@@ -167,7 +167,15 @@ struct Search {
     Outcome Run(const Clock& _clock) {
         // The game clock and the attack time hold still within a frame.
         const bool sea_allowed = ai_settler || app->gametime > player->cpu_attack_timer;
-        if (!resumed && !(_clock.frame_clock - start_time > limit)) return Quick(sea_allowed);
+        if (!resumed && !(_clock.frame_clock - start_time > limit)) {
+            // On a grid this small every key of such a search fits the open list's 16 bits:
+            // costs grow by at most 10 a node from the start's, and distances stay below 14
+            // times the longer side (the start's own may be left from any earlier search).
+            const int longer = std::max(grid->width, grid->height);
+            if (marks->open.narrow() && 10 * static_cast<long>(grid->size()) + 2 * (14 * longer + 10) < 32000)
+                return Quick<true>(sea_allowed);
+            return Quick<false>(sea_allowed);
+        }
         return Walk(_clock, sea_allowed);
     }
 
@@ -177,6 +185,7 @@ struct Search {
     // the thread's compact arrays from then on. The grid's outer ring has no tiles, so a look
     // there is refused like any tile that cannot be entered, and no neighbour needs a bounds
     // check.
+    template <bool kNarrowKeys>
     Outcome Quick(bool _sea_allowed) {
         QuickArrays& arrays = QuickArrays::Mine(grid->size());
         uint8_t* const state = arrays.state.data();
@@ -232,7 +241,10 @@ struct Search {
                 n->h_cost = hc;
                 n->parent = parent;
                 g[_i] = cost;
-                open.Update(_i, cost + hc, hc);
+                if constexpr (kNarrowKeys)
+                    open.UpdateNarrow(_i, cost + hc, hc);
+                else
+                    open.Update(_i, cost + hc, hc);
                 return;
             }
             GameTile* t = grid_l.TileAt(_i);
@@ -271,7 +283,10 @@ struct Search {
             n->parent = parent;
             g[_i] = cost;
             state[_i] = static_cast<uint8_t>(kOpen | (road ? kRoad : 0));
-            open.Push(_i, cost + hc, hc);
+            if constexpr (kNarrowKeys)
+                open.PushNarrow(_i, cost + hc, hc);
+            else
+                open.Push(_i, cost + hc, hc);
         };
         // Takes the next node; false when the search is over.
         auto take = [&]() __attribute__((always_inline)) {
