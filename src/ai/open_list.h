@@ -156,7 +156,7 @@ private:
     static constexpr int16_t kGone16 = INT16_MAX;
     static constexpr int kGone32 = INT_MAX;
     // Places past the last entry that hold nothing, so a scan needs no tail.
-    static constexpr size_t kPad = 16;
+    static constexpr size_t kPad = 32;
 
     // Follows the rule from the last entry of `chain` (of `depth` entries) through the entries
     // [`from`, `end`), adding each replacement to `chain`; returns the new depth.
@@ -266,16 +266,22 @@ private:
         size_t best = static_cast<size_t>(_chain[_depth - 1]), i = _from;
         for (;;) {
             const __m256i vf = _mm256_set1_epi16(_f[best]), vh = _mm256_set1_epi16(_h[best]);
-            unsigned bits = 0;
-            for (; i < _end; i += 16) {
-                const __m256i ef = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(_f + i));
-                const __m256i eh = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(_h + i));
-                bits = static_cast<unsigned>(_mm256_movemask_epi8(
-                    _mm256_andnot_si256(_mm256_cmpgt_epi16(ef, vf), _mm256_cmpgt_epi16(vh, eh))));
+            uint64_t bits = 0;
+            // Thirty-two at a time: what is left after the last choice mostly fits in one step.
+            for (; i < _end; i += 32) {
+                const __m256i* const fp = reinterpret_cast<const __m256i*>(_f + i);
+                const __m256i* const hp = reinterpret_cast<const __m256i*>(_h + i);
+                const unsigned lo = static_cast<unsigned>(_mm256_movemask_epi8(
+                    _mm256_andnot_si256(_mm256_cmpgt_epi16(_mm256_loadu_si256(fp), vf),
+                                        _mm256_cmpgt_epi16(vh, _mm256_loadu_si256(hp)))));
+                const unsigned hi = static_cast<unsigned>(_mm256_movemask_epi8(
+                    _mm256_andnot_si256(_mm256_cmpgt_epi16(_mm256_loadu_si256(fp + 1), vf),
+                                        _mm256_cmpgt_epi16(vh, _mm256_loadu_si256(hp + 1)))));
+                bits = lo | uint64_t{hi} << 32;
                 if (bits) break;
             }
             if (!bits) return _depth;
-            best = i + static_cast<size_t>(__builtin_ctz(bits)) / 2;
+            best = i + static_cast<size_t>(__builtin_ctzll(bits)) / 2;
             _chain[_depth++] = static_cast<int>(best);
             i = best + 1;
         }
