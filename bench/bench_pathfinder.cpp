@@ -5,8 +5,9 @@
 //
 // Every pair runs through both searches once per round; each search's figure for a pair is
 // its cheapest round (the machine is shared: what is left is the work, not the load).
-// Counters per map: the summed cost of all pairs for each search, their ratio, and the
-// costliest single pair for each.
+// Counters per map: the summed cost of all pairs for each search, their ratio, the costliest
+// single pair for each, and the cost per node closed (counted by the heap A*, which closes
+// the same nodes but for ties in the order).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -44,6 +45,9 @@ struct Pair {
 // entry rule asked at every look, the goal taken without it.
 class HeapAStar {
 public:
+    // Nodes closed by the last run.
+    int closed = 0;
+
     // Steps of the path found, or −1.
     int Run(const Pair& _p) {
         Knight* k = _p.knight;
@@ -64,12 +68,14 @@ public:
         g_[static_cast<size_t>(start->index)] = 0;
         heap_.emplace_back(0, 0, start->index);
         bool found = false;
+        closed = 0;
         while (!heap_.empty()) {
             std::pop_heap(heap_.begin(), heap_.end(), cmp);
             const int i = std::get<2>(heap_.back());
             heap_.pop_back();
             if (closed_[static_cast<size_t>(i)]) continue;
             closed_[static_cast<size_t>(i)] = 1;
+            ++closed;
             ai::Node* node = grid->At(i);
             if (node == goal) {
                 found = true;
@@ -124,6 +130,7 @@ double Seconds(std::chrono::steady_clock::time_point _a) {
 void Compare(benchmark::State& _state, const std::vector<Pair>& _pairs) {
     HeapAStar heap;
     std::vector<double> ours(_pairs.size(), 1e9), plain(_pairs.size(), 1e9);
+    std::vector<int> closed(_pairs.size(), 0);
     int found = 0;
     for (auto _ : _state) {
         for (int r = 0; r < kRounds; ++r)
@@ -135,13 +142,15 @@ void Compare(benchmark::State& _state, const std::vector<Pair>& _pairs) {
                 const int b = heap.Run(_pairs[i]);
                 plain[i] = std::min(plain[i], Seconds(t0));
                 benchmark::DoNotOptimize(a + b);
+                closed[i] = heap.closed;
                 if (r == 0 && a >= 0) ++found;
             }
     }
-    double sum_ours = 0, sum_plain = 0, worst_ours = 0, worst_plain = 0;
+    double sum_ours = 0, sum_plain = 0, worst_ours = 0, worst_plain = 0, nodes = 0;
     for (size_t i = 0; i < _pairs.size(); ++i) {
         sum_ours += ours[i];
         sum_plain += plain[i];
+        nodes += closed[i];
         worst_ours = std::max(worst_ours, ours[i]);
         worst_plain = std::max(worst_plain, plain[i]);
     }
@@ -152,6 +161,8 @@ void Compare(benchmark::State& _state, const std::vector<Pair>& _pairs) {
     _state.counters["ratio"] = sum_plain > 0 ? sum_ours / sum_plain : 0;
     _state.counters["ours_worst_us"] = worst_ours * 1e6;
     _state.counters["heap_worst_us"] = worst_plain * 1e6;
+    _state.counters["ours_ns_node"] = nodes > 0 ? sum_ours / nodes * 1e9 : 0;
+    _state.counters["heap_ns_node"] = nodes > 0 ? sum_plain / nodes * 1e9 : 0;
 }
 
 // A 40 × 40 picture with the sea ring, `_fill` deciding every inner tile.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <optional>
+#include <type_traits>
 
 #include "ai/knight_ai.h"
 #include "ai/node_grid.h"
@@ -111,6 +112,26 @@ bool GoalSealedOff(ai::NodeGrid& _grid, ai::SearchMarks& _marks, int _start, int
     return true;
 }
 
+// What a search that cannot yield knows of each slot of the grid, one byte, and the cost
+// from the start of those it has reached; per thread (such a search runs to its end before
+// anything else on the thread can start one), cleared for each search.
+enum : uint8_t { kOpen = 1, kClosed = 2, kRefused = 4, kRoad = 8 };
+struct QuickArrays {
+    std::vector<uint8_t> state;
+    std::vector<int> g;
+
+    static QuickArrays& Mine(size_t _slots) {
+        thread_local QuickArrays arrays;
+        if (arrays.state.size() != _slots) {
+            arrays.state.assign(_slots, 0);
+            arrays.g.assign(_slots, 0);
+        } else {
+            std::fill(arrays.state.begin(), arrays.state.end(), uint8_t{0});
+        }
+        return arrays;
+    }
+};
+
 // The state of one search between frames. The work itself runs in a plain function so
 // its hot values live in registers rather than in the routine's frame.
 struct Search {
@@ -146,16 +167,170 @@ struct Search {
     Outcome Run(const Clock& _clock) {
         // The game clock and the attack time hold still within a frame.
         const bool sea_allowed = ai_settler || app->gametime > player->cpu_attack_timer;
-        if (!resumed && !(_clock.frame_clock - start_time > limit)) return Walk<false>(_clock, sea_allowed);
-        return Walk<true>(_clock, sea_allowed);
+        if (!resumed && !(_clock.frame_clock - start_time > limit)) {
+            // On a grid this small every key of such a search fits the open list's 16 bits:
+            // costs grow by at most 10 a node from the start's, and distances stay below 14
+            // times the longer side (the start's own may be left from any earlier search).
+            const int longer = std::max(grid->width, grid->height);
+            if (marks->open.narrow() && 10 * static_cast<long>(grid->size()) + 2 * (14 * longer + 10) < 32000)
+                return Quick<true>(sea_allowed);
+            return Quick<false>(sea_allowed);
+        }
+        return Walk(_clock, sea_allowed);
     }
 
-    // Without the budget (a call that cannot run out of it) there are no checks, and nothing
-    // has yielded before, so tiles hold still for the whole search: each tile is read once,
-    // when the search first looks at it, and its road flag and the node's cost are then kept
-    // in the search's own compact arrays. After a yield the world may have changed, and
-    // other searches of the team may have written the nodes: everything is read afresh.
-    template <bool kBudget>
+    // A search that cannot run out of its budget, from its start to its end: nothing else
+    // runs meanwhile, so each tile is read once, when the search first looks at it, and what
+    // the search learns of it (open, closed or refused, on a road or not, its cost) lives in
+    // the thread's compact arrays from then on. The grid's outer ring has no tiles, so a look
+    // there is refused like any tile that cannot be entered, and no neighbour needs a bounds
+    // check.
+    template <bool kNarrowKeys>
+    Outcome Quick(bool _sea_allowed) {
+        QuickArrays& arrays = QuickArrays::Mine(grid->size());
+        uint8_t* const state = arrays.state.data();
+        int* const g = arrays.g.data();
+        ai::NodeGrid& grid_l = *grid;
+        ai::OpenList& open = marks->open;
+        const int h = grid_l.height;
+        const int goal_l = goal->index;
+        const int gx = goal->x, gy = goal->y;
+        const int goal_cut = goal->tile && goal->tile->road ? 5 : 0;
+        const Knight* const knight_l = knight;
+        const Player* const player_l = player;
+        const int team_l = team_id;
+        const bool cpu_l = cpu, start_land_l = start_land, ignore_water_l = ignore_water;
+        auto passable = [&](const GameTile* _t) {
+            return Pathfinder::Enterable(_t, knight_l, team_l, cpu_l, start_land_l, ignore_water_l,
+                                         _sea_allowed);
+        };
+        // What Enterable answers for most tiles, read straight off the tile: a knight that
+        // walks on land enters a land tile without a castle where its feature may be walked
+        // on, and a computer knight that may not go to sea enters no water.
+        const bool land_fast = cpu_l || start_land_l;
+        const bool water_refused = cpu_l && !_sea_allowed && !ignore_water_l;
+        {
+            const int s0 = start->index;
+            state[s0] = kOpen | (start->tile && start->tile->road ? kRoad : 0);
+            g[s0] = start->g_cost;
+        }
+        int at = -1, closed = 0;
+        bool found = false;
+        int base = 0;  // a straight step's cost from the node expanded, less the neighbour's road
+        PathNode* parent = nullptr;
+        // A look at neighbour `_i`, at column `_x` and row `_y`. The first node expanded (the
+        // start) also refuses friends it cannot join and allies in the way; they stay refused,
+        // the goal too.
+        auto look = [&](auto _first, int _i, int _x, int _y) __attribute__((always_inline)) {
+            const uint8_t st = state[_i];
+            // Closed, or refused: the goal is never refused for what it is, and the search ends
+            // when it is closed.
+            if (st & (kClosed | kRefused)) return;
+            // GetDistance to the goal, less the neighbour's own road.
+            auto octile = [&]() {
+                const int dx = std::abs(_x - gx), dy = std::abs(_y - gy);
+                return 10 * std::max(dx, dy) + 4 * std::min(dx, dy) - goal_cut;
+            };
+            if (st & kOpen) {
+                const int road = st & kRoad ? 5 : 0;
+                const int cost = base - road;
+                if (!(cost < g[_i])) return;
+                const int hc = octile() - road;
+                PathNode* n = grid_l.At(_i);
+                n->g_cost = cost;
+                n->h_cost = hc;
+                n->parent = parent;
+                g[_i] = cost;
+                if constexpr (kNarrowKeys)
+                    open.UpdateNarrow(_i, cost + hc, hc);
+                else
+                    open.Update(_i, cost + hc, hc);
+                return;
+            }
+            GameTile* t = grid_l.TileAt(_i);
+            if (!t) {
+                state[_i] = kRefused;  // the outer ring
+                return;
+            }
+            if constexpr (decltype(_first)::value) {
+                if (t->unit && t->unit != knight_l) {
+                    const Knight* u = t->unit;
+                    if ((u->player == player_l && knight_l->health + u->health > 4) ||
+                        (u->player != player_l && u->player && u->player->team == player_l->team)) {
+                        marks->excluded.push_back(grid_l.At(_i));
+                        state[_i] = kRefused;
+                        return;
+                    }
+                }
+            }
+            bool in;
+            if (land_fast && t->land && !t->castle)
+                in = t->feature.walkable();
+            else if (water_refused && !t->land)
+                in = false;
+            else
+                in = passable(t);
+            if (!in && _i != goal_l) {
+                state[_i] = kRefused;
+                return;
+            }
+            const int road = t->road ? 5 : 0;
+            const int cost = base - road;
+            const int hc = octile() - road;
+            PathNode* n = grid_l.At(_i);
+            n->g_cost = cost;
+            n->h_cost = hc;
+            n->parent = parent;
+            g[_i] = cost;
+            state[_i] = static_cast<uint8_t>(kOpen | (road ? kRoad : 0));
+            if constexpr (kNarrowKeys)
+                open.PushNarrow(_i, cost + hc, hc);
+            else
+                open.Push(_i, cost + hc, hc);
+        };
+        // Takes the next node; false when the search is over.
+        auto take = [&]() __attribute__((always_inline)) {
+            if (open.empty()) return false;
+            at = open.Take();
+            const uint8_t st = state[at];
+            state[at] = kClosed;
+            ++closed;
+            if (at == goal_l) {
+                found = true;
+                return false;
+            }
+            // A search that has grown long asks once whether its goal is sealed off; if so it
+            // could only go on to close every tile it reaches and then fail.
+            if (closed == kPocketAfter && GoalSealedOff(grid_l, *marks, start->index, goal_l, passable))
+                return false;
+            base = g[at] + 10 - (st & kRoad ? 5 : 0);
+            parent = grid_l.At(at);
+            return true;
+        };
+        if (take()) {
+            const int x = grid_l.XAt(at), y = grid_l.YAt(at);
+            look(std::true_type{}, at - h, x - 1, y);
+            look(std::true_type{}, at - 1, x, y - 1);
+            look(std::true_type{}, at + 1, x, y + 1);
+            look(std::true_type{}, at + h, x + 1, y);
+            while (take()) {
+                const int nx = grid_l.XAt(at), ny = grid_l.YAt(at);
+                look(std::false_type{}, at - h, nx - 1, ny);
+                look(std::false_type{}, at - 1, nx, ny - 1);
+                look(std::false_type{}, at + 1, nx, ny + 1);
+                look(std::false_type{}, at + h, nx + 1, ny);
+            }
+        }
+        closed_count = closed;
+        success = found;
+        return Outcome::kDone;
+    }
+
+    // A search that may run out of its budget, checked before every node and every
+    // neighbour, which yields and carries on where it stopped. Until its first yield tiles
+    // hold still (a tile is read once and what was refused stays refused); after a yield the
+    // world may have changed, and other searches of the team may have written the nodes:
+    // everything is read afresh.
     Outcome Walk(const Clock& _clock, bool _sea_allowed) {
         // Working copies in locals, written back when the search stops or yields, so the
         // hot loop does not go through the routine's frame.
@@ -179,7 +354,7 @@ struct Search {
         int cand_l[4] = {cand[0], cand[1], cand[2], cand[3]};
         int cand_count_l = cand_count, next_l = next, closed_l = closed_count;
         bool resumed_l = resumed, expanding_l = expanding;
-        const bool yielded_l = kBudget && ever_yielded;
+        const bool yielded_l = ever_yielded;
         auto passable = [&](const GameTile* _t) {
             return Pathfinder::Enterable(_t, knight_l, team_l, cpu_l, start_land_l, ignore_water_l,
                                          _sea_allowed);
@@ -204,24 +379,14 @@ struct Search {
         for (;;) {
             if (!expanding_l) {
                 if (open.empty()) return stop(Outcome::kDone);
-                if constexpr (kBudget) {
-                    if (!resumed_l && _clock.frame_clock - start_l > limit_l) return stop(Outcome::kYieldA);
-                    resumed_l = false;
-                }
+                if (!resumed_l && _clock.frame_clock - start_l > limit_l) return stop(Outcome::kYieldA);
+                resumed_l = false;
                 node_l = open.Take();
                 mark[node_l] = closed_bit;
                 ++closed_l;
                 if (node_l == goal_l) {
                     success = true;
                     return stop(Outcome::kDone);
-                }
-                // A search that has grown long asks once whether its goal is sealed off; if so
-                // it could only go on to close every tile it reaches and then fail. (Only
-                // without the budget: such a search cannot yield, so nothing moves meanwhile.)
-                if constexpr (!kBudget) {
-                    if (closed_l == kPocketAfter &&
-                        GoalSealedOff(grid_l, *marks, start->index, goal_l, passable))
-                        return stop(Outcome::kDone);
                 }
                 cand_count_l = 0;
                 const int nx = grid_l.XAt(node_l), ny = grid_l.YAt(node_l);
@@ -243,10 +408,8 @@ struct Search {
                 node_g = g[node_l];
             }
             while (next_l < cand_count_l) {
-                if constexpr (kBudget) {
-                    if (!resumed_l && _clock.frame_clock - start_l > limit_l) return stop(Outcome::kYieldB);
-                    resumed_l = false;
-                }
+                if (!resumed_l && _clock.frame_clock - start_l > limit_l) return stop(Outcome::kYieldB);
+                resumed_l = false;
                 const int ni = cand_l[next_l++];
                 const uint32_t m = mark[ni];
                 // Settled this search: only the goal is taken again (and it ends the search).

@@ -297,32 +297,33 @@ Cells Reference(ai::NodeGrid& _grid, Knight* _k, Coord _start, Coord _goal) {
     return out;
 }
 
-TEST(Pathfinder, PicksExactlyTheNodesOfThePlainListRule) {
-    Random rng(7);
+// Random maps of forest and roads, `_trials` of them between `_lo` and `_lo + 9` tiles a
+// side: every path of a few knights to a few goals, against the rule written plainly.
+int CompareWithThePlainRule(Random& _rng, int _trials, int _lo, int _goals) {
     int compared = 0;
-    for (int trial = 0; trial < 60; ++trial) {
-        const int w = 16 + rng.Below(10), h = 12 + rng.Below(10);
+    for (int trial = 0; trial < _trials; ++trial) {
+        const int w = _lo + _rng.Below(10), h = _lo - 4 + _rng.Below(10);
         std::vector<std::string> pic(static_cast<size_t>(h), std::string(static_cast<size_t>(w), '.'));
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
                 char& ch = pic[static_cast<size_t>(y)][static_cast<size_t>(x)];
                 if (x == 0 || y == 0 || x == w - 1 || y == h - 1)
                     ch = '~';
-                else if (rng.Below(100) < 22)
+                else if (_rng.Below(100) < 22)
                     ch = 'T';
-                else if (rng.Below(100) < 25)
+                else if (_rng.Below(100) < 25)
                     ch = '=';
             }
         Scenario s(Picture(pic));
         std::vector<Knight*> ks;
         for (int i = 0; i < 6; ++i) {
-            const int x = 1 + rng.Below(w - 2), y = 1 + rng.Below(h - 2);
+            const int x = 1 + _rng.Below(w - 2), y = 1 + _rng.Below(h - 2);
             GameTile* t = s.tile(x, y);
-            if (t->feature.empty() && !t->unit) ks.push_back(s.KnightAdd(0, x, y, 1 + rng.Below(4)));
+            if (t->feature.empty() && !t->unit) ks.push_back(s.KnightAdd(0, x, y, 1 + _rng.Below(4)));
         }
         for (Knight* k : ks) {
-            for (int j = 0; j < 4; ++j) {
-                const Coord goal(1 + rng.Below(w - 2), 1 + rng.Below(h - 2));
+            for (int j = 0; j < _goals; ++j) {
+                const Coord goal(1 + _rng.Below(w - 2), 1 + _rng.Below(h - 2));
                 Team scratch(99, s.match->map.get());
                 scratch.grid->team = k->player->team;
                 Cells want = Reference(*scratch.grid, k, k->coord, goal);
@@ -334,7 +335,19 @@ TEST(Pathfinder, PicksExactlyTheNodesOfThePlainListRule) {
             }
         }
     }
-    EXPECT_GT(compared, 500);
+    return compared;
+}
+
+TEST(Pathfinder, PicksExactlyTheNodesOfThePlainListRule) {
+    Random rng(7);
+    EXPECT_GT(CompareWithThePlainRule(rng, 60, 16, 4), 500);
+}
+
+// Past some fifty tiles a side the search no longer takes its keys to fit 16 bits for sure
+// and checks each one: the paths are the same.
+TEST(Pathfinder, OnALargeGridPicksExactlyTheNodesOfThePlainListRule) {
+    Random rng(11);
+    EXPECT_GT(CompareWithThePlainRule(rng, 2, 60, 2), 12);
 }
 
 // A goal inside a ring of forest: small pockets are known to be sealed off once the search
