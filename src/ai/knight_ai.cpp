@@ -58,37 +58,69 @@ float DirectDistance(Coord _from, Coord _to) {
     return std::sqrt(dx * dx + dy * dy);
 }
 
-bool SiteOrder(const KnightAI_SettleTarget& _a, const KnightAI_SettleTarget& _b) {
-    return _a.coord.x != _b.coord.x ? _a.coord.x < _b.coord.x : _a.coord.y < _b.coord.y;
+}  // namespace
+
+// What listing every site in site order (the dictionary's own order is not stable across
+// libraries), keeping the kProbeMax nearest unless one is under the knight, ordering them by
+// the passes and keeping the first kProbeMax gives, worked out on the sites themselves: a
+// cycle builds a candidate only for each site it probes, and sorts no more than it must.
+size_t KnightAI::SettleCandidates(std::vector<std::shared_ptr<KnightAI_Target>>& _out) {
+    const Coord from = knight->coord;
+    std::vector<SiteEntry>& e = site_entries_;
+    e.clear();
+    e.reserve(app->map->settle_targets.size());
+    const SiteEntry* zero = nullptr;
+    for (auto& [key, site] : app->map->settle_targets) {
+        if (!site) continue;
+        e.push_back({DirectDistance(from, site->coord), site->coord.x, site->coord.y, &site});
+    }
+    // (distance, site order): no two sites share a tile, so no two entries are equal and any
+    // ordering by it gives the one order.
+    auto before = [](const SiteEntry& _a, const SiteEntry& _b) {
+        return _a.d != _b.d ? _a.d < _b.d : _a.x != _b.x ? _a.x < _b.x : _a.y < _b.y;
+    };
+    for (const SiteEntry& s : e)
+        if (s.d == 0) zero = &s;
+    _out.clear();
+    auto add = [&](const SiteEntry& _s) {
+        auto t = std::make_shared<KnightAI_Target>(nullptr, *_s.site, nullptr);
+        t->distance_direct = _s.d;
+        _out.push_back(std::move(t));
+    };
+    if (!zero) {
+        // The passes sort by distance and keep ties in site order.
+        const size_t keep = std::min(e.size(), kProbeMax);
+        if (keep < e.size())
+            std::nth_element(e.begin(), e.begin() + static_cast<long>(keep) - 1, e.end(), before);
+        std::sort(e.begin(), e.begin() + static_cast<long>(keep), before);
+        _out.reserve(keep);
+        for (size_t i = 0; i < keep; ++i) add(e[i]);
+        return e.size();
+    }
+    // The site under the knight: first every site whose distance some site after it in site
+    // order has (by distance, then site order), then it, then the rest (the same way).
+    const int zx = zero->x, zy = zero->y;
+    std::sort(e.begin(), e.end(), before);  // the zero comes first
+    std::vector<uint8_t>& early = site_early_;
+    early.assign(e.size(), 0);
+    for (size_t i = 1; i < e.size();) {
+        size_t j = i;
+        bool after = false;
+        for (; j < e.size() && e[j].d == e[i].d; ++j)
+            after = after || e[j].x > zx || (e[j].x == zx && e[j].y > zy);
+        if (after) std::fill(early.begin() + static_cast<long>(i), early.begin() + static_cast<long>(j), 1);
+        i = j;
+    }
+    _out.reserve(std::min(e.size(), kProbeMax));
+    for (size_t i = 1; i < e.size() && _out.size() < kProbeMax; ++i)
+        if (early[i]) add(e[i]);
+    if (_out.size() < kProbeMax) add(e[0]);
+    for (size_t i = 1; i < e.size() && _out.size() < kProbeMax; ++i)
+        if (!early[i]) add(e[i]);
+    return e.size();
 }
 
-// Of many castle sites only the kProbeMax nearest are ever probed: keeps just those, so a
-// cycle does not build and order a candidate for every site of the map. The ordering sorts
-// by distance and keeps ties in site order, so the nearest by (distance, site order) are
-// exactly the ones it would keep. A site under the knight (distance 0) has its own rule in
-// the ordering's passes; then every site is kept.
-void KeepNearestSites(std::vector<std::shared_ptr<KnightAI_SettleTarget>>& _sites, Coord _from) {
-    if (_sites.size() <= kProbeMax) return;
-    struct Entry {
-        float d;
-        KnightAI_SettleTarget* site;
-        size_t at;
-    };
-    std::vector<Entry> e;
-    e.reserve(_sites.size());
-    for (size_t i = 0; i < _sites.size(); ++i) {
-        const float d = DirectDistance(_from, _sites[i]->coord);
-        if (d == 0) return;
-        e.push_back({d, _sites[i].get(), i});
-    }
-    std::nth_element(e.begin(), e.begin() + kProbeMax - 1, e.end(), [](const Entry& _a, const Entry& _b) {
-        return _a.d != _b.d ? _a.d < _b.d : SiteOrder(*_a.site, *_b.site);
-    });
-    std::vector<std::shared_ptr<KnightAI_SettleTarget>> kept;
-    kept.reserve(kProbeMax);
-    for (size_t i = 0; i < kProbeMax; ++i) kept.push_back(std::move(_sites[e[i].at]));
-    _sites = std::move(kept);
-}
+namespace {
 
 bool Listed(const std::vector<Knight*>& _list, const MapObject* _o) {
     return std::find(_list.begin(), _list.end(), _o) != _list.end();
@@ -280,24 +312,13 @@ void KnightAI::Think() {
                 settle_score = -1;
                 targeting = true;
                 target_count = 0;
-                std::vector<std::shared_ptr<KnightAI_SettleTarget>> sites;
-                sites.reserve(app->map->settle_targets.size());
-                for (auto& [key, site] : app->map->settle_targets)
-                    if (site) sites.push_back(site);
-                const size_t site_count = sites.size();
-                KeepNearestSites(sites, k.coord);
-                // The dictionary's own order is not stable across libraries; walk sites as the loader made
-                // them.
-                std::sort(sites.begin(), sites.end(),
-                          [](const auto& _a, const auto& _b) { return SiteOrder(*_a, *_b); });
-                list.reserve(sites.size());
-                for (auto& s : sites) list.push_back(std::make_shared<KnightAI_Target>(nullptr, s, nullptr));
+                const size_t site_count = SettleCandidates(list);
                 if (list.empty()) {
                     Trace([&] { return std::string(Clock() + " • No settle target found."); });
                     p.can_build = false;
                     ThinkReset();
                 } else {
-                    CycleStart(std::move(list), site_count);
+                    CycleStart(std::move(list), site_count, true);
                 }
             } else if (search_village && !app->villages.empty()) {
                 search_village = false;
@@ -368,7 +389,8 @@ void KnightAI::Think() {
     think_delay = p.cpu_gap;
 }
 
-void KnightAI::CycleStart(std::vector<std::shared_ptr<KnightAI_Target>> _list, size_t _listed) {
+void KnightAI::CycleStart(std::vector<std::shared_ptr<KnightAI_Target>> _list, size_t _listed,
+                          bool _ordered) {
     targeting = true;
     target_count = 0;
     Trace([&] {
@@ -382,7 +404,7 @@ void KnightAI::CycleStart(std::vector<std::shared_ptr<KnightAI_Target>> _list, s
     for (auto& t : _list) t->cycle_ = cycle_;
     if (!app->ctx.routines) return;
     if (order_routine_) app->ctx.routines->Cancel(order_routine_);
-    order_routine_ = app->ctx.routines->Start(TargetOrder(std::move(_list)));
+    order_routine_ = app->ctx.routines->Start(TargetOrder(std::move(_list), _ordered));
 }
 
 void KnightAI::ThinkReset() {
@@ -422,18 +444,22 @@ bool KnightAI::SettleCheck() {
     return true;
 }
 
-Routine KnightAI::TargetOrder(std::vector<std::shared_ptr<KnightAI_Target>> _potential) {
+Routine KnightAI::TargetOrder(std::vector<std::shared_ptr<KnightAI_Target>> _potential, bool _ordered) {
     const uint64_t cycle = cycle_;
     const Coord from = knight->coord;
-    for (auto& c : _potential) c->distance_direct = DirectDistance(from, c->coord());
-    std::vector<float> d(_potential.size());
-    for (size_t i = 0; i < d.size(); ++i) d[i] = _potential[i]->distance_direct;
-    const std::vector<size_t> order = ai::DistanceOrder(d);
-    // Only the nearest are probed.
     std::vector<std::shared_ptr<KnightAI_Target>> ordered;
-    ordered.reserve(std::min(order.size(), kProbeMax));
-    for (size_t i = 0; i < order.size() && ordered.size() < kProbeMax; ++i)
-        ordered.push_back(std::move(_potential[order[i]]));
+    if (_ordered) {
+        ordered = std::move(_potential);
+    } else {
+        for (auto& c : _potential) c->distance_direct = DirectDistance(from, c->coord());
+        std::vector<float> d(_potential.size());
+        for (size_t i = 0; i < d.size(); ++i) d[i] = _potential[i]->distance_direct;
+        const std::vector<size_t> order = ai::DistanceOrder(d);
+        // Only the nearest are probed.
+        ordered.reserve(std::min(order.size(), kProbeMax));
+        for (size_t i = 0; i < order.size() && ordered.size() < kProbeMax; ++i)
+            ordered.push_back(std::move(_potential[order[i]]));
+    }
     // The ordering is spread over frames when it runs past the frame's budget of real time.
     const twd::Clock* clock = app->ctx.clock;
     if (clock && clock->Now() - think_start > app->ctx.frame_limit) {

@@ -105,7 +105,9 @@ public:
     void Think();
     void ThinkReset();
     bool SettleCheck();
-    Routine TargetOrder(std::vector<std::shared_ptr<KnightAI_Target>> _potential);
+    // `_ordered`: the list is already in probe order, no longer than the probes, with each
+    // candidate's straight-line distance set (the settler's, from SettleCandidates).
+    Routine TargetOrder(std::vector<std::shared_ptr<KnightAI_Target>> _potential, bool _ordered = false);
     void TargetPathfinding(bool _ignore_water);
     void TargetCallback(const std::shared_ptr<KnightAI_Target>& _target, bool _success);
     std::optional<Coord> TargetSelect();
@@ -121,6 +123,11 @@ public:
     // After ProbeReach: the fewest steps from the knight's tile to each goal it reaches (−1
     // elsewhere). No path the search finds is shorter.
     const std::vector<int>& ProbeSteps() const { return reach_steps_; }
+
+    // A settler's candidates from the knight's tile, in the order the cycle probes them (at
+    // most the probe limit, each with its straight-line distance); returns how many sites
+    // the map has.
+    size_t SettleCandidates(std::vector<std::shared_ptr<KnightAI_Target>>& _out);
 
     // The stall watchdog's clocks (debug builds only report).
     float stall_path = 0;
@@ -143,7 +150,16 @@ private:
     std::string Clock() const;
     double FrameClock() const;
     // `_listed`: how many candidates the job found, when only the nearest were passed on.
-    void CycleStart(std::vector<std::shared_ptr<KnightAI_Target>> _list, size_t _listed = 0);
+    void CycleStart(std::vector<std::shared_ptr<KnightAI_Target>> _list, size_t _listed = 0,
+                    bool _ordered = false);
+    // SettleCandidates' working lists, kept between cycles.
+    struct SiteEntry {
+        float d;
+        int x, y;
+        const std::shared_ptr<KnightAI_SettleTarget>* site;
+    };
+    std::vector<SiteEntry> site_entries_;
+    std::vector<uint8_t> site_early_;
     void Watchdog();
 };
 

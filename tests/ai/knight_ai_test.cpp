@@ -284,6 +284,76 @@ TEST(KnightBrain, ProbesOnlyThe120NearestCandidates) {
     for (auto& t : k->ai->targets) EXPECT_LE(t->distance_direct, cut);
 }
 
+// The settler's candidates are worked out on the sites themselves; they must be what the
+// rule gives written plainly: every site in site order, the 120 nearest kept (by distance,
+// then site order) unless one is under the knight, ordered by the passes, the first 120.
+TEST(KnightBrain, SettlerCandidatesAreTheFirstOfThePasses) {
+    std::vector<std::string> pic(14, "~..........................~");
+    pic.front() = pic.back() = std::string(28, '~');
+    pic[1][1] = 'a';
+    pic[5] = "~.......~~~~~~~~~~.........~";  // a hole, so some tiles are no site
+    Scenario s(Cpu(pic));
+    KnightAI_SettleTarget::Fill(*s.match->map, s.data);
+    const auto& sites = s.match->map->settle_targets;
+    ASSERT_GT(sites.size(), 200u);
+    Knight* k = s.knight(1, 12);
+    ASSERT_NE(k, nullptr);
+    auto passes = [](const std::vector<float>& _d) {
+        std::vector<size_t> rest(_d.size()), out;
+        for (size_t i = 0; i < rest.size(); ++i) rest[i] = i;
+        while (!rest.empty()) {
+            float m = 0;
+            for (size_t i : rest)
+                if (m == 0 || m > _d[i]) m = _d[i];
+            std::vector<size_t> keep;
+            for (size_t i : rest) (_d[i] == m ? out : keep).push_back(i);
+            rest = keep;
+        }
+        return out;
+    };
+    int under = 0;
+    for (int x = 0; x < 28; ++x)
+        for (int y = 0; y < 14; ++y) {
+            k->coord = Coord(x, y, s.match->map.get());
+            std::vector<Coord> all;
+            for (const auto& [key, site] : sites) all.push_back(site->coord);
+            std::sort(all.begin(), all.end(),
+                      [](Coord _a, Coord _b) { return _a.x != _b.x ? _a.x < _b.x : _a.y < _b.y; });
+            auto dist = [&](Coord _c) {
+                const float dx = static_cast<float>(_c.x - x), dy = static_cast<float>(_c.y - y);
+                return std::sqrt(dx * dx + dy * dy);
+            };
+            const bool on_site = std::any_of(all.begin(), all.end(), [&](Coord _c) { return dist(_c) == 0; });
+            under += on_site;
+            if (!on_site && all.size() > 120) {
+                std::vector<Coord> near = all;
+                std::stable_sort(near.begin(), near.end(),
+                                 [&](Coord _a, Coord _b) { return dist(_a) < dist(_b); });
+                near.resize(120);
+                std::vector<Coord> kept;
+                for (Coord c : all)
+                    if (std::any_of(near.begin(), near.end(),
+                                    [&](Coord _n) { return _n.x == c.x && _n.y == c.y; }))
+                        kept.push_back(c);
+                all = kept;
+            }
+            std::vector<float> d;
+            for (Coord c : all) d.push_back(dist(c));
+            std::vector<std::string> want;
+            for (size_t i : passes(d))
+                if (want.size() < 120) want.push_back(all[i].text());
+            std::vector<std::shared_ptr<KnightAI_Target>> got;
+            EXPECT_EQ(k->ai->SettleCandidates(got), sites.size());
+            std::vector<std::string> got_text;
+            for (const auto& t : got) {
+                got_text.push_back(t->coord().text());
+                EXPECT_EQ(t->distance_direct, dist(t->coord()));
+            }
+            EXPECT_EQ(got_text, want) << "knight at " << x << "," << y;
+        }
+    EXPECT_GT(under, 100);
+}
+
 TEST(KnightBrain, HistoryKeepsTheLastFiftyLinesAndPrintsNewestFirst) {
     DebugAi trace;
     Scenario s(Cpu({"~~~~~~~~~~~", "~a..~~~..B~", "~...~~~...~", "~~~~~~~~~~~"}));
