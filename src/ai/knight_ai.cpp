@@ -62,62 +62,86 @@ float DirectDistance(Coord _from, Coord _to) {
 
 // What listing every site in site order (the dictionary's own order is not stable across
 // libraries), keeping the kProbeMax nearest unless one is under the knight, ordering them by
-// the passes and keeping the first kProbeMax gives, worked out on the sites themselves: a
-// cycle builds a candidate only for each site it probes, and sorts no more than it must.
+// the passes and keeping the first kProbeMax gives, worked out on the map's array of sites:
+// a cycle builds a candidate only for each site it probes.
+//
+// The sites are ordered by (distance, site order), which has no ties, so any way of ordering
+// by it gives the one order: here by the squared distance, an integer, counted into buckets
+// in site order, and then by the distance itself, should two squares ever round to one.
 size_t KnightAI::SettleCandidates(std::vector<std::shared_ptr<KnightAI_Target>>& _out) {
-    const Coord from = knight->coord;
-    std::vector<SiteEntry>& e = site_entries_;
-    e.clear();
-    e.reserve(app->map->settle_targets.size());
-    const SiteEntry* zero = nullptr;
-    for (auto& [key, site] : app->map->settle_targets) {
-        if (!site) continue;
-        e.push_back({DirectDistance(from, site->coord), site->coord.x, site->coord.y, &site});
-    }
-    // (distance, site order): no two sites share a tile, so no two entries are equal and any
-    // ordering by it gives the one order.
-    auto before = [](const SiteEntry& _a, const SiteEntry& _b) {
-        return _a.d != _b.d ? _a.d < _b.d : _a.x != _b.x ? _a.x < _b.x : _a.y < _b.y;
-    };
-    for (const SiteEntry& s : e)
-        if (s.d == 0) zero = &s;
     _out.clear();
-    auto add = [&](const SiteEntry& _s) {
-        auto t = std::make_shared<KnightAI_Target>(nullptr, *_s.site, nullptr);
-        t->distance_direct = _s.d;
+    const std::vector<Map::SettleSite>& sites = app->map->SettleSites();
+    const size_t n = sites.size();
+    if (n == 0) return 0;
+    const Coord from = knight->coord;
+    struct Scratch {
+        std::vector<int64_t> r;      // per site: the squared distance
+        std::vector<uint32_t> at;    // the sites by (squared distance, site order)
+        std::vector<uint32_t> from;  // per squared distance: where its bucket starts in `at`
+        std::vector<float> d;        // the distance of each entry of `at`
+    };
+    thread_local Scratch w;
+    w.r.resize(n);
+    int64_t r_max = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const int64_t dx = sites[i].x - from.x, dy = sites[i].y - from.y;
+        w.r[i] = dx * dx + dy * dy;
+        r_max = std::max(r_max, w.r[i]);
+    }
+    w.at.resize(n);
+    if (r_max <= static_cast<int64_t>(8 * n + 4096)) {
+        const size_t buckets = static_cast<size_t>(r_max) + 2;
+        w.from.assign(buckets, 0);
+        for (size_t i = 0; i < n; ++i) ++w.from[static_cast<size_t>(w.r[i]) + 1];
+        for (size_t b = 1; b < buckets; ++b) w.from[b] += w.from[b - 1];
+        for (size_t i = 0; i < n; ++i) w.at[w.from[static_cast<size_t>(w.r[i])]++] = static_cast<uint32_t>(i);
+    } else {
+        for (size_t i = 0; i < n; ++i) w.at[i] = static_cast<uint32_t>(i);
+        std::sort(w.at.begin(), w.at.end(),
+                  [&](uint32_t _a, uint32_t _b) { return w.r[_a] != w.r[_b] ? w.r[_a] < w.r[_b] : _a < _b; });
+    }
+    w.d.resize(n);
+    for (size_t k = 0; k < n; ++k) {
+        const Map::SettleSite& s = sites[w.at[k]];
+        w.d[k] = DirectDistance(from, Coord(s.x, s.y));
+    }
+    // A run of one distance is in site order already unless it spans two squares.
+    for (size_t a = 0; a < n;) {
+        size_t b = a + 1;
+        while (b < n && w.d[b] == w.d[a]) ++b;
+        if (w.r[w.at[a]] != w.r[w.at[b - 1]])
+            std::sort(w.at.begin() + static_cast<long>(a), w.at.begin() + static_cast<long>(b));
+        a = b;
+    }
+    auto add = [&](size_t _k) {
+        auto t = std::make_shared<KnightAI_Target>(nullptr, sites[w.at[_k]].site, nullptr);
+        t->distance_direct = w.d[_k];
         _out.push_back(std::move(t));
     };
-    if (!zero) {
+    const size_t keep = std::min(n, kProbeMax);
+    _out.reserve(keep);
+    if (w.d[0] != 0) {
         // The passes sort by distance and keep ties in site order.
-        const size_t keep = std::min(e.size(), kProbeMax);
-        if (keep < e.size())
-            std::nth_element(e.begin(), e.begin() + static_cast<long>(keep) - 1, e.end(), before);
-        std::sort(e.begin(), e.begin() + static_cast<long>(keep), before);
-        _out.reserve(keep);
-        for (size_t i = 0; i < keep; ++i) add(e[i]);
-        return e.size();
+        for (size_t k = 0; k < keep; ++k) add(k);
+        return n;
     }
-    // The site under the knight: first every site whose distance some site after it in site
-    // order has (by distance, then site order), then it, then the rest (the same way).
-    const int zx = zero->x, zy = zero->y;
-    std::sort(e.begin(), e.end(), before);  // the zero comes first
-    std::vector<uint8_t>& early = site_early_;
-    early.assign(e.size(), 0);
-    for (size_t i = 1; i < e.size();) {
-        size_t j = i;
-        bool after = false;
-        for (; j < e.size() && e[j].d == e[i].d; ++j)
-            after = after || e[j].x > zx || (e[j].x == zx && e[j].y > zy);
-        if (after) std::fill(early.begin() + static_cast<long>(i), early.begin() + static_cast<long>(j), 1);
-        i = j;
+    // The site under the knight (the only one at 0): first every site whose distance some
+    // site after it in site order has, then it, then the rest, each part by (distance, site
+    // order).
+    const uint32_t zero = w.at[0];
+    for (int pass = 0; pass < 2 && _out.size() < keep; ++pass) {
+        for (size_t a = 1; a < n && _out.size() < keep;) {
+            size_t b = a + 1;
+            while (b < n && w.d[b] == w.d[a]) ++b;
+            bool after = false;
+            for (size_t k = a; k < b; ++k) after = after || w.at[k] > zero;
+            if (after == (pass == 0))
+                for (size_t k = a; k < b && _out.size() < keep; ++k) add(k);
+            a = b;
+        }
+        if (pass == 0 && _out.size() < keep) add(0);
     }
-    _out.reserve(std::min(e.size(), kProbeMax));
-    for (size_t i = 1; i < e.size() && _out.size() < kProbeMax; ++i)
-        if (early[i]) add(e[i]);
-    if (_out.size() < kProbeMax) add(e[0]);
-    for (size_t i = 1; i < e.size() && _out.size() < kProbeMax; ++i)
-        if (!early[i]) add(e[i]);
-    return e.size();
+    return n;
 }
 
 namespace {

@@ -152,14 +152,6 @@ private:
     // `_listed`: how many candidates the job found, when only the nearest were passed on.
     void CycleStart(std::vector<std::shared_ptr<KnightAI_Target>> _list, size_t _listed = 0,
                     bool _ordered = false);
-    // SettleCandidates' working lists, kept between cycles.
-    struct SiteEntry {
-        float d;
-        int x, y;
-        const std::shared_ptr<KnightAI_SettleTarget>* site;
-    };
-    std::vector<SiteEntry> site_entries_;
-    std::vector<uint8_t> site_early_;
     void Watchdog();
 };
 

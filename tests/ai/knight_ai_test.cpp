@@ -284,20 +284,12 @@ TEST(KnightBrain, ProbesOnlyThe120NearestCandidates) {
     for (auto& t : k->ai->targets) EXPECT_LE(t->distance_direct, cut);
 }
 
-// The settler's candidates are worked out on the sites themselves; they must be what the
+// The settler's candidates are worked out on the map's array of sites; they must be what the
 // rule gives written plainly: every site in site order, the 120 nearest kept (by distance,
-// then site order) unless one is under the knight, ordered by the passes, the first 120.
+// then site order) unless one is under the knight, ordered by the passes, the first 120. From
+// every tile of a block with a hole, and of a long strip (whose distances spread too far to
+// be counted into buckets).
 TEST(KnightBrain, SettlerCandidatesAreTheFirstOfThePasses) {
-    std::vector<std::string> pic(14, "~..........................~");
-    pic.front() = pic.back() = std::string(28, '~');
-    pic[1][1] = 'a';
-    pic[5] = "~.......~~~~~~~~~~.........~";  // a hole, so some tiles are no site
-    Scenario s(Cpu(pic));
-    KnightAI_SettleTarget::Fill(*s.match->map, s.data);
-    const auto& sites = s.match->map->settle_targets;
-    ASSERT_GT(sites.size(), 200u);
-    Knight* k = s.knight(1, 12);
-    ASSERT_NE(k, nullptr);
     auto passes = [](const std::vector<float>& _d) {
         std::vector<size_t> rest(_d.size()), out;
         for (size_t i = 0; i < rest.size(); ++i) rest[i] = i;
@@ -311,47 +303,61 @@ TEST(KnightBrain, SettlerCandidatesAreTheFirstOfThePasses) {
         }
         return out;
     };
-    int under = 0;
-    for (int x = 0; x < 28; ++x)
-        for (int y = 0; y < 14; ++y) {
-            k->coord = Coord(x, y, s.match->map.get());
-            std::vector<Coord> all;
-            for (const auto& [key, site] : sites) all.push_back(site->coord);
-            std::sort(all.begin(), all.end(),
-                      [](Coord _a, Coord _b) { return _a.x != _b.x ? _a.x < _b.x : _a.y < _b.y; });
-            auto dist = [&](Coord _c) {
-                const float dx = static_cast<float>(_c.x - x), dy = static_cast<float>(_c.y - y);
-                return std::sqrt(dx * dx + dy * dy);
-            };
-            const bool on_site = std::any_of(all.begin(), all.end(), [&](Coord _c) { return dist(_c) == 0; });
-            under += on_site;
-            if (!on_site && all.size() > 120) {
-                std::vector<Coord> near = all;
-                std::stable_sort(near.begin(), near.end(),
-                                 [&](Coord _a, Coord _b) { return dist(_a) < dist(_b); });
-                near.resize(120);
-                std::vector<Coord> kept;
-                for (Coord c : all)
-                    if (std::any_of(near.begin(), near.end(),
-                                    [&](Coord _n) { return _n.x == c.x && _n.y == c.y; }))
-                        kept.push_back(c);
-                all = kept;
+    std::vector<std::string> block(14, "~..........................~");
+    block.front() = block.back() = std::string(28, '~');
+    block[1][1] = 'a';
+    block[5] = "~.......~~~~~~~~~~.........~";  // a hole, so some tiles are no site
+    const std::vector<std::string> strip = {std::string(160, '~'), "~a" + std::string(157, '.') + "~",
+                                            std::string(160, '~')};
+    for (const auto& pic : {block, strip}) {
+        Scenario s(Cpu(pic));
+        KnightAI_SettleTarget::Fill(*s.match->map, s.data);
+        const auto& sites = s.match->map->settle_targets;
+        ASSERT_GT(sites.size(), 150u);
+        Knight* k = s.knight(1, static_cast<int>(pic.size()) - 2);
+        ASSERT_NE(k, nullptr);
+        std::vector<Coord> in_order;
+        for (const auto& [key, site] : sites) in_order.push_back(site->coord);
+        std::sort(in_order.begin(), in_order.end(),
+                  [](Coord _a, Coord _b) { return _a.x != _b.x ? _a.x < _b.x : _a.y < _b.y; });
+        int under = 0;
+        for (int x = 0; x < static_cast<int>(pic[0].size()); ++x)
+            for (int y = 0; y < static_cast<int>(pic.size()); ++y) {
+                k->coord = Coord(x, y, s.match->map.get());
+                auto dist = [&](Coord _c) {
+                    const float dx = static_cast<float>(_c.x - x), dy = static_cast<float>(_c.y - y);
+                    return std::sqrt(dx * dx + dy * dy);
+                };
+                std::vector<Coord> all = in_order;
+                const bool on_site =
+                    std::any_of(all.begin(), all.end(), [&](Coord _c) { return dist(_c) == 0; });
+                under += on_site;
+                if (!on_site && all.size() > 120) {
+                    std::vector<Coord> near = all;
+                    std::stable_sort(near.begin(), near.end(),
+                                     [&](Coord _a, Coord _b) { return dist(_a) < dist(_b); });
+                    near.resize(120);
+                    std::vector<Coord> kept;
+                    for (Coord c : all)
+                        if (std::find(near.begin(), near.end(), c) != near.end()) kept.push_back(c);
+                    all = kept;
+                }
+                std::vector<float> d;
+                for (Coord c : all) d.push_back(dist(c));
+                std::vector<std::string> want;
+                for (size_t i : passes(d))
+                    if (want.size() < 120) want.push_back(all[i].text());
+                std::vector<std::shared_ptr<KnightAI_Target>> got;
+                EXPECT_EQ(k->ai->SettleCandidates(got), sites.size());
+                std::vector<std::string> got_text;
+                for (const auto& t : got) {
+                    got_text.push_back(t->coord().text());
+                    EXPECT_EQ(t->distance_direct, dist(t->coord()));
+                }
+                ASSERT_EQ(got_text, want) << "knight at " << x << "," << y;
             }
-            std::vector<float> d;
-            for (Coord c : all) d.push_back(dist(c));
-            std::vector<std::string> want;
-            for (size_t i : passes(d))
-                if (want.size() < 120) want.push_back(all[i].text());
-            std::vector<std::shared_ptr<KnightAI_Target>> got;
-            EXPECT_EQ(k->ai->SettleCandidates(got), sites.size());
-            std::vector<std::string> got_text;
-            for (const auto& t : got) {
-                got_text.push_back(t->coord().text());
-                EXPECT_EQ(t->distance_direct, dist(t->coord()));
-            }
-            EXPECT_EQ(got_text, want) << "knight at " << x << "," << y;
-        }
-    EXPECT_GT(under, 100);
+        EXPECT_GT(under, 100);
+    }
 }
 
 TEST(KnightBrain, HistoryKeepsTheLastFiftyLinesAndPrintsNewestFirst) {
