@@ -474,6 +474,31 @@ TEST(KnightBrain, ProbeReachAgreesWithTheSearchOnEveryGoal) {
                                 << ignore_water << " settler " << settler;
                         }
                     EXPECT_GT(reachable, 5);
+                    // The fewest steps, breadth first under the search's own entry rule.
+                    const bool sea = settler || s.match->gametime > k->player->cpu_attack_timer;
+                    const ai::Node* start = grid.GetNode(k->coord);
+                    std::vector<int> want(grid.size(), -1);
+                    std::vector<const ai::Node*> queue{start};
+                    want[static_cast<size_t>(start->index)] = 0;
+                    auto refused = [&](const ai::Node* _n) {
+                        const Knight* u = _n->tile ? _n->tile->unit : nullptr;
+                        const bool beside = std::abs(_n->x - start->x) + std::abs(_n->y - start->y) == 1;
+                        return beside && u && u != k &&
+                               ((u->player == k->player && k->health + u->health > 4) ||
+                                (u->player != k->player && u->player && u->player->team == k->player->team));
+                    };
+                    for (size_t q = 0; q < queue.size(); ++q)
+                        for (const ai::Node* n : queue[q]->neighbours()) {
+                            if (refused(n) || want[static_cast<size_t>(n->index)] >= 0) continue;
+                            want[static_cast<size_t>(n->index)] =
+                                want[static_cast<size_t>(queue[q]->index)] + 1;
+                            if (Pathfinder::Enterable(n->tile, k, k->player->team->id, true, false,
+                                                      ignore_water, sea))
+                                queue.push_back(n);
+                        }
+                    EXPECT_EQ(k->ai->ProbeSteps(), want)
+                        << "boats " << boats << " time " << gametime << " water " << ignore_water
+                        << " settler " << settler;
                 }
     }
 }
