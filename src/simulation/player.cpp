@@ -148,9 +148,7 @@ void Player::Run() {
     for (const Castle* c : run_castles_) c->RunPrefetch(true);
     // Nothing a castle does in its step changes the owner's modifiers, nor a knight's
     // health except by training one.
-    const CastleFrame frame = CastleFrame::Of(*match, *this, gs);
-    int knights_count = -1;
-    for (Castle* c : run_castles_) c->Run(frame, knights_count);
+    Castle::RunAll(run_castles_, CastleFrame::Of(*match, *this, gs));
     const float rate = match->gamedata().village.resource_rate;
     for (GameTile* v : villages) {
         v->village_progress += gs;
