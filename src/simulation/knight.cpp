@@ -191,6 +191,7 @@ void Knight::Destroyed() {
     if (player) {
         EraseFirst(player->knights, this);
         EraseFirst(player->knights_idle, this);
+        idle_listed = false;
     }
     if (coord.tile && coord.tile->unit == this) coord.tile->unit = nullptr;
     if (app->map && app->map->fog && app->local_player && player && player->team == app->local_player->team)

@@ -41,6 +41,9 @@ public:
     float treasure_time = 0;
     bool terminating = false;
     float idle_timer = 0;
+    // Whether the knight is in its player's knights_idle (kept by Player::KnightIdleSet, so
+    // that the frame's answer, mostly unchanged, needs no look through the list).
+    bool idle_listed = false;
     bool path_redraw = false;
     int settle_wood_cost = 0;
     int stat_wins = 0;

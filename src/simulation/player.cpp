@@ -120,6 +120,8 @@ bool Player::alive() {
 }
 
 void Player::KnightIdleSet(Knight* _knight, bool _idle) {
+    if (_knight->idle_listed == _idle) return;
+    _knight->idle_listed = _idle;
     auto it = std::find(knights_idle.begin(), knights_idle.end(), _knight);
     if (_idle && it == knights_idle.end()) knights_idle.push_back(_knight);
     if (!_idle && it != knights_idle.end()) knights_idle.erase(it);
