@@ -94,20 +94,6 @@ public:
     // The frame's step of each of a player's castles in turn (`_f` the owner's frame), with the
     // step kept in line so that what the frame holds stays in registers from castle to castle.
     static void RunAll(const std::vector<Castle*>& _castles, const CastleFrame& _f);
-    // Asks for the memory the next step reads, so that several castles' reads overlap:
-    // first the castle itself, then (once that has arrived) its resource slots.
-    void RunPrefetch(bool _slots) const {
-        if (!_slots) {
-            const char* head = reinterpret_cast<const char*>(static_cast<const MapObject*>(this));
-            __builtin_prefetch(head);
-            __builtin_prefetch(head + 64);
-            __builtin_prefetch(&health_max);
-            __builtin_prefetch(&knights);
-            return;
-        }
-        for (size_t i = 0; i < land_slots_.size(); i += 64 / sizeof(LandSlot))
-            __builtin_prefetch(&land_slots_[i]);
-    }
     CastleExport Export() const;
 
 private:

@@ -144,10 +144,6 @@ void Player::Run() {
         if (land_points > 100) land_points = 100;
     }
     run_castles_.assign(castles.begin(), castles.end());
-    // Ask for every castle's memory at once, so the reads overlap instead of waiting one
-    // after another: first the castles, then what they point at.
-    for (const Castle* c : run_castles_) c->RunPrefetch(false);
-    for (const Castle* c : run_castles_) c->RunPrefetch(true);
     // Nothing a castle does in its step changes the owner's modifiers, nor a knight's
     // health except by training one.
     Castle::RunAll(run_castles_, CastleFrame::Of(*match, *this, gs));
