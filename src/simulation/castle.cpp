@@ -80,7 +80,7 @@ bool Castle::Claim(GameTile* _tile) {
         ResourceAttach(_tile);
     if (player->cpu() && !_tile->land && !_tile->deep && _tile->feature.kind() != Feature::kRock)
         player->claim_sea.push_back(_tile);
-    if (app->map->settle_targets.erase(_tile->coord.text())) app->map->SettleTargetsChanged();
+    app->map->SettleTargetErase(_tile->coord);
     if (!app->map->settle_targets.empty()) {
         for (GameTile* t : _tile->claim_region()) {
             if (!t) continue;

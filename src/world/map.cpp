@@ -113,6 +113,22 @@ const std::vector<Map::SettleSite>& Map::SettleSites() const {
     return settle_sites_;
 }
 
+void Map::SettleTargetErase(Coord _coord) {
+    if (!settle_targets.erase(_coord.text())) return;
+    // The array stays in step without being made again when it was in step before.
+    if (settle_seen_ == settle_changes_ && settle_seen_size_ == settle_targets.size() + 1) {
+        const auto at = std::lower_bound(
+            settle_sites_.begin(), settle_sites_.end(), _coord,
+            [](const SettleSite& _s, Coord _c) { return _s.x != _c.x ? _s.x < _c.x : _s.y < _c.y; });
+        if (at != settle_sites_.end() && at->x == _coord.x && at->y == _coord.y) {
+            settle_sites_.erase(at);
+            settle_seen_size_ = settle_targets.size();
+            return;
+        }
+    }
+    SettleTargetsChanged();
+}
+
 std::vector<GameTile*> Map::TilesInOrder() const {
     std::vector<GameTile*> out;
     if (width <= 0 || height <= 0) return out;

@@ -102,6 +102,8 @@ public:
     };
     const std::vector<SettleSite>& SettleSites() const;
     void SettleTargetsChanged() { ++settle_changes_; }
+    // Removes the settle target on the tile, if any, from the dictionary and the array.
+    void SettleTargetErase(Coord _coord);
 
 private:
     mutable std::vector<SettleSite> settle_sites_;

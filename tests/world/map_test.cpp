@@ -138,6 +138,13 @@ TEST(MapTest, SettleSitesFollowTheDictionary) {
     add(2, 2);
     m.SettleTargetsChanged();
     EXPECT_EQ(seen(), "1:1 2:2 3:1 ") << "as many, announced";
+    m.SettleTargetErase(Coord(2, 2));
+    m.SettleTargetErase(Coord(5, 5));  // none there
+    EXPECT_EQ(seen(), "1:1 3:1 ");
+    EXPECT_FALSE(m.settle_targets.count("2:2"));
+    m.SettleTargetErase(Coord(4, 4));  // the empty entry
+    EXPECT_EQ(seen(), "1:1 3:1 ");
+    EXPECT_EQ(m.settle_targets.size(), 2u);
 }
 
 }  // namespace
