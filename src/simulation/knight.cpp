@@ -442,16 +442,29 @@ void Knight::SpriteUpdate() {
     if (!graphic) return;
     if (coord.tile && coord.tile->land) {
         if (mast) mast->active = false;
-        const std::string list_name =
-            skin + "-" + (moving ? "walk" : "idle") + "-" + DirectionName(direction);
         const std::vector<std::string>* list = nullptr;
-        if (sprites) {
-            auto it = sprites->find(list_name);
-            if (it != sprites->end()) list = &it->second;
+        if (land_frames_ && land_frames_in_ == sprites && land_frames_moving_ == moving &&
+            land_frames_direction_ == direction && land_frames_skin_ == skin) {
+            list = land_frames_;
+        } else {
+            land_frames_ = nullptr;
+            if (sprites) {
+                auto it =
+                    sprites->find(skin + "-" + (moving ? "walk" : "idle") + "-" + DirectionName(direction));
+                if (it != sprites->end()) list = &it->second;
+            }
+            if (list && !list->empty()) {
+                land_frames_ = list;
+                land_frames_in_ = sprites;
+                land_frames_skin_ = skin;
+                land_frames_moving_ = moving;
+                land_frames_direction_ = direction;
+            }
         }
         if (!list || list->empty()) {
-            Log::App(std::to_string(id) + " WARNING: this should not happen, count: " +
-                     std::to_string(list ? list->size() : 0) + " --  " + list_name);
+            Log::App(std::to_string(id) +
+                     " WARNING: this should not happen, count: " + std::to_string(list ? list->size() : 0) +
+                     " --  " + skin + "-" + (moving ? "walk" : "idle") + "-" + DirectionName(direction));
             return;
         }
         if (graphic->sprite.name == (*list)[0] && list->size() > 1)
