@@ -70,6 +70,7 @@ float DirectDistance(Coord _from, Coord _to) {
 // in site order, and then by the distance itself, should two squares ever round to one.
 size_t KnightAI::SettleCandidates(std::vector<std::shared_ptr<KnightAI_Target>>& _out) {
     _out.clear();
+    pool_next_ = 0;
     const std::vector<Map::SettleSite>& sites = app->map->SettleSites();
     const size_t n = sites.size();
     if (n == 0) return 0;
@@ -114,7 +115,7 @@ size_t KnightAI::SettleCandidates(std::vector<std::shared_ptr<KnightAI_Target>>&
         a = b;
     }
     auto add = [&](size_t _k) {
-        auto t = std::make_shared<KnightAI_Target>(nullptr, sites[w.at[_k]].site, nullptr);
+        auto t = TargetNew(nullptr, sites[w.at[_k]].site, nullptr);
         t->distance_direct = w.d[_k];
         _out.push_back(std::move(t));
     };
@@ -221,6 +222,21 @@ Coord KnightAI_Target::coord() const {
 }
 
 // ---- The brain
+
+std::shared_ptr<KnightAI_Target> KnightAI::TargetNew(MapObject* _mapobj,
+                                                     const std::shared_ptr<KnightAI_SettleTarget>& _site,
+                                                     GameTile* _tile) {
+    while (pool_next_ < target_pool_.size()) {
+        std::shared_ptr<KnightAI_Target>& t = target_pool_[pool_next_++];
+        if (t.use_count() == 1) {
+            *t = KnightAI_Target(_mapobj, _site, _tile);
+            return t;
+        }
+    }
+    target_pool_.push_back(std::make_shared<KnightAI_Target>(_mapobj, _site, _tile));
+    pool_next_ = target_pool_.size();
+    return target_pool_.back();
+}
 
 KnightAI::KnightAI(Knight* _knight) : app(_knight ? _knight->app : nullptr), knight(_knight) {}
 
@@ -330,6 +346,7 @@ void KnightAI::Think() {
             }
         } else if (FrameClock() > target_last + target_gap) {
             std::vector<std::shared_ptr<KnightAI_Target>> list;
+            pool_next_ = 0;
             if (settling || SettleCheck()) {
                 settling = true;
                 settle_target.reset();
@@ -356,7 +373,7 @@ void KnightAI::Think() {
                         if (std::find(mate->villages.begin(), mate->villages.end(), v) !=
                             mate->villages.end())
                             owned = true;
-                    if (!owned) list.push_back(std::make_shared<KnightAI_Target>(nullptr, nullptr, v));
+                    if (!owned) list.push_back(TargetNew(nullptr, nullptr, v));
                 }
                 // Nothing to capture: the next cycle must not read its goal as a village.
                 if (list.empty()) think_village = false;
@@ -369,7 +386,7 @@ void KnightAI::Think() {
                     const Knight* u = s->unit;
                     if (u && !(u->player && u->player->team != p.team && u->health_total() < k.health))
                         continue;
-                    list.push_back(std::make_shared<KnightAI_Target>(nullptr, nullptr, s));
+                    list.push_back(TargetNew(nullptr, nullptr, s));
                 }
                 CycleStart(std::move(list));
             } else if (p.can_attack) {
@@ -384,7 +401,7 @@ void KnightAI::Think() {
                         if (o->health + k.health > 3 || o->health >= p.cpu_attack_hitpoints ||
                             !o->path_empty())
                             continue;
-                        list.push_back(std::make_shared<KnightAI_Target>(o, nullptr, nullptr));
+                        list.push_back(TargetNew(o, nullptr, nullptr));
                     }
                     // No partner can exist now; waiting in merge mode would idle the knight for good.
                     if (list.empty()) think_merge = false;
@@ -393,8 +410,7 @@ void KnightAI::Think() {
                     Trace([&] { return std::string(Clock() + "  • Attacking"); });
                     for (auto& other : app->players) {
                         if (other->team == p.team) continue;
-                        for (Castle* c : other->castles)
-                            list.push_back(std::make_shared<KnightAI_Target>(c, nullptr, nullptr));
+                        for (Castle* c : other->castles) list.push_back(TargetNew(c, nullptr, nullptr));
                     }
                     const bool weak_castle = std::any_of(list.begin(), list.end(), [&](const auto& _t) {
                         return _t->mapobj->health <= k.health;

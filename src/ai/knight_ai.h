@@ -134,6 +134,14 @@ public:
     float stall_brain = 0;
 
 private:
+    // Every candidate this brain has made: one that nobody else holds any more (its cycle is
+    // over) is made again for a new cycle rather than a new one allocated. Scanned from
+    // pool_next_ on while a cycle's list is built.
+    std::vector<std::shared_ptr<KnightAI_Target>> target_pool_;
+    size_t pool_next_ = 0;
+    std::shared_ptr<KnightAI_Target> TargetNew(MapObject* _mapobj,
+                                               const std::shared_ptr<KnightAI_SettleTarget>& _site,
+                                               GameTile* _tile);
     uint64_t cycle_ = 0;
     uint64_t order_routine_ = 0;
     // ProbeReach's answers, kept between calls.
