@@ -565,12 +565,9 @@ void KnightAI::TargetPathfinding(bool _ignore_water) {
                                 settling || app->gametime > knight->player->cpu_attack_timer);
     }
     int best = 0;  // not settling: the shortest path found so far, in list order
-    // A lower bound on a candidate's path length: its grid distance, or for a settler the
-    // flood's fewest steps (flooded up front: sites close by on the map may be far by land).
-    if (prune && settling && grid) {
-        flooded = true;
-        reach = &ProbeReach(_ignore_water, settling);
-    }
+    // A lower bound on a candidate's path length: its grid distance, or, once a failed probe
+    // has had the island flooded, the flood's fewest steps. (A settler's rows are decided by a
+    // few probes under the grid distance; flooding first cost more than it spared.)
     auto steps_at_least = [&](const KnightAI_Target& _c) {
         const Coord to = _c.coord();
         if (flooded && !reach->empty()) {
