@@ -312,13 +312,16 @@ CastleFrame CastleFrame::Of(const Match& _match, const Player& _owner, float _gs
 
 // The frame's step keeps only the work of every frame in line; what happens now and then
 // (an upgrade, a knight trained, a harvest) is called out.
+template <bool kPlain>
 [[gnu::always_inline]] inline void Castle::Step(const CastleFrame _f, int& _knights_count) {
-    if (_f.editor || battle) {
+    // kPlain: neither the editor nor an online match (the frame says so for every castle).
+    const bool editor = !kPlain && _f.editor, online = !kPlain && _f.online;
+    if (editor || battle) {
         if (!app->online && battle && !battle_other) BattleCatch();
         return;
     }
-    if (upgrading) StepUpgrade(_f.build_step, _f.online);
-    if (_f.online) return;
+    if (upgrading) StepUpgrade(_f.build_step, online);
+    if (online) return;
     if (health < health_max) {
         health_progress += _f.gs;
         if (health_progress >= health_rate) {
@@ -378,7 +381,7 @@ CastleFrame CastleFrame::Of(const Match& _match, const Player& _owner, float _gs
 void Castle::Run() {
     if (!player) return;
     int knights_count = -1;
-    Step(CastleFrame::Of(*app, *player, app->GameSeconds()), knights_count);
+    Step<false>(CastleFrame::Of(*app, *player, app->GameSeconds()), knights_count);
 }
 
 void Castle::RunAll(const std::vector<Castle*>& _castles, const CastleFrame& _f) {
@@ -386,7 +389,11 @@ void Castle::RunAll(const std::vector<Castle*>& _castles, const CastleFrame& _f)
     // progress written through a slot could otherwise be any of its floats, as far as it knows.
     const CastleFrame f = _f;
     int knights_count = -1;
-    for (Castle* c : _castles) c->Step(f, knights_count);
+    if (f.editor || f.online) {
+        for (Castle* c : _castles) c->Step<false>(f, knights_count);
+    } else {
+        for (Castle* c : _castles) c->Step<true>(f, knights_count);
+    }
 }
 
 void Castle::StepUpgrade(float _build_step, bool _online) {

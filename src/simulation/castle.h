@@ -101,6 +101,7 @@ private:
     void LandSlotsMake();
     // `_knights_count`: the owner's knights_count() shared by the castles of one RunAll (−1
     // until someone needs it; a castle that trains a knight sets it back to −1).
+    template <bool kPlain>
     void Step(CastleFrame _f, int& _knights_count);
     void StepUpgrade(float _build_step, bool _online);
     // Trains the knight that is due onto the first free spawn tile; false when none is free.
