@@ -311,6 +311,12 @@ void KnightAI::Think() {
     }
 
     if (thinking || targeting || think_delay > 0 || merge_knight || k.busy()) return;
+    ThinkNow();
+}
+
+// Out of line: most frames a brain only counts its delay down, and that part stays small.
+[[gnu::noinline]] void KnightAI::ThinkNow() {
+    Knight& k = *knight;
     thinking = true;
     think_start = app->ctx.clock ? app->ctx.clock->Now() : 0.0;
     Trace([&] { return std::string(" "); });

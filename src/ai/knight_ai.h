@@ -156,6 +156,8 @@ private:
         if (debug_ai) history.push_back(_line());
     }
     std::string Clock() const;
+    // The think itself, once the delay is over and the knight is free.
+    void ThinkNow();
     double FrameClock() const;
     // `_listed`: how many candidates the job found, when only the nearest were passed on.
     void CycleStart(std::vector<std::shared_ptr<KnightAI_Target>> _list, size_t _listed = 0,

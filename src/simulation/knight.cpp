@@ -218,7 +218,7 @@ bool Knight::settle_check() const {
 }
 
 void Knight::Run() {
-    if (app->paused || health_total() <= 0) return;
+    if (app->paused || health + (health_bonus ? 1 : 0) <= 0) return;  // health_total(), in line
     if (ai && !ai->started) ai->Start();
     const float gs = app->GameSeconds();
     app->ctx.draw->VisibilityUpdate(this, true);
@@ -288,17 +288,18 @@ void Knight::Run() {
     if (battle && !t->land) direction = Direction::Down;
     if (!t->land || moving || battle || farming || guarding || terminating || !pathfinder->path.empty()) {
         idle_timer = 0;
-        player->KnightIdleSet(this, false);
+        if (idle_listed) player->KnightIdleSet(this, false);
     } else {
         idle_timer += gs;
-        player->KnightIdleSet(this, true);
-        const RallyPoint rally = app->ctx.ui->rally();
+        if (!idle_listed) player->KnightIdleSet(this, true);
         if (!app->online && idle_timer > 0.1f && t->feature.kind() == Feature::kFarm && t->claim_castle &&
             Enemy(t->claim_castle->player, player)) {
             FarmStart();
-        } else if (player == app->local_player && idle_timer >= 5.0f && rally.set()) {
-            idle_timer = 0;
-            if (coord.x != rally.x || coord.y != rally.y) SetTarget(Coord(rally.x, rally.y));
+        } else if (player == app->local_player && idle_timer >= 5.0f) {
+            if (const RallyPoint rally = app->ctx.ui->rally(); rally.set()) {
+                idle_timer = 0;
+                if (coord.x != rally.x || coord.y != rally.y) SetTarget(Coord(rally.x, rally.y));
+            }
         }
     }
     ani_time += gs;
