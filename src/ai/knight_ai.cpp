@@ -76,10 +76,16 @@ size_t KnightAI::SettleCandidates(std::vector<std::shared_ptr<KnightAI_Target>>&
     if (n == 0) return 0;
     const Coord from = knight->coord;
     struct Scratch {
-        std::vector<int64_t> r;      // per site: the squared distance
-        std::vector<uint32_t> at;    // the sites by (squared distance, site order)
-        std::vector<uint32_t> from;  // per squared distance: where its bucket starts in `at`
-        std::vector<float> d;        // the distance of each entry of `at`
+        std::vector<int64_t> r;  // per site: the squared distance
+        // By buckets of squared distance: how many sites, the last of them, the rank of the
+        // candidates' run it belongs to (none: UINT32_MAX); each run's distance; the chosen
+        // sites as rank << 32 | site.
+        std::vector<uint32_t> count, last, rank;
+        std::vector<float> run_d;
+        std::vector<uint64_t> picked;
+        // Otherwise: the sites by (squared distance, site order), and their distances.
+        std::vector<uint32_t> at;
+        std::vector<float> d;
     };
     thread_local Scratch w;
     w.r.resize(n);
@@ -89,18 +95,79 @@ size_t KnightAI::SettleCandidates(std::vector<std::shared_ptr<KnightAI_Target>>&
         w.r[i] = dx * dx + dy * dy;
         r_max = std::max(r_max, w.r[i]);
     }
-    w.at.resize(n);
-    if (r_max <= static_cast<int64_t>(8 * n + 4096)) {
-        const size_t buckets = static_cast<size_t>(r_max) + 2;
-        w.from.assign(buckets, 0);
-        for (size_t i = 0; i < n; ++i) ++w.from[static_cast<size_t>(w.r[i]) + 1];
-        for (size_t b = 1; b < buckets; ++b) w.from[b] += w.from[b - 1];
-        for (size_t i = 0; i < n; ++i) w.at[w.from[static_cast<size_t>(w.r[i])]++] = static_cast<uint32_t>(i);
-    } else {
-        for (size_t i = 0; i < n; ++i) w.at[i] = static_cast<uint32_t>(i);
-        std::sort(w.at.begin(), w.at.end(),
-                  [&](uint32_t _a, uint32_t _b) { return w.r[_a] != w.r[_b] ? w.r[_a] < w.r[_b] : _a < _b; });
+    auto add_at = [&](uint32_t _i, float _d) {
+        auto t = TargetNew(nullptr, sites[_i].site, nullptr);
+        t->distance_direct = _d;
+        _out.push_back(std::move(t));
+    };
+    const size_t keep = std::min(n, kProbeMax);
+    _out.reserve(keep);
+    // Under 2^24 every square and sum the distance is made of is exact in floats, so a site's
+    // distance is the root of its squared distance: one per bucket of squares, and only the
+    // buckets the candidates come from need their sites.
+    if (r_max <= static_cast<int64_t>(8 * n + 4096) && r_max < (int64_t{1} << 24)) {
+        const size_t buckets = static_cast<size_t>(r_max) + 1;
+        w.count.assign(buckets, 0);
+        w.last.resize(buckets);
+        for (size_t i = 0; i < n; ++i) {
+            const size_t b = static_cast<size_t>(w.r[i]);
+            ++w.count[b];
+            w.last[b] = static_cast<uint32_t>(i);
+        }
+        if (w.count[0] <= 1) {
+            const bool zero = w.count[0] == 1;
+            const uint32_t zero_at = zero ? w.last[0] : 0;
+            // Runs of one distance: consecutive buckets of squares whose roots are equal (one
+            // bucket but for a collision). A run is early when a site after the zero has it.
+            w.rank.assign(buckets, UINT32_MAX);
+            w.run_d.clear();
+            size_t taken = 0;
+            uint32_t runs = 0;
+            for (int pass = zero ? 0 : 1; pass < 2 && taken < keep; ++pass) {
+                for (size_t b = 1; b < buckets && taken < keep;) {  // bucket 0 holds the zero or none
+                    if (!w.count[b]) {
+                        ++b;
+                        continue;
+                    }
+                    const float d = std::sqrt(static_cast<float>(b));
+                    size_t e = b, members = 0;
+                    bool after = false;
+                    for (; e < buckets && (!w.count[e] || std::sqrt(static_cast<float>(e)) == d); ++e) {
+                        if (!w.count[e]) continue;
+                        members += w.count[e];
+                        after = after || (zero && w.last[e] > zero_at);
+                    }
+                    if (!zero || after == (pass == 0)) {
+                        for (size_t x = b; x < e; ++x)
+                            if (w.count[x]) w.rank[x] = runs;
+                        w.run_d.push_back(d);
+                        ++runs;
+                        taken += members;
+                    }
+                    b = e;
+                }
+                if (zero && pass == 0) {
+                    w.rank[0] = runs++;  // the zero, after the early runs
+                    w.run_d.push_back(0);
+                    ++taken;
+                }
+            }
+            // The chosen buckets' sites by (run, site order).
+            w.picked.clear();
+            for (size_t i = 0; i < n; ++i) {
+                const uint32_t rank = w.rank[static_cast<size_t>(w.r[i])];
+                if (rank != UINT32_MAX) w.picked.push_back(uint64_t{rank} << 32 | i);
+            }
+            std::sort(w.picked.begin(), w.picked.end());
+            for (size_t k = 0; k < w.picked.size() && _out.size() < keep; ++k)
+                add_at(static_cast<uint32_t>(w.picked[k]), w.run_d[w.picked[k] >> 32]);
+            return n;
+        }
     }
+    w.at.resize(n);
+    for (size_t i = 0; i < n; ++i) w.at[i] = static_cast<uint32_t>(i);
+    std::sort(w.at.begin(), w.at.end(),
+              [&](uint32_t _a, uint32_t _b) { return w.r[_a] != w.r[_b] ? w.r[_a] < w.r[_b] : _a < _b; });
     w.d.resize(n);
     for (size_t k = 0; k < n; ++k) {
         const Map::SettleSite& s = sites[w.at[k]];
@@ -114,13 +181,7 @@ size_t KnightAI::SettleCandidates(std::vector<std::shared_ptr<KnightAI_Target>>&
             std::sort(w.at.begin() + static_cast<long>(a), w.at.begin() + static_cast<long>(b));
         a = b;
     }
-    auto add = [&](size_t _k) {
-        auto t = TargetNew(nullptr, sites[w.at[_k]].site, nullptr);
-        t->distance_direct = w.d[_k];
-        _out.push_back(std::move(t));
-    };
-    const size_t keep = std::min(n, kProbeMax);
-    _out.reserve(keep);
+    auto add = [&](size_t _k) { add_at(w.at[_k], w.d[_k]); };
     if (w.d[0] != 0) {
         // The passes sort by distance and keep ties in site order.
         for (size_t k = 0; k < keep; ++k) add(k);
