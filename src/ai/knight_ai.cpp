@@ -58,37 +58,155 @@ float DirectDistance(Coord _from, Coord _to) {
     return std::sqrt(dx * dx + dy * dy);
 }
 
-bool SiteOrder(const KnightAI_SettleTarget& _a, const KnightAI_SettleTarget& _b) {
-    return _a.coord.x != _b.coord.x ? _a.coord.x < _b.coord.x : _a.coord.y < _b.coord.y;
+}  // namespace
+
+// What listing every site in site order (the dictionary's own order is not stable across
+// libraries), keeping the kProbeMax nearest unless one is under the knight, ordering them by
+// the passes and keeping the first kProbeMax gives, worked out on the map's array of sites:
+// a cycle builds a candidate only for each site it probes.
+//
+// The sites are ordered by (distance, site order), which has no ties, so any way of ordering
+// by it gives the one order: here by the squared distance, an integer, counted into buckets
+// in site order, and then by the distance itself, should two squares ever round to one.
+size_t KnightAI::SettleCandidates(std::vector<std::shared_ptr<KnightAI_Target>>& _out) {
+    _out.clear();
+    pool_next_ = 0;
+    const std::vector<Map::SettleSite>& sites = app->map->SettleSites();
+    const size_t n = sites.size();
+    if (n == 0) return 0;
+    const Coord from = knight->coord;
+    struct Scratch {
+        std::vector<int64_t> r;  // per site: the squared distance
+        // By buckets of squared distance: how many sites, the last of them, the rank of the
+        // candidates' run it belongs to (none: UINT32_MAX); each run's distance; the chosen
+        // sites as rank << 32 | site.
+        std::vector<uint32_t> count, last, rank;
+        std::vector<float> run_d;
+        std::vector<uint64_t> picked;
+        // Otherwise: the sites by (squared distance, site order), and their distances.
+        std::vector<uint32_t> at;
+        std::vector<float> d;
+    };
+    thread_local Scratch w;
+    w.r.resize(n);
+    int64_t r_max = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const int64_t dx = sites[i].x - from.x, dy = sites[i].y - from.y;
+        w.r[i] = dx * dx + dy * dy;
+        r_max = std::max(r_max, w.r[i]);
+    }
+    auto add_at = [&](uint32_t _i, float _d) {
+        auto t = TargetNew(nullptr, sites[_i].site, nullptr);
+        t->distance_direct = _d;
+        _out.push_back(std::move(t));
+    };
+    const size_t keep = std::min(n, kProbeMax);
+    _out.reserve(keep);
+    // Under 2^24 every square and sum the distance is made of is exact in floats, so a site's
+    // distance is the root of its squared distance: one per bucket of squares, and only the
+    // buckets the candidates come from need their sites.
+    if (r_max <= static_cast<int64_t>(8 * n + 4096) && r_max < (int64_t{1} << 24)) {
+        const size_t buckets = static_cast<size_t>(r_max) + 1;
+        w.count.assign(buckets, 0);
+        w.last.resize(buckets);
+        for (size_t i = 0; i < n; ++i) {
+            const size_t b = static_cast<size_t>(w.r[i]);
+            ++w.count[b];
+            w.last[b] = static_cast<uint32_t>(i);
+        }
+        if (w.count[0] <= 1) {
+            const bool zero = w.count[0] == 1;
+            const uint32_t zero_at = zero ? w.last[0] : 0;
+            // Runs of one distance: consecutive buckets of squares whose roots are equal (one
+            // bucket but for a collision). A run is early when a site after the zero has it.
+            w.rank.assign(buckets, UINT32_MAX);
+            w.run_d.clear();
+            size_t taken = 0;
+            uint32_t runs = 0;
+            for (int pass = zero ? 0 : 1; pass < 2 && taken < keep; ++pass) {
+                for (size_t b = 1; b < buckets && taken < keep;) {  // bucket 0 holds the zero or none
+                    if (!w.count[b]) {
+                        ++b;
+                        continue;
+                    }
+                    const float d = std::sqrt(static_cast<float>(b));
+                    size_t e = b, members = 0;
+                    bool after = false;
+                    for (; e < buckets && (!w.count[e] || std::sqrt(static_cast<float>(e)) == d); ++e) {
+                        if (!w.count[e]) continue;
+                        members += w.count[e];
+                        after = after || (zero && w.last[e] > zero_at);
+                    }
+                    if (!zero || after == (pass == 0)) {
+                        for (size_t x = b; x < e; ++x)
+                            if (w.count[x]) w.rank[x] = runs;
+                        w.run_d.push_back(d);
+                        ++runs;
+                        taken += members;
+                    }
+                    b = e;
+                }
+                if (zero && pass == 0) {
+                    w.rank[0] = runs++;  // the zero, after the early runs
+                    w.run_d.push_back(0);
+                    ++taken;
+                }
+            }
+            // The chosen buckets' sites by (run, site order).
+            w.picked.clear();
+            for (size_t i = 0; i < n; ++i) {
+                const uint32_t rank = w.rank[static_cast<size_t>(w.r[i])];
+                if (rank != UINT32_MAX) w.picked.push_back(uint64_t{rank} << 32 | i);
+            }
+            std::sort(w.picked.begin(), w.picked.end());
+            for (size_t k = 0; k < w.picked.size() && _out.size() < keep; ++k)
+                add_at(static_cast<uint32_t>(w.picked[k]), w.run_d[w.picked[k] >> 32]);
+            return n;
+        }
+    }
+    w.at.resize(n);
+    for (size_t i = 0; i < n; ++i) w.at[i] = static_cast<uint32_t>(i);
+    std::sort(w.at.begin(), w.at.end(),
+              [&](uint32_t _a, uint32_t _b) { return w.r[_a] != w.r[_b] ? w.r[_a] < w.r[_b] : _a < _b; });
+    w.d.resize(n);
+    for (size_t k = 0; k < n; ++k) {
+        const Map::SettleSite& s = sites[w.at[k]];
+        w.d[k] = DirectDistance(from, Coord(s.x, s.y));
+    }
+    // A run of one distance is in site order already unless it spans two squares.
+    for (size_t a = 0; a < n;) {
+        size_t b = a + 1;
+        while (b < n && w.d[b] == w.d[a]) ++b;
+        if (w.r[w.at[a]] != w.r[w.at[b - 1]])
+            std::sort(w.at.begin() + static_cast<long>(a), w.at.begin() + static_cast<long>(b));
+        a = b;
+    }
+    auto add = [&](size_t _k) { add_at(w.at[_k], w.d[_k]); };
+    if (w.d[0] != 0) {
+        // The passes sort by distance and keep ties in site order.
+        for (size_t k = 0; k < keep; ++k) add(k);
+        return n;
+    }
+    // The site under the knight (the only one at 0): first every site whose distance some
+    // site after it in site order has, then it, then the rest, each part by (distance, site
+    // order).
+    const uint32_t zero = w.at[0];
+    for (int pass = 0; pass < 2 && _out.size() < keep; ++pass) {
+        for (size_t a = 1; a < n && _out.size() < keep;) {
+            size_t b = a + 1;
+            while (b < n && w.d[b] == w.d[a]) ++b;
+            bool after = false;
+            for (size_t k = a; k < b; ++k) after = after || w.at[k] > zero;
+            if (after == (pass == 0))
+                for (size_t k = a; k < b && _out.size() < keep; ++k) add(k);
+            a = b;
+        }
+        if (pass == 0 && _out.size() < keep) add(0);
+    }
+    return n;
 }
 
-// Of many castle sites only the kProbeMax nearest are ever probed: keeps just those, so a
-// cycle does not build and order a candidate for every site of the map. The ordering sorts
-// by distance and keeps ties in site order, so the nearest by (distance, site order) are
-// exactly the ones it would keep. A site under the knight (distance 0) has its own rule in
-// the ordering's passes; then every site is kept.
-void KeepNearestSites(std::vector<std::shared_ptr<KnightAI_SettleTarget>>& _sites, Coord _from) {
-    if (_sites.size() <= kProbeMax) return;
-    struct Entry {
-        float d;
-        KnightAI_SettleTarget* site;
-        size_t at;
-    };
-    std::vector<Entry> e;
-    e.reserve(_sites.size());
-    for (size_t i = 0; i < _sites.size(); ++i) {
-        const float d = DirectDistance(_from, _sites[i]->coord);
-        if (d == 0) return;
-        e.push_back({d, _sites[i].get(), i});
-    }
-    std::nth_element(e.begin(), e.begin() + kProbeMax - 1, e.end(), [](const Entry& _a, const Entry& _b) {
-        return _a.d != _b.d ? _a.d < _b.d : SiteOrder(*_a.site, *_b.site);
-    });
-    std::vector<std::shared_ptr<KnightAI_SettleTarget>> kept;
-    kept.reserve(kProbeMax);
-    for (size_t i = 0; i < kProbeMax; ++i) kept.push_back(std::move(_sites[e[i].at]));
-    _sites = std::move(kept);
-}
+namespace {
 
 bool Listed(const std::vector<Knight*>& _list, const MapObject* _o) {
     return std::find(_list.begin(), _list.end(), _o) != _list.end();
@@ -166,6 +284,21 @@ Coord KnightAI_Target::coord() const {
 
 // ---- The brain
 
+std::shared_ptr<KnightAI_Target> KnightAI::TargetNew(MapObject* _mapobj,
+                                                     const std::shared_ptr<KnightAI_SettleTarget>& _site,
+                                                     GameTile* _tile) {
+    while (pool_next_ < target_pool_.size()) {
+        std::shared_ptr<KnightAI_Target>& t = target_pool_[pool_next_++];
+        if (t.use_count() == 1) {
+            *t = KnightAI_Target(_mapobj, _site, _tile);
+            return t;
+        }
+    }
+    target_pool_.push_back(std::make_shared<KnightAI_Target>(_mapobj, _site, _tile));
+    pool_next_ = target_pool_.size();
+    return target_pool_.back();
+}
+
 KnightAI::KnightAI(Knight* _knight) : app(_knight ? _knight->app : nullptr), knight(_knight) {}
 
 void KnightAI::Start() {
@@ -239,6 +372,12 @@ void KnightAI::Think() {
     }
 
     if (thinking || targeting || think_delay > 0 || merge_knight || k.busy()) return;
+    ThinkNow();
+}
+
+// Out of line: most frames a brain only counts its delay down, and that part stays small.
+[[gnu::noinline]] void KnightAI::ThinkNow() {
+    Knight& k = *knight;
     thinking = true;
     think_start = app->ctx.clock ? app->ctx.clock->Now() : 0.0;
     Trace([&] { return std::string(" "); });
@@ -274,30 +413,20 @@ void KnightAI::Think() {
             }
         } else if (FrameClock() > target_last + target_gap) {
             std::vector<std::shared_ptr<KnightAI_Target>> list;
+            pool_next_ = 0;
             if (settling || SettleCheck()) {
                 settling = true;
                 settle_target.reset();
                 settle_score = -1;
                 targeting = true;
                 target_count = 0;
-                std::vector<std::shared_ptr<KnightAI_SettleTarget>> sites;
-                sites.reserve(app->map->settle_targets.size());
-                for (auto& [key, site] : app->map->settle_targets)
-                    if (site) sites.push_back(site);
-                const size_t site_count = sites.size();
-                KeepNearestSites(sites, k.coord);
-                // The dictionary's own order is not stable across libraries; walk sites as the loader made
-                // them.
-                std::sort(sites.begin(), sites.end(),
-                          [](const auto& _a, const auto& _b) { return SiteOrder(*_a, *_b); });
-                list.reserve(sites.size());
-                for (auto& s : sites) list.push_back(std::make_shared<KnightAI_Target>(nullptr, s, nullptr));
+                const size_t site_count = SettleCandidates(list);
                 if (list.empty()) {
                     Trace([&] { return std::string(Clock() + " • No settle target found."); });
                     p.can_build = false;
                     ThinkReset();
                 } else {
-                    CycleStart(std::move(list), site_count);
+                    CycleStart(std::move(list), site_count, true);
                 }
             } else if (search_village && !app->villages.empty()) {
                 search_village = false;
@@ -311,7 +440,7 @@ void KnightAI::Think() {
                         if (std::find(mate->villages.begin(), mate->villages.end(), v) !=
                             mate->villages.end())
                             owned = true;
-                    if (!owned) list.push_back(std::make_shared<KnightAI_Target>(nullptr, nullptr, v));
+                    if (!owned) list.push_back(TargetNew(nullptr, nullptr, v));
                 }
                 // Nothing to capture: the next cycle must not read its goal as a village.
                 if (list.empty()) think_village = false;
@@ -324,7 +453,7 @@ void KnightAI::Think() {
                     const Knight* u = s->unit;
                     if (u && !(u->player && u->player->team != p.team && u->health_total() < k.health))
                         continue;
-                    list.push_back(std::make_shared<KnightAI_Target>(nullptr, nullptr, s));
+                    list.push_back(TargetNew(nullptr, nullptr, s));
                 }
                 CycleStart(std::move(list));
             } else if (p.can_attack) {
@@ -339,7 +468,7 @@ void KnightAI::Think() {
                         if (o->health + k.health > 3 || o->health >= p.cpu_attack_hitpoints ||
                             !o->path_empty())
                             continue;
-                        list.push_back(std::make_shared<KnightAI_Target>(o, nullptr, nullptr));
+                        list.push_back(TargetNew(o, nullptr, nullptr));
                     }
                     // No partner can exist now; waiting in merge mode would idle the knight for good.
                     if (list.empty()) think_merge = false;
@@ -348,8 +477,7 @@ void KnightAI::Think() {
                     Trace([&] { return std::string(Clock() + "  • Attacking"); });
                     for (auto& other : app->players) {
                         if (other->team == p.team) continue;
-                        for (Castle* c : other->castles)
-                            list.push_back(std::make_shared<KnightAI_Target>(c, nullptr, nullptr));
+                        for (Castle* c : other->castles) list.push_back(TargetNew(c, nullptr, nullptr));
                     }
                     const bool weak_castle = std::any_of(list.begin(), list.end(), [&](const auto& _t) {
                         return _t->mapobj->health <= k.health;
@@ -368,7 +496,8 @@ void KnightAI::Think() {
     think_delay = p.cpu_gap;
 }
 
-void KnightAI::CycleStart(std::vector<std::shared_ptr<KnightAI_Target>> _list, size_t _listed) {
+void KnightAI::CycleStart(std::vector<std::shared_ptr<KnightAI_Target>> _list, size_t _listed,
+                          bool _ordered) {
     targeting = true;
     target_count = 0;
     Trace([&] {
@@ -382,7 +511,7 @@ void KnightAI::CycleStart(std::vector<std::shared_ptr<KnightAI_Target>> _list, s
     for (auto& t : _list) t->cycle_ = cycle_;
     if (!app->ctx.routines) return;
     if (order_routine_) app->ctx.routines->Cancel(order_routine_);
-    order_routine_ = app->ctx.routines->Start(TargetOrder(std::move(_list)));
+    order_routine_ = app->ctx.routines->Start(TargetOrder(std::move(_list), _ordered));
 }
 
 void KnightAI::ThinkReset() {
@@ -422,18 +551,22 @@ bool KnightAI::SettleCheck() {
     return true;
 }
 
-Routine KnightAI::TargetOrder(std::vector<std::shared_ptr<KnightAI_Target>> _potential) {
+Routine KnightAI::TargetOrder(std::vector<std::shared_ptr<KnightAI_Target>> _potential, bool _ordered) {
     const uint64_t cycle = cycle_;
     const Coord from = knight->coord;
-    for (auto& c : _potential) c->distance_direct = DirectDistance(from, c->coord());
-    std::vector<float> d(_potential.size());
-    for (size_t i = 0; i < d.size(); ++i) d[i] = _potential[i]->distance_direct;
-    const std::vector<size_t> order = ai::DistanceOrder(d);
-    // Only the nearest are probed.
     std::vector<std::shared_ptr<KnightAI_Target>> ordered;
-    ordered.reserve(std::min(order.size(), kProbeMax));
-    for (size_t i = 0; i < order.size() && ordered.size() < kProbeMax; ++i)
-        ordered.push_back(std::move(_potential[order[i]]));
+    if (_ordered) {
+        ordered = std::move(_potential);
+    } else {
+        for (auto& c : _potential) c->distance_direct = DirectDistance(from, c->coord());
+        std::vector<float> d(_potential.size());
+        for (size_t i = 0; i < d.size(); ++i) d[i] = _potential[i]->distance_direct;
+        const std::vector<size_t> order = ai::DistanceOrder(d);
+        // Only the nearest are probed.
+        ordered.reserve(std::min(order.size(), kProbeMax));
+        for (size_t i = 0; i < order.size() && ordered.size() < kProbeMax; ++i)
+            ordered.push_back(std::move(_potential[order[i]]));
+    }
     // The ordering is spread over frames when it runs past the frame's budget of real time.
     const twd::Clock* clock = app->ctx.clock;
     if (clock && clock->Now() - think_start > app->ctx.frame_limit) {
@@ -499,12 +632,9 @@ void KnightAI::TargetPathfinding(bool _ignore_water) {
                                 settling || app->gametime > knight->player->cpu_attack_timer);
     }
     int best = 0;  // not settling: the shortest path found so far, in list order
-    // A lower bound on a candidate's path length: its grid distance, or for a settler the
-    // flood's fewest steps (flooded up front: sites close by on the map may be far by land).
-    if (prune && settling && grid) {
-        flooded = true;
-        reach = &ProbeReach(_ignore_water, settling);
-    }
+    // A lower bound on a candidate's path length: its grid distance, or, once a failed probe
+    // has had the island flooded, the flood's fewest steps. (A settler's rows are decided by a
+    // few probes under the grid distance; flooding first cost more than it spared.)
     auto steps_at_least = [&](const KnightAI_Target& _c) {
         const Coord to = _c.coord();
         if (flooded && !reach->empty()) {

@@ -105,7 +105,9 @@ public:
     void Think();
     void ThinkReset();
     bool SettleCheck();
-    Routine TargetOrder(std::vector<std::shared_ptr<KnightAI_Target>> _potential);
+    // `_ordered`: the list is already in probe order, no longer than the probes, with each
+    // candidate's straight-line distance set (the settler's, from SettleCandidates).
+    Routine TargetOrder(std::vector<std::shared_ptr<KnightAI_Target>> _potential, bool _ordered = false);
     void TargetPathfinding(bool _ignore_water);
     void TargetCallback(const std::shared_ptr<KnightAI_Target>& _target, bool _success);
     std::optional<Coord> TargetSelect();
@@ -122,11 +124,24 @@ public:
     // elsewhere). No path the search finds is shorter.
     const std::vector<int>& ProbeSteps() const { return reach_steps_; }
 
+    // A settler's candidates from the knight's tile, in the order the cycle probes them (at
+    // most the probe limit, each with its straight-line distance); returns how many sites
+    // the map has.
+    size_t SettleCandidates(std::vector<std::shared_ptr<KnightAI_Target>>& _out);
+
     // The stall watchdog's clocks (debug builds only report).
     float stall_path = 0;
     float stall_brain = 0;
 
 private:
+    // Every candidate this brain has made: one that nobody else holds any more (its cycle is
+    // over) is made again for a new cycle rather than a new one allocated. Scanned from
+    // pool_next_ on while a cycle's list is built.
+    std::vector<std::shared_ptr<KnightAI_Target>> target_pool_;
+    size_t pool_next_ = 0;
+    std::shared_ptr<KnightAI_Target> TargetNew(MapObject* _mapobj,
+                                               const std::shared_ptr<KnightAI_SettleTarget>& _site,
+                                               GameTile* _tile);
     uint64_t cycle_ = 0;
     uint64_t order_routine_ = 0;
     // ProbeReach's answers, kept between calls.
@@ -141,9 +156,12 @@ private:
         if (debug_ai) history.push_back(_line());
     }
     std::string Clock() const;
+    // The think itself, once the delay is over and the knight is free.
+    void ThinkNow();
     double FrameClock() const;
     // `_listed`: how many candidates the job found, when only the nearest were passed on.
-    void CycleStart(std::vector<std::shared_ptr<KnightAI_Target>> _list, size_t _listed = 0);
+    void CycleStart(std::vector<std::shared_ptr<KnightAI_Target>> _list, size_t _listed = 0,
+                    bool _ordered = false);
     void Watchdog();
 };
 

@@ -9,6 +9,8 @@
 #include "simulation/player.h"
 #include "simulation/team.h"
 #include "world/game_tile.h"
+#include "world/map.h"
+#include "world/world_hooks.h"
 
 namespace twd::ai {
 
@@ -23,6 +25,13 @@ void ProbeSearch::BeginBatch(NodeGrid* _grid, const Knight* _knight, bool _ignor
     ignore_water_ = _ignore_water;
     sea_allowed_ = _sea_allowed;
     const size_t n = _grid->size();
+    // What GameTile::Sailable asks of the map and the knight is the same for every tile of the
+    // batch (all of them are one map's): worked out once.
+    const Map* map = nullptr;
+    for (size_t i = 0; i < n && !map; ++i)
+        if (const GameTile* t = _grid->TileAt(static_cast<int>(i))) map = t->map;
+    const WorldHooks& hooks = map && map->hooks ? *map->hooks : WorldHooks::None();
+    sail_ = map && map->boats && (_ignore_water || hooks.KnightAffordsWater(_knight));
     if (width_ != _grid->width || height_ != _grid->height || mark_.size() != n) {
         width_ = _grid->width;
         height_ = _grid->height;
@@ -39,6 +48,12 @@ void ProbeSearch::BeginBatch(NodeGrid* _grid, const Knight* _knight, bool _ignor
             y_[i] = static_cast<int16_t>(static_cast<int>(i) % height_);
         }
         gen_ = batch_ = 0;
+        inner_.assign((n + 63) / 64, 0);
+        for (int x = 1; x <= width_ - 2; ++x)
+            for (int y = 1; y <= height_ - 2; ++y) {
+                const size_t i = static_cast<size_t>(x * height_ + y);
+                inner_[i / 64] |= uint64_t{1} << (i % 64);
+            }
     }
     if (++batch_ == 0) {
         std::fill(cell_gen_.begin(), cell_gen_.end(), 0);
@@ -48,8 +63,16 @@ void ProbeSearch::BeginBatch(NodeGrid* _grid, const Knight* _knight, bool _ignor
 
 uint8_t ProbeSearch::CellWork(int _index) {
     const size_t i = static_cast<size_t>(_index);
-    const GameTile* t = grid_->At(_index)->tile;
-    const bool passable = Pathfinder::Enterable(t, knight_, team_, true, false, ignore_water_, sea_allowed_);
+    const GameTile* t = grid_->TileAt(_index);
+    // Pathfinder::Enterable for a computer knight, with Sailable's part that is the batch's own
+    // already answered.
+    bool passable = false;
+    if (t) {
+        if (t->land || !sea_allowed_)
+            passable = t->Walkable(team_, ignore_water_);
+        else
+            passable = (sail_ && t->feature.kind() != Feature::kRock) || t->Walkable(team_, ignore_water_);
+    }
     cell_[i] = static_cast<uint8_t>((passable ? kPassable : 0) | (t && t->road ? kRoad : 0));
     cell_gen_[i] = batch_;
     return cell_[i];
@@ -78,43 +101,72 @@ void ProbeSearch::Flood(int _start, std::vector<uint8_t>& _reach, std::vector<in
     const size_t size = grid_->size();
     _reach.assign(size, 0);
     _steps.assign(size, -1);
+    // Breadth first, one ring of steps at a time, on bit sets over the grid's indices (x * height
+    // + y): a step is a shift by 1 or by the height. Only inner nodes are ever stepped onto, so
+    // the inner set also keeps a shift from leaving the grid or wrapping onto another column.
+    const size_t words = inner_.size();
+    auto bit = [](std::vector<uint64_t>& _bits, size_t _i) { _bits[_i / 64] |= uint64_t{1} << (_i % 64); };
+    open_to_ = inner_;
+    passable_.assign(words, 0);
+    seen_.assign(words, 0);
+    ring_.assign(words, 0);
+    next_.assign(words, 0);
+    // Every tile's answer at once, in index order (the tiles lie in memory much in that order).
+    const int hgt = height_, wdt = width_;
+    for (int x = 1; x <= wdt - 2; ++x)
+        for (int i = x * hgt + 1, end = x * hgt + hgt - 1; i < end; ++i)
+            if (Cell(i) & kPassable) bit(passable_, static_cast<size_t>(i));
+    // Friends beside the start that cannot be merged with are never entered, not even as the goal.
     int excluded[4];
     const int n_excluded = Excluded(_start, excluded);
-    // Nodes the flood has entered (expanded) get their mark; a refused one never is.
-    if (++gen_ >= (1u << 30)) {
-        std::fill(mark_.begin(), mark_.end(), 0);
-        gen_ = 1;
+    for (int e = 0; e < n_excluded; ++e) {
+        const size_t i = static_cast<size_t>(excluded[e]);
+        open_to_[i / 64] &= ~(uint64_t{1} << (i % 64));
     }
-    const uint32_t entered = gen_ << 2 | 1u;
-    const int hgt = height_, wdt = width_;
-    queue_.clear();
-    queue_.push_back(_start);
-    mark_[static_cast<size_t>(_start)] = entered;
-    _reach[static_cast<size_t>(_start)] = 1;
-    _steps[static_cast<size_t>(_start)] = 0;
-    for (size_t q = 0; q < queue_.size(); ++q) {
-        const int node = queue_[q];
-        const int nx = x_[static_cast<size_t>(node)], ny = y_[static_cast<size_t>(node)];
-        const int next = _steps[static_cast<size_t>(node)] + 1;
-        const int cand[4] = {nx - 1 >= 1 ? node - hgt : -1, ny - 1 >= 1 ? node - 1 : -1,
-                             ny + 1 < hgt - 1 ? node + 1 : -1, nx + 1 < wdt - 1 ? node + hgt : -1};
-        for (const int n : cand) {
-            if (n < 0) continue;
-            // Friends beside the start that cannot be merged with are never entered, not even as the goal.
-            if (n_excluded && std::find(excluded, excluded + n_excluded, n) != excluded + n_excluded)
-                continue;
-            const size_t i = static_cast<size_t>(n);
-            // Breadth first: the first step onto a tile is the fewest. Any tile beside an
-            // entered one is accepted as a goal, passable or not.
-            if (!_reach[i]) {
-                _reach[i] = 1;
-                _steps[i] = next;
+    const size_t s0 = static_cast<size_t>(_start);
+    _reach[s0] = 1;
+    _steps[s0] = 0;
+    bit(seen_, s0);
+    bit(ring_, s0);  // the start is entered whatever its tile
+    // The words of the ring that may be set, and how far a step reaches in words.
+    size_t lo = s0 / 64, hi = s0 / 64 + 1;
+    const size_t h = static_cast<size_t>(hgt), reach_words = h / 64 + 1;
+    for (int step = 1;; ++step) {
+        const size_t from = lo > reach_words ? lo - reach_words : 0, to = std::min(words, hi + reach_words);
+        for (size_t k = from; k < to; ++k) {
+            // The ring shifted by -height, -1, +1 and +height.
+            uint64_t v = 0;
+            for (const size_t by : {h, size_t{1}}) {
+                const size_t q = by / 64, r = by % 64;
+                if (k + q < words) v |= ring_[k + q] >> r;
+                if (r && k + q + 1 < words) v |= ring_[k + q + 1] << (64 - r);
+                if (k >= q) v |= ring_[k - q] << r;
+                if (r && k >= q + 1) v |= ring_[k - q - 1] >> (64 - r);
             }
-            if (mark_[i] != entered && (Cell(n) & kPassable)) {
-                mark_[i] = entered;
-                queue_.push_back(n);
+            next_[k] = v;
+        }
+        std::fill(ring_.begin() + static_cast<long>(lo), ring_.begin() + static_cast<long>(hi), 0);
+        // Any tile beside an entered one is accepted as a goal, passable or not, at the
+        // fewest steps (the first ring that touches it); only the passable ones are entered.
+        size_t new_lo = words, new_hi = 0;
+        for (size_t k = from; k < to; ++k) {
+            uint64_t fresh = next_[k] & open_to_[k] & ~seen_[k];
+            if (!fresh) continue;
+            seen_[k] |= fresh;
+            ring_[k] = fresh & passable_[k];
+            if (ring_[k]) {
+                new_lo = std::min(new_lo, k);
+                new_hi = k + 1;
+            }
+            for (; fresh; fresh &= fresh - 1) {
+                const size_t i = k * 64 + static_cast<size_t>(__builtin_ctzll(fresh));
+                _reach[i] = 1;
+                _steps[i] = step;
             }
         }
+        if (new_hi == 0) break;
+        lo = new_lo;
+        hi = new_hi;
     }
 }
 

@@ -41,6 +41,7 @@ private:
     const Knight* knight_ = nullptr;
     int team_ = 0;
     bool ignore_water_ = false, sea_allowed_ = false;
+    bool sail_ = false;  // the batch's knight may sail where the sea lets it
     int width_ = 0, height_ = 0;
 
     // Per node.
@@ -49,7 +50,9 @@ private:
     std::vector<uint32_t> cell_gen_;  // `cell_` holds this batch's answer when equal to batch_
     std::vector<uint8_t> cell_;       // bit 0 passable, bit 1 road
     std::vector<int16_t> x_, y_;      // each node's coordinates
-    std::vector<int> queue_;          // the flood's
+    // The flood's bit sets over the nodes: inner (for the grid's size), may be stepped onto,
+    // passable, reached, the last ring entered, the next ring.
+    std::vector<uint64_t> inner_, open_to_, passable_, seen_, ring_, next_;
     uint32_t gen_ = 0, batch_ = 0;
 
     OpenList open_;

@@ -80,7 +80,7 @@ bool Castle::Claim(GameTile* _tile) {
         ResourceAttach(_tile);
     if (player->cpu() && !_tile->land && !_tile->deep && _tile->feature.kind() != Feature::kRock)
         player->claim_sea.push_back(_tile);
-    app->map->settle_targets.erase(_tile->coord.text());
+    app->map->SettleTargetErase(_tile->coord);
     if (!app->map->settle_targets.empty()) {
         for (GameTile* t : _tile->claim_region()) {
             if (!t) continue;
@@ -97,6 +97,7 @@ void Castle::ResourceAttach(GameTile* _tile) {
     if (_tile->resource_progress == -0.1f)
         _tile->resource_progress = 2.0f * static_cast<float>(resource_tiles.size());
     slots_.push_back({&_tile->resource_progress, _tile->feature.kind(), _tile->land});
+    LandSlotsMake();
 }
 
 void Castle::ResourceRemove(GameTile* _tile) {
@@ -106,6 +107,7 @@ void Castle::ResourceRemove(GameTile* _tile) {
         std::remove_if(slots_.begin(), slots_.end(),
                        [&](const ResourceSlot& _s) { return _s.progress == &_tile->resource_progress; }),
         slots_.end());
+    LandSlotsMake();
 }
 
 void Castle::SlotsRead() {
@@ -114,6 +116,15 @@ void Castle::SlotsRead() {
         slots_[i].land = resource_tiles[i]->land;
     }
     slots_seen_ = app->map->tile_changes;
+    LandSlotsMake();
+}
+
+void Castle::LandSlotsMake() {
+    land_slots_.clear();
+    for (size_t i = 0; i < slots_.size(); ++i)
+        if (slots_[i].land)
+            land_slots_.push_back(
+                {slots_[i].progress, slots_[i].kind == Feature::kFarm ? 1u : 0u, static_cast<uint32_t>(i)});
 }
 
 void Castle::SetLevel(int _level, bool _loading) {
@@ -299,21 +310,18 @@ CastleFrame CastleFrame::Of(const Match& _match, const Player& _owner, float _gs
     return f;
 }
 
-void Castle::Run() {
-    if (!player) return;
-    int knights_count = -1;
-    Run(CastleFrame::Of(*app, *player, app->GameSeconds()), knights_count);
-}
-
 // The frame's step keeps only the work of every frame in line; what happens now and then
 // (an upgrade, a knight trained, a harvest) is called out.
-void Castle::Run(const CastleFrame& _f, int& _knights_count) {
-    if (_f.editor || battle) {
+template <bool kPlain>
+[[gnu::always_inline]] inline void Castle::Step(const CastleFrame _f, int& _knights_count) {
+    // kPlain: neither the editor nor an online match (the frame says so for every castle).
+    const bool editor = !kPlain && _f.editor, online = !kPlain && _f.online;
+    if (editor || battle) {
         if (!app->online && battle && !battle_other) BattleCatch();
         return;
     }
-    if (upgrading) StepUpgrade(_f);
-    if (_f.online) return;
+    if (upgrading) StepUpgrade(_f.build_step, online);
+    if (online) return;
     if (health < health_max) {
         health_progress += _f.gs;
         if (health_progress >= health_rate) {
@@ -348,29 +356,55 @@ void Castle::Run(const CastleFrame& _f, int& _knights_count) {
     if (slots_seen_ != *_f.tile_changes) SlotsRead();
     // In locals: the progress written through the slot could be any float, as far as the
     // compiler knows, and would make it read these again for every slot.
-    const float farm_step = _f.farm_step, other_step = _f.other_step, rate = resource_rate;
-    for (const ResourceSlot& r : slots_) {
-        if (!r.land) continue;
-        float& p = *r.progress;
-        p += r.kind == Feature::kFarm ? farm_step : other_step;
-        if (p >= rate) {
+    const float step[2] = {_f.other_step, _f.farm_step};
+    const float rate = resource_rate;
+    for (const LandSlot *r = land_slots_.data(), *end = r + land_slots_.size(); r != end; ++r) {
+        float& p = *r->progress;
+        p += step[r->farm];
+        if (p >= rate) [[unlikely]] {
             p -= rate;
-            Harvest(static_cast<size_t>(&r - slots_.data()));
-            // The effects only draw; should they ever change a tile, read the copies again.
-            if (slots_seen_ != *_f.tile_changes) SlotsRead();
+            const uint32_t slot = r->slot;
+            Harvest(slot);
+            // The effects only draw; should they ever change a tile, read the copies again and
+            // go on after this slot.
+            if (slots_seen_ != *_f.tile_changes) {
+                SlotsRead();
+                r = land_slots_.data();
+                end = r + land_slots_.size();
+                while (r != end && r->slot <= slot) ++r;
+                --r;
+            }
         }
     }
 }
 
-void Castle::StepUpgrade(const CastleFrame& _f) {
+void Castle::Run() {
+    if (!player) return;
+    int knights_count = -1;
+    Step<false>(CastleFrame::Of(*app, *player, app->GameSeconds()), knights_count);
+}
+
+void Castle::RunAll(const std::vector<Castle*>& _castles, const CastleFrame& _f) {
+    // A copy whose address is never given away, so the compiler keeps it in registers: the
+    // progress written through a slot could otherwise be any of its floats, as far as it knows.
+    const CastleFrame f = _f;
+    int knights_count = -1;
+    if (f.editor || f.online) {
+        for (Castle* c : _castles) c->Step<false>(f, knights_count);
+    } else {
+        for (Castle* c : _castles) c->Step<true>(f, knights_count);
+    }
+}
+
+void Castle::StepUpgrade(float _build_step, bool _online) {
     const auto& table = app->gamedata().castle;
     if (static_cast<size_t>(level) + 1 >= table.size()) return;
     const float bt = table[static_cast<size_t>(level) + 1].build_time;
     if (upgrade_progress < bt) {
         if (!progress) UpgradeSet(true, true);
-        upgrade_progress += _f.build_step;
+        upgrade_progress += _build_step;
         if (progress_bar) progress_bar->scale.x = std::nearbyint(upgrade_progress / bt * 22.0f);
-    } else if (!_f.online) {
+    } else if (!_online) {
         Upgrade();
         UpgradeSet(false);
     }

@@ -56,6 +56,15 @@ private:
     };
     std::vector<ResourceSlot> slots_;
     uint64_t slots_seen_ = 0;  // the map's change count the copies were read at
+    // The slots on land, in the same order: what the step walks, without asking each slot
+    // whether it is on land and what it grows (the answers vary from slot to slot, so the
+    // processor would often guess them wrong).
+    struct LandSlot {
+        float* progress;
+        uint32_t farm;  // 1 for a farm (its own step), else 0
+        uint32_t slot;  // its entry in slots_
+    };
+    std::vector<LandSlot> land_slots_;
 
 public:
     std::vector<Knight*> knights;
@@ -82,28 +91,19 @@ public:
     GameTile* FarmCheck();
     void Terminate();
     void Run();
-    // The frame's step for a player running all its castles: `_f` is the owner's frame,
-    // and `_knights_count` the owner's knights_count() shared by those castles (−1 until
-    // someone needs it; a castle that trains a knight sets it back to −1).
-    void Run(const CastleFrame& _f, int& _knights_count);
-    // Asks for the memory the next step reads, so that several castles' reads overlap:
-    // first the castle itself, then (once that has arrived) its resource slots.
-    void RunPrefetch(bool _slots) const {
-        if (!_slots) {
-            const char* head = reinterpret_cast<const char*>(static_cast<const MapObject*>(this));
-            __builtin_prefetch(head);
-            __builtin_prefetch(head + 64);
-            __builtin_prefetch(&health_max);
-            __builtin_prefetch(&knights);
-            return;
-        }
-        for (size_t i = 0; i < slots_.size(); i += 64 / sizeof(ResourceSlot)) __builtin_prefetch(&slots_[i]);
-    }
+    // The frame's step of each of a player's castles in turn (`_f` the owner's frame), with the
+    // step kept in line so that what the frame holds stays in registers from castle to castle.
+    static void RunAll(const std::vector<Castle*>& _castles, const CastleFrame& _f);
     CastleExport Export() const;
 
 private:
     void SlotsRead();
-    void StepUpgrade(const CastleFrame& _f);
+    void LandSlotsMake();
+    // `_knights_count`: the owner's knights_count() shared by the castles of one RunAll (−1
+    // until someone needs it; a castle that trains a knight sets it back to −1).
+    template <bool kPlain>
+    void Step(CastleFrame _f, int& _knights_count);
+    void StepUpgrade(float _build_step, bool _online);
     // Trains the knight that is due onto the first free spawn tile; false when none is free.
     bool Train();
     void Harvest(size_t _slot);

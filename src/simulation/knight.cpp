@@ -191,6 +191,7 @@ void Knight::Destroyed() {
     if (player) {
         EraseFirst(player->knights, this);
         EraseFirst(player->knights_idle, this);
+        idle_listed = false;
     }
     if (coord.tile && coord.tile->unit == this) coord.tile->unit = nullptr;
     if (app->map && app->map->fog && app->local_player && player && player->team == app->local_player->team)
@@ -217,7 +218,7 @@ bool Knight::settle_check() const {
 }
 
 void Knight::Run() {
-    if (app->paused || health_total() <= 0) return;
+    if (app->paused || health + (health_bonus ? 1 : 0) <= 0) return;  // health_total(), in line
     if (ai && !ai->started) ai->Start();
     const float gs = app->GameSeconds();
     app->ctx.draw->VisibilityUpdate(this, true);
@@ -287,17 +288,18 @@ void Knight::Run() {
     if (battle && !t->land) direction = Direction::Down;
     if (!t->land || moving || battle || farming || guarding || terminating || !pathfinder->path.empty()) {
         idle_timer = 0;
-        player->KnightIdleSet(this, false);
+        if (idle_listed) player->KnightIdleSet(this, false);
     } else {
         idle_timer += gs;
-        player->KnightIdleSet(this, true);
-        const RallyPoint rally = app->ctx.ui->rally();
+        if (!idle_listed) player->KnightIdleSet(this, true);
         if (!app->online && idle_timer > 0.1f && t->feature.kind() == Feature::kFarm && t->claim_castle &&
             Enemy(t->claim_castle->player, player)) {
             FarmStart();
-        } else if (player == app->local_player && idle_timer >= 5.0f && rally.set()) {
-            idle_timer = 0;
-            if (coord.x != rally.x || coord.y != rally.y) SetTarget(Coord(rally.x, rally.y));
+        } else if (player == app->local_player && idle_timer >= 5.0f) {
+            if (const RallyPoint rally = app->ctx.ui->rally(); rally.set()) {
+                idle_timer = 0;
+                if (coord.x != rally.x || coord.y != rally.y) SetTarget(Coord(rally.x, rally.y));
+            }
         }
     }
     ani_time += gs;
@@ -441,16 +443,29 @@ void Knight::SpriteUpdate() {
     if (!graphic) return;
     if (coord.tile && coord.tile->land) {
         if (mast) mast->active = false;
-        const std::string list_name =
-            skin + "-" + (moving ? "walk" : "idle") + "-" + DirectionName(direction);
         const std::vector<std::string>* list = nullptr;
-        if (sprites) {
-            auto it = sprites->find(list_name);
-            if (it != sprites->end()) list = &it->second;
+        if (land_frames_ && land_frames_in_ == sprites && land_frames_moving_ == moving &&
+            land_frames_direction_ == direction && land_frames_skin_ == skin) {
+            list = land_frames_;
+        } else {
+            land_frames_ = nullptr;
+            if (sprites) {
+                auto it =
+                    sprites->find(skin + "-" + (moving ? "walk" : "idle") + "-" + DirectionName(direction));
+                if (it != sprites->end()) list = &it->second;
+            }
+            if (list && !list->empty()) {
+                land_frames_ = list;
+                land_frames_in_ = sprites;
+                land_frames_skin_ = skin;
+                land_frames_moving_ = moving;
+                land_frames_direction_ = direction;
+            }
         }
         if (!list || list->empty()) {
-            Log::App(std::to_string(id) + " WARNING: this should not happen, count: " +
-                     std::to_string(list ? list->size() : 0) + " --  " + list_name);
+            Log::App(std::to_string(id) +
+                     " WARNING: this should not happen, count: " + std::to_string(list ? list->size() : 0) +
+                     " --  " + skin + "-" + (moving ? "walk" : "idle") + "-" + DirectionName(direction));
             return;
         }
         if (graphic->sprite.name == (*list)[0] && list->size() > 1)

@@ -41,6 +41,9 @@ public:
     float treasure_time = 0;
     bool terminating = false;
     float idle_timer = 0;
+    // Whether the knight is in its player's knights_idle (kept by Player::KnightIdleSet, so
+    // that the frame's answer, mostly unchanged, needs no look through the list).
+    bool idle_listed = false;
     bool path_redraw = false;
     int settle_wood_cost = 0;
     int stat_wins = 0;
@@ -111,6 +114,13 @@ private:
     bool boarding_step_ = false;
     // A merge handed this knight's path over; the partner drops the tile this knight steps onto.
     Knight* merge_path_target_ = nullptr;
+    // The walk or idle frames SpriteUpdate found last on land, and what it looked them up by,
+    // so that the next look with the same skin, gait and direction needs no search.
+    const std::vector<std::string>* land_frames_ = nullptr;
+    const void* land_frames_in_ = nullptr;
+    std::string land_frames_skin_;
+    bool land_frames_moving_ = false;
+    Direction land_frames_direction_ = Direction::Down;
 };
 
 // Knight k picks up the pickup lying on the tile.

@@ -46,7 +46,8 @@ public:
     float alpha_origin = 0, alpha_target = 1, alpha_start = 0, alpha_progress = 0;
     float alpha_in_duration = 0.2f, alpha_out_duration = 0.3f;
 
-    // Real seconds until the object leaves the match; negative while it stays.
+    // Real seconds until the object leaves the match; negative while it stays. Set through
+    // Match::ObjectDestroy (the sweep looks only when that has been asked).
     float destroy_in = -1;
 
     MapObject(Match& _app, Node* _node, Castle* _c, Knight* _k);

@@ -498,9 +498,13 @@ void Match::ObjectDestroy(MapObject* _object, float _delay) {
     if (!_object) return;
     const float d = std::max(0.0f, _delay);
     if (_object->destroy_in < 0 || d < _object->destroy_in) _object->destroy_in = d;
+    sweep_due_ = true;
 }
 
 void Match::Sweep(float _dt) {
+    if (!sweep_due_) return;
+    sweep_due_ = false;  // set again by any ObjectDestroy meanwhile
+    bool waiting = false;
     for (size_t i = 0; i < objects_.size();) {
         MapObject* o = objects_[i].get();
         if (o->destroy_in >= 0) {
@@ -513,9 +517,11 @@ void Match::Sweep(float _dt) {
                 objects_.erase(objects_.begin() + static_cast<long>(i));
                 continue;
             }
+            waiting = true;
         }
         ++i;
     }
+    sweep_due_ = sweep_due_ || waiting;
 }
 
 int Match::CastleTeam(const Castle* _castle) const {

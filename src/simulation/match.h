@@ -238,6 +238,8 @@ private:
     NullCam default_cam_;
     NullDraw default_draw_;
     std::vector<std::unique_ptr<MapObject>> objects_;
+    // Whether some object may be counting down to leave (most frames none is).
+    bool sweep_due_ = false;
     std::vector<std::unique_ptr<MatchOnline>> online_retired_;
     std::map<std::string, std::map<std::string, std::vector<std::string>>> sprite_lists_;
 };

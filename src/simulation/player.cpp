@@ -120,6 +120,8 @@ bool Player::alive() {
 }
 
 void Player::KnightIdleSet(Knight* _knight, bool _idle) {
+    if (_knight->idle_listed == _idle) return;
+    _knight->idle_listed = _idle;
     auto it = std::find(knights_idle.begin(), knights_idle.end(), _knight);
     if (_idle && it == knights_idle.end()) knights_idle.push_back(_knight);
     if (!_idle && it != knights_idle.end()) knights_idle.erase(it);
@@ -142,15 +144,9 @@ void Player::Run() {
         if (land_points > 100) land_points = 100;
     }
     run_castles_.assign(castles.begin(), castles.end());
-    // Ask for every castle's memory at once, so the reads overlap instead of waiting one
-    // after another: first the castles, then what they point at.
-    for (const Castle* c : run_castles_) c->RunPrefetch(false);
-    for (const Castle* c : run_castles_) c->RunPrefetch(true);
     // Nothing a castle does in its step changes the owner's modifiers, nor a knight's
     // health except by training one.
-    const CastleFrame frame = CastleFrame::Of(*match, *this, gs);
-    int knights_count = -1;
-    for (Castle* c : run_castles_) c->Run(frame, knights_count);
+    Castle::RunAll(run_castles_, CastleFrame::Of(*match, *this, gs));
     const float rate = match->gamedata().village.resource_rate;
     for (GameTile* v : villages) {
         v->village_progress += gs;

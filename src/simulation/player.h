@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "world/records.h"
@@ -44,7 +45,8 @@ public:
     int knights_count() const;
     std::string rank_title() const;
     std::string rank_level() const;
-    bool cpu() const { return type == "cpu"; }
+    // As a view: its length is asked first and the three letters compared in line.
+    bool cpu() const { return std::string_view(type) == "cpu"; }
     bool local() const;
 
     void CastleAdd(Castle* _castle);

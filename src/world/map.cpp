@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "world/settle_target.h"
+
 namespace twd {
 
 namespace {
@@ -96,6 +98,35 @@ std::vector<std::string> Map::FindNeighbours(Coord _pos, bool _diagonals,
         out.push_back(std::move(key));
     }
     return out;
+}
+
+const std::vector<Map::SettleSite>& Map::SettleSites() const {
+    if (settle_seen_ == settle_changes_ && settle_seen_size_ == settle_targets.size()) return settle_sites_;
+    settle_sites_.clear();
+    for (const auto& [key, site] : settle_targets)
+        if (site) settle_sites_.push_back({site->coord.x, site->coord.y, site});
+    std::sort(settle_sites_.begin(), settle_sites_.end(), [](const SettleSite& _a, const SettleSite& _b) {
+        return _a.x != _b.x ? _a.x < _b.x : _a.y < _b.y;
+    });
+    settle_seen_ = settle_changes_;
+    settle_seen_size_ = settle_targets.size();
+    return settle_sites_;
+}
+
+void Map::SettleTargetErase(Coord _coord) {
+    if (!settle_targets.erase(_coord.text())) return;
+    // The array stays in step without being made again when it was in step before.
+    if (settle_seen_ == settle_changes_ && settle_seen_size_ == settle_targets.size() + 1) {
+        const auto at = std::lower_bound(
+            settle_sites_.begin(), settle_sites_.end(), _coord,
+            [](const SettleSite& _s, Coord _c) { return _s.x != _c.x ? _s.x < _c.x : _s.y < _c.y; });
+        if (at != settle_sites_.end() && at->x == _coord.x && at->y == _coord.y) {
+            settle_sites_.erase(at);
+            settle_seen_size_ = settle_targets.size();
+            return;
+        }
+    }
+    SettleTargetsChanged();
 }
 
 std::vector<GameTile*> Map::TilesInOrder() const {

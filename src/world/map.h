@@ -61,6 +61,8 @@ public:
     // Counts the changes of any tile's land or feature, so those who keep copies of them
     // (a castle's resource list) know when to read the tiles again.
     uint64_t tile_changes = 0;
+    // Whoever adds or removes a settle target calls SettleTargetsChanged (a change of their
+    // number is noticed anyway).
     std::unordered_map<std::string, std::shared_ptr<KnightAI_SettleTarget>> settle_targets;
     int size_small = 20, size_medium = 30, size_large = 40;
     bool loaded = false;
@@ -92,7 +94,22 @@ public:
     // Tiles in the fixed walk order: x from 0 to width-1, for each x y from 0 to height-1.
     std::vector<GameTile*> TilesInOrder() const;
 
+    // The settle targets in site order (x, then y) with their coordinates, in one array that
+    // a settler walks without visiting the dictionary's nodes or the sites.
+    struct SettleSite {
+        int x, y;
+        std::shared_ptr<KnightAI_SettleTarget> site;
+    };
+    const std::vector<SettleSite>& SettleSites() const;
+    void SettleTargetsChanged() { ++settle_changes_; }
+    // Removes the settle target on the tile, if any, from the dictionary and the array.
+    void SettleTargetErase(Coord _coord);
+
 private:
+    mutable std::vector<SettleSite> settle_sites_;
+    uint64_t settle_changes_ = 0;
+    mutable uint64_t settle_seen_ = ~uint64_t{0};
+    mutable size_t settle_seen_size_ = 0;  // settle_targets.size() when settle_sites_ was made
     // Dense index over the rectangle for fast lookups; the dictionary stays the owner.
     // Rebuilt lazily when the size or the tile count changes behind our back.
     mutable std::vector<GameTile*> grid_;

@@ -62,6 +62,7 @@ void KnightAI_SettleTarget::Fill(Map& _map, const GameData& _gamedata) {
             auto site = std::make_shared<KnightAI_SettleTarget>(t->coord, &_map, &_gamedata);
             if (site->buildable()) _map.settle_targets[t->coord.text()] = std::move(site);
         }
+    _map.SettleTargetsChanged();
 }
 
 }  // namespace twd

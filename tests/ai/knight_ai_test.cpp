@@ -284,6 +284,82 @@ TEST(KnightBrain, ProbesOnlyThe120NearestCandidates) {
     for (auto& t : k->ai->targets) EXPECT_LE(t->distance_direct, cut);
 }
 
+// The settler's candidates are worked out on the map's array of sites; they must be what the
+// rule gives written plainly: every site in site order, the 120 nearest kept (by distance,
+// then site order) unless one is under the knight, ordered by the passes, the first 120. From
+// every tile of a block with a hole, and of a long strip (whose distances spread too far to
+// be counted into buckets).
+TEST(KnightBrain, SettlerCandidatesAreTheFirstOfThePasses) {
+    auto passes = [](const std::vector<float>& _d) {
+        std::vector<size_t> rest(_d.size()), out;
+        for (size_t i = 0; i < rest.size(); ++i) rest[i] = i;
+        while (!rest.empty()) {
+            float m = 0;
+            for (size_t i : rest)
+                if (m == 0 || m > _d[i]) m = _d[i];
+            std::vector<size_t> keep;
+            for (size_t i : rest) (_d[i] == m ? out : keep).push_back(i);
+            rest = keep;
+        }
+        return out;
+    };
+    std::vector<std::string> block(14, "~..........................~");
+    block.front() = block.back() = std::string(28, '~');
+    block[1][1] = 'a';
+    block[5] = "~.......~~~~~~~~~~.........~";  // a hole, so some tiles are no site
+    const std::vector<std::string> strip = {std::string(160, '~'), "~a" + std::string(157, '.') + "~",
+                                            std::string(160, '~')};
+    for (const auto& pic : {block, strip}) {
+        Scenario s(Cpu(pic));
+        KnightAI_SettleTarget::Fill(*s.match->map, s.data);
+        const auto& sites = s.match->map->settle_targets;
+        ASSERT_GT(sites.size(), 150u);
+        Knight* k = s.knight(1, static_cast<int>(pic.size()) - 2);
+        ASSERT_NE(k, nullptr);
+        std::vector<Coord> in_order;
+        for (const auto& [key, site] : sites) in_order.push_back(site->coord);
+        std::sort(in_order.begin(), in_order.end(),
+                  [](Coord _a, Coord _b) { return _a.x != _b.x ? _a.x < _b.x : _a.y < _b.y; });
+        int under = 0;
+        for (int x = 0; x < static_cast<int>(pic[0].size()); ++x)
+            for (int y = 0; y < static_cast<int>(pic.size()); ++y) {
+                k->coord = Coord(x, y, s.match->map.get());
+                auto dist = [&](Coord _c) {
+                    const float dx = static_cast<float>(_c.x - x), dy = static_cast<float>(_c.y - y);
+                    return std::sqrt(dx * dx + dy * dy);
+                };
+                std::vector<Coord> all = in_order;
+                const bool on_site =
+                    std::any_of(all.begin(), all.end(), [&](Coord _c) { return dist(_c) == 0; });
+                under += on_site;
+                if (!on_site && all.size() > 120) {
+                    std::vector<Coord> near = all;
+                    std::stable_sort(near.begin(), near.end(),
+                                     [&](Coord _a, Coord _b) { return dist(_a) < dist(_b); });
+                    near.resize(120);
+                    std::vector<Coord> kept;
+                    for (Coord c : all)
+                        if (std::find(near.begin(), near.end(), c) != near.end()) kept.push_back(c);
+                    all = kept;
+                }
+                std::vector<float> d;
+                for (Coord c : all) d.push_back(dist(c));
+                std::vector<std::string> want;
+                for (size_t i : passes(d))
+                    if (want.size() < 120) want.push_back(all[i].text());
+                std::vector<std::shared_ptr<KnightAI_Target>> got;
+                EXPECT_EQ(k->ai->SettleCandidates(got), sites.size());
+                std::vector<std::string> got_text;
+                for (const auto& t : got) {
+                    got_text.push_back(t->coord().text());
+                    EXPECT_EQ(t->distance_direct, dist(t->coord()));
+                }
+                ASSERT_EQ(got_text, want) << "knight at " << x << "," << y;
+            }
+        EXPECT_GT(under, 100);
+    }
+}
+
 TEST(KnightBrain, HistoryKeepsTheLastFiftyLinesAndPrintsNewestFirst) {
     DebugAi trace;
     Scenario s(Cpu({"~~~~~~~~~~~", "~a..~~~..B~", "~...~~~...~", "~~~~~~~~~~~"}));
@@ -398,6 +474,31 @@ TEST(KnightBrain, ProbeReachAgreesWithTheSearchOnEveryGoal) {
                                 << ignore_water << " settler " << settler;
                         }
                     EXPECT_GT(reachable, 5);
+                    // The fewest steps, breadth first under the search's own entry rule.
+                    const bool sea = settler || s.match->gametime > k->player->cpu_attack_timer;
+                    const ai::Node* start = grid.GetNode(k->coord);
+                    std::vector<int> want(grid.size(), -1);
+                    std::vector<const ai::Node*> queue{start};
+                    want[static_cast<size_t>(start->index)] = 0;
+                    auto refused = [&](const ai::Node* _n) {
+                        const Knight* u = _n->tile ? _n->tile->unit : nullptr;
+                        const bool beside = std::abs(_n->x - start->x) + std::abs(_n->y - start->y) == 1;
+                        return beside && u && u != k &&
+                               ((u->player == k->player && k->health + u->health > 4) ||
+                                (u->player != k->player && u->player && u->player->team == k->player->team));
+                    };
+                    for (size_t q = 0; q < queue.size(); ++q)
+                        for (const ai::Node* n : queue[q]->neighbours()) {
+                            if (refused(n) || want[static_cast<size_t>(n->index)] >= 0) continue;
+                            want[static_cast<size_t>(n->index)] =
+                                want[static_cast<size_t>(queue[q]->index)] + 1;
+                            if (Pathfinder::Enterable(n->tile, k, k->player->team->id, true, false,
+                                                      ignore_water, sea))
+                                queue.push_back(n);
+                        }
+                    EXPECT_EQ(k->ai->ProbeSteps(), want)
+                        << "boats " << boats << " time " << gametime << " water " << ignore_water
+                        << " settler " << settler;
                 }
     }
 }

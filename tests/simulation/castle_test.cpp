@@ -222,6 +222,42 @@ TEST(Castle, ResourceTilesFollowChangesMadeToThem) {
     }
 }
 
+// Should a harvest's effects ever change a tile, the castle reads its copies again and goes on
+// after the tile that yielded: a later tile sunk by them grows no more in that frame, and
+// none is stepped twice.
+TEST(Castle, AHarvestThatChangesATileIsSeenAtOnce) {
+    struct SinkingDraw : NullDraw {
+        GameTile* sink = nullptr;
+        void HarvestEffects(GameTile*) override {
+            if (sink) sink->LandSet(false);
+            sink = nullptr;
+        }
+    } draw;
+    ScenarioOptions o = Picture({
+        "~~~~~~~",
+        "~.....~",
+        "~.TTT.~",
+        "~..A..~",
+        "~.....~",
+        "~~~~~~~",
+    });
+    o.seams.draw = &draw;
+    Scenario s(o);
+    Castle* c = s.castle(3, 2);
+    c->knight_max = 0;
+    ASSERT_EQ(c->resource_tiles.size(), 3u);
+    GameTile *first = c->resource_tiles[0], *second = c->resource_tiles[1], *third = c->resource_tiles[2];
+    first->resource_progress = 7.99f;
+    second->resource_progress = third->resource_progress = 0;
+    draw.sink = second;
+    s.Step();
+    EXPECT_EQ(s.player(0)->resources.wood, 1);
+    EXPECT_FALSE(second->land);
+    EXPECT_EQ(second->resource_progress, 0) << "sunk before its turn";
+    EXPECT_GT(third->resource_progress, 0);
+    EXPECT_EQ(first->resource_progress, 7.99f + third->resource_progress - c->resource_rate);
+}
+
 TEST(Castle, ProducesResourcesLandAndHealth) {
     test::RecordedScenario s(Picture({
         "~~~~~~~",

@@ -4,6 +4,7 @@
 
 #include "test_hooks.h"
 #include "world/coord.h"
+#include "world/settle_target.h"
 
 namespace twd {
 namespace {
@@ -106,6 +107,44 @@ TEST(CoordTest, ParseAndText) {
     auto on_map = Coord::Parse("2:1", &m);
     ASSERT_TRUE(on_map);
     EXPECT_EQ(on_map->tile, m.TileGet(2, 1));
+}
+
+}  // namespace
+}  // namespace twd
+
+namespace twd {
+namespace {
+
+// The settler's array follows the dictionary: in site order, and made again after a change
+// that is announced, or that changes the number of sites.
+TEST(MapTest, SettleSitesFollowTheDictionary) {
+    Map m;
+    test::BuildMap(m, 6, 5);
+    auto add = [&](int _x, int _y) {
+        m.settle_targets[Coord::Key(_x, _y)] =
+            std::make_shared<KnightAI_SettleTarget>(Coord(_x, _y), &m, nullptr);
+    };
+    auto seen = [&] {
+        std::string out;
+        for (const Map::SettleSite& s : m.SettleSites()) out += Coord::Key(s.x, s.y) + " ";
+        return out;
+    };
+    for (auto [x, y] : {std::pair{3, 1}, {1, 2}, {3, 0}, {1, 1}}) add(x, y);
+    m.settle_targets["4:4"] = nullptr;  // an empty entry is no site
+    EXPECT_EQ(seen(), "1:1 1:2 3:0 3:1 ");
+    m.settle_targets.erase("1:2");
+    EXPECT_EQ(seen(), "1:1 3:0 3:1 ") << "one fewer";
+    m.settle_targets.erase("3:0");
+    add(2, 2);
+    m.SettleTargetsChanged();
+    EXPECT_EQ(seen(), "1:1 2:2 3:1 ") << "as many, announced";
+    m.SettleTargetErase(Coord(2, 2));
+    m.SettleTargetErase(Coord(5, 5));  // none there
+    EXPECT_EQ(seen(), "1:1 3:1 ");
+    EXPECT_FALSE(m.settle_targets.count("2:2"));
+    m.SettleTargetErase(Coord(4, 4));  // the empty entry
+    EXPECT_EQ(seen(), "1:1 3:1 ");
+    EXPECT_EQ(m.settle_targets.size(), 2u);
 }
 
 }  // namespace
