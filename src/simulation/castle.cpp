@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
 
 #include "ai/knight_ai.h"
 #include "platform/log.h"
@@ -96,8 +99,8 @@ void Castle::ResourceAttach(GameTile* _tile) {
     // Staggered starts, so a castle's resource tiles do not all yield on the same frame.
     if (_tile->resource_progress == -0.1f)
         _tile->resource_progress = 2.0f * static_cast<float>(resource_tiles.size());
-    slots_.push_back({&_tile->resource_progress, _tile->feature.kind(), _tile->land});
-    LandSlotsMake();
+    slots_.push_back({_tile->resource_progress.get(), _tile->feature.kind(), _tile->land});
+    LanesPlace();
 }
 
 void Castle::ResourceRemove(GameTile* _tile) {
@@ -105,9 +108,10 @@ void Castle::ResourceRemove(GameTile* _tile) {
                          resource_tiles.end());
     slots_.erase(
         std::remove_if(slots_.begin(), slots_.end(),
-                       [&](const ResourceSlot& _s) { return _s.progress == &_tile->resource_progress; }),
+                       [&](const ResourceSlot& _s) { return _s.progress == _tile->resource_progress.get(); }),
         slots_.end());
-    LandSlotsMake();
+    _tile->resource_progress.MoveTo(_tile->progress_home());
+    LanesPlace();
 }
 
 void Castle::SlotsRead() {
@@ -116,15 +120,48 @@ void Castle::SlotsRead() {
         slots_[i].land = resource_tiles[i]->land;
     }
     slots_seen_ = app->map->tile_changes;
-    LandSlotsMake();
+    LanesMark();
 }
 
-void Castle::LandSlotsMake() {
-    land_slots_.clear();
+void Castle::LanesPlace() {
+    if (!lanes_) lanes_ = app->map->ProgressBlock();
+    // The values first: a tile's new lane may still hold another tile's value.
+    float value[kLanes];
+    GameTile* tile[kLanes];
+    size_t n = 0;
+    lanes_ok_ = true;
+    for (size_t i = 0; i < resource_tiles.size(); ++i) {
+        GameTile* t = resource_tiles[i];
+        if (std::find(resource_tiles.begin(), resource_tiles.begin() + static_cast<long>(i), t) !=
+            resource_tiles.begin() + static_cast<long>(i)) {
+            lanes_ok_ = false;  // listed twice: its one lane serves both slots
+            continue;
+        }
+        if (n == kLanes) {
+            lanes_ok_ = false;
+            // No lane left: the tile keeps its progress at home.
+            const float* p = t->resource_progress.get();
+            if (p >= lanes_ && p < lanes_ + kLanes) t->resource_progress.MoveTo(t->progress_home());
+            continue;
+        }
+        value[n] = t->resource_progress;
+        tile[n++] = t;
+    }
+    for (size_t j = 0; j < n; ++j) {
+        lanes_[j] = value[j];
+        tile[j]->resource_progress.Bind(&lanes_[j]);
+    }
     for (size_t i = 0; i < slots_.size(); ++i)
-        if (slots_[i].land)
-            land_slots_.push_back(
-                {slots_[i].progress, slots_[i].kind == Feature::kFarm ? 1u : 0u, static_cast<uint32_t>(i)});
+        slots_[i].progress = resource_tiles[i]->resource_progress.get();
+    LanesMark();
+}
+
+void Castle::LanesMark() {
+    for (size_t j = 0; j < kLanes; ++j) {
+        const bool slot = lanes_ok_ && j < slots_.size();
+        land_lanes_[j] = slot && slots_[j].land ? -1 : 0;
+        farm_lanes_[j] = slot && slots_[j].kind == Feature::kFarm ? -1 : 0;
+    }
 }
 
 void Castle::SetLevel(int _level, bool _loading) {
@@ -354,26 +391,51 @@ template <bool kPlain>
     }
     // A tile listed twice is two slots on the same progress, as it was two entries.
     if (slots_seen_ != *_f.tile_changes) SlotsRead();
-    // In locals: the progress written through the slot could be any float, as far as the
-    // compiler knows, and would make it read these again for every slot.
-    const float step[2] = {_f.other_step, _f.farm_step};
+    // Four lanes at a time: each sum is the one the slot's own step makes; a lane off land
+    // keeps its bits. They are kept only when none on land reaches the rate (else the slots
+    // go one at a time from these four on, yields and all).
+    size_t from = 0;
+    if (lanes_ok_) {
+        using F4 = float __attribute__((vector_size(16)));
+        using I4 = int32_t __attribute__((vector_size(16)));
+        const float o = _f.other_step, fa = _f.farm_step, r = resource_rate;
+        const I4 other = reinterpret_cast<I4>(F4{o, o, o, o}),
+                 farm = reinterpret_cast<I4>(F4{fa, fa, fa, fa});
+        const F4 rate = {r, r, r, r};
+        for (const size_t n = slots_.size(); from < n; from += 4) {
+            F4* lanes = reinterpret_cast<F4*>(lanes_ + from);
+            const I4 land = *reinterpret_cast<const I4*>(land_lanes_ + from);
+            const I4 is_farm = *reinterpret_cast<const I4*>(farm_lanes_ + from);
+            const F4 p = *lanes;
+            const F4 sum = p + reinterpret_cast<F4>((farm & is_farm) | (other & ~is_farm));
+            const I4 due = (sum >= rate) & land;
+#if defined(__SSE__)
+            if (_mm_movemask_ps(reinterpret_cast<__m128>(due))) [[unlikely]]
+                break;
+#else
+            if (due[0] | due[1] | due[2] | due[3]) [[unlikely]]
+                break;
+#endif
+            *lanes =
+                reinterpret_cast<F4>((reinterpret_cast<I4>(sum) & land) | (reinterpret_cast<I4>(p) & ~land));
+        }
+    }
+    if (from < slots_.size()) [[unlikely]]
+        SlotsStep(from, _f.other_step, _f.farm_step, _f.tile_changes);
+}
+
+void Castle::SlotsStep(size_t _from, float _other_step, float _farm_step, const uint64_t* _tile_changes) {
     const float rate = resource_rate;
-    for (const LandSlot *r = land_slots_.data(), *end = r + land_slots_.size(); r != end; ++r) {
-        float& p = *r->progress;
-        p += step[r->farm];
-        if (p >= rate) [[unlikely]] {
+    for (size_t i = _from; i < slots_.size(); ++i) {
+        const ResourceSlot& r = slots_[i];
+        if (!r.land) continue;
+        float& p = *r.progress;
+        p += r.kind == Feature::kFarm ? _farm_step : _other_step;
+        if (p >= rate) {
             p -= rate;
-            const uint32_t slot = r->slot;
-            Harvest(slot);
-            // The effects only draw; should they ever change a tile, read the copies again and
-            // go on after this slot.
-            if (slots_seen_ != *_f.tile_changes) {
-                SlotsRead();
-                r = land_slots_.data();
-                end = r + land_slots_.size();
-                while (r != end && r->slot <= slot) ++r;
-                --r;
-            }
+            Harvest(i);
+            // The effects only draw; should they ever change a tile, read the copies again.
+            if (slots_seen_ != *_tile_changes) SlotsRead();
         }
     }
 }

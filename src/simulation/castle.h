@@ -46,9 +46,8 @@ public:
 
 private:
     // Per entry of resource_tiles, in the same order: what the step reads from the tile, so
-    // the step does not visit the tiles. The progress is the tile's own (it lives in the
-    // map's dense store); land and feature kind are copies, read again whenever the map
-    // reports that any tile's land or feature changed.
+    // the step does not visit the tiles. The progress is the tile's own; land and feature kind
+    // are copies, read again whenever the map reports that any tile's land or feature changed.
     struct ResourceSlot {
         float* progress;  // the tile's own
         Feature::Kind kind;
@@ -56,15 +55,16 @@ private:
     };
     std::vector<ResourceSlot> slots_;
     uint64_t slots_seen_ = 0;  // the map's change count the copies were read at
-    // The slots on land, in the same order: what the step walks, without asking each slot
-    // whether it is on land and what it grows (the answers vary from slot to slot, so the
-    // processor would often guess them wrong).
-    struct LandSlot {
-        float* progress;
-        uint32_t farm;  // 1 for a farm (its own step), else 0
-        uint32_t slot;  // its entry in slots_
-    };
-    std::vector<LandSlot> land_slots_;
+    // While the castle yields from a tile, the tile's progress lives here, one lane per tile in
+    // slot order (a block of the map's), so that the step adds to four lanes at a time.
+    static constexpr size_t kLanes = 16;
+    float* lanes_ = nullptr;
+    // Slot i is lane i, for every slot (no tile listed twice, at most kLanes of them): else
+    // the step goes one slot at a time.
+    bool lanes_ok_ = false;
+    // Per lane: all ones where its slot is on land, and where it is a farm.
+    alignas(16) int32_t land_lanes_[kLanes] = {};
+    alignas(16) int32_t farm_lanes_[kLanes] = {};
 
 public:
     std::vector<Knight*> knights;
@@ -98,7 +98,12 @@ public:
 
 private:
     void SlotsRead();
-    void LandSlotsMake();
+    // Gives each slot's tile its lane (after the slots changed) and marks the lanes.
+    void LanesPlace();
+    void LanesMark();
+    // The slots one at a time from slot `_from` on: what four at a time hands over to when a
+    // slot yields (or when the slots are not one per lane).
+    void SlotsStep(size_t _from, float _other_step, float _farm_step, const uint64_t* _tile_changes);
     // `_knights_count`: the owner's knights_count() shared by the castles of one RunAll (−1
     // until someone needs it; a castle that trains a knight sets it back to −1).
     template <bool kPlain>

@@ -19,9 +19,10 @@ GameTile::GameTile(Coord _coord, bool _land, bool _deep, bool _discovered, Map* 
     : land(_land),
       deep(_deep && !_land),
       discovered(_discovered),
-      resource_progress(_map ? _map->resource_progress_store.emplace_back(-0.1f) : own_progress_),
+      resource_progress(_map ? &_map->resource_progress_store.emplace_back(-0.1f) : &own_progress_),
       coord(_coord),
-      map(_map) {
+      map(_map),
+      progress_home_(resource_progress.get()) {
     coord.tile = this;
     fog = map ? map->fog : true;
     HooksOf(map).FogPaint(this);

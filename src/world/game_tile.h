@@ -13,6 +13,34 @@ class Knight;
 class Node;
 class Player;
 
+// A tile's resource progress, read and written like a float. Where it lives can move: while
+// a castle yields from the tile it lives in that castle's block (see Castle), else in the
+// map's dense store.
+class TileProgress {
+public:
+    explicit TileProgress(float* _at) : at_(_at) {}
+    TileProgress(const TileProgress&) = delete;
+    operator float() const { return *at_; }
+    TileProgress& operator=(float _value) {
+        *at_ = _value;
+        return *this;
+    }
+    // The value, not the place.
+    TileProgress& operator=(const TileProgress& _other) { return *this = static_cast<float>(_other); }
+    float* get() const { return at_; }
+    // Moves the value to `_to` and lives there from now on.
+    void MoveTo(float* _to) {
+        if (_to == at_) return;
+        *_to = *at_;
+        at_ = _to;
+    }
+    // Lives at `_at`, where its value has been put already.
+    void Bind(float* _at) { at_ = _at; }
+
+private:
+    float* at_;
+};
+
 // One square of the map.
 class GameTile {
 public:
@@ -23,8 +51,9 @@ public:
     bool road = false;
     bool discovered = false;
     Castle* castle = nullptr;  // standing here
-    // Lives in the map's dense store (or in the tile itself when there is no map).
-    float& resource_progress;
+    // Lives in the map's dense store (or in the tile itself when there is no map), or in the
+    // block of the castle that yields from the tile.
+    TileProgress resource_progress;
     Feature feature;
     Coord coord;
     Map* map = nullptr;
@@ -89,8 +118,12 @@ public:
     void VillageSwitch(Player* _player);
     void DeepRemove();
 
+    // Where the progress lives when no castle holds it.
+    float* progress_home() const { return progress_home_; }
+
 private:
     float own_progress_ = -0.1f;
+    float* progress_home_;
 };
 
 }  // namespace twd

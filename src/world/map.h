@@ -54,6 +54,9 @@ public:
     // outer, y inner), so that the castles' walk every frame over them stays in a few cache lines
     // rather than one per tile. Grows only; declared before the tiles that point into it.
     std::deque<float> resource_progress_store;
+    // A castle's block of resource progress (see Castle): 16 floats in one cache line, the
+    // map's to keep (never given back, so a tile left in one keeps its value).
+    float* ProgressBlock() { return progress_blocks_.emplace_back().v; }
     // Add through TileAdd; an entry is never replaced or removed while the map lives
     // (tiles hold pointers to each other, and the lookup index holds them too).
     std::unordered_map<std::string, std::unique_ptr<GameTile>> tiles;
@@ -106,6 +109,10 @@ public:
     void SettleTargetErase(Coord _coord);
 
 private:
+    struct alignas(64) Block {
+        float v[16] = {};
+    };
+    std::deque<Block> progress_blocks_;
     mutable std::vector<SettleSite> settle_sites_;
     uint64_t settle_changes_ = 0;
     mutable uint64_t settle_seen_ = ~uint64_t{0};

@@ -258,6 +258,65 @@ TEST(Castle, AHarvestThatChangesATileIsSeenAtOnce) {
     EXPECT_EQ(first->resource_progress, 7.99f + third->resource_progress - c->resource_rate);
 }
 
+// A castle's resource tiles keep their progress through every change of the list: farms
+// made, a farm gone (it keeps what it had, the one after it keeps its own), and a cleared
+// forest made a farm, which is listed twice and grows by both its entries each frame.
+TEST(Castle, ResourceTilesKeepTheirProgressAsTheyComeAndGo) {
+    Scenario s(Picture({
+        "~~~~~~~",
+        "~.....~",
+        "~.T.T.~",
+        "~..A..~",
+        "~.....~",
+        "~~~~~~~",
+    }));
+    Castle* c = s.castle(3, 2);
+    c->knight_max = 0;
+    GameTile *west = s.tile(2, 3), *east = s.tile(4, 3), *field = s.tile(3, 1), *second = s.tile(2, 2);
+    ASSERT_EQ(c->resource_tiles, (std::vector<GameTile*>{west, east}));
+    s.Step();  // the clock has its frame time from the first frame on
+    const CastleFrame f = CastleFrame::Of(*s.match, *s.player(0), s.match->GameSeconds());
+    ASSERT_GT(f.farm_step, 0);
+    float w = west->resource_progress, e = east->resource_progress;
+    auto step = [&](float _w_step, float _e_step) {
+        s.Step();
+        w += _w_step;
+        e += _e_step;
+        EXPECT_EQ(west->resource_progress, w);
+        EXPECT_EQ(east->resource_progress, e);
+    };
+
+    field->FeatureSet("farm", -1);
+    second->FeatureSet("farm", -1);
+    second->resource_progress = 1;  // it would start at 8, and yield at once
+    EXPECT_EQ(west->resource_progress, w) << "the list grew";
+    EXPECT_EQ(east->resource_progress, e);
+    float farm = field->resource_progress, farm2 = second->resource_progress;
+    step(f.other_step, f.other_step);
+    EXPECT_EQ(field->resource_progress, farm + f.farm_step);
+    EXPECT_EQ(second->resource_progress, farm2 + f.farm_step);
+    farm = field->resource_progress;
+    farm2 = second->resource_progress;
+
+    field->FeatureSet("", -1);
+    EXPECT_EQ(field->resource_progress, farm) << "a farm that goes keeps its progress";
+    EXPECT_EQ(second->resource_progress, farm2) << "and the one after it moves up with its own";
+    step(f.other_step, f.other_step);
+    EXPECT_EQ(field->resource_progress, farm);
+    EXPECT_EQ(second->resource_progress, farm2 + f.farm_step);
+
+    west->FeatureSet("", -1);
+    west->FeatureSet("farm", -1);
+    ASSERT_EQ(c->resource_tiles, (std::vector<GameTile*>{west, east, second, west}));
+    for (int i = 0; i < 2; ++i) {
+        s.Step();
+        w = w + f.farm_step + f.farm_step;  // both entries, one after the other
+        e += f.other_step;
+        EXPECT_EQ(west->resource_progress, w);
+        EXPECT_EQ(east->resource_progress, e);
+    }
+}
+
 TEST(Castle, ProducesResourcesLandAndHealth) {
     test::RecordedScenario s(Picture({
         "~~~~~~~",
