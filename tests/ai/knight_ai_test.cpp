@@ -284,25 +284,28 @@ TEST(KnightBrain, ProbesOnlyThe120NearestCandidates) {
     for (auto& t : k->ai->targets) EXPECT_LE(t->distance_direct, cut);
 }
 
+// The brain's ordering as it states it: passes, each taking in list order every entry at the
+// least distance left (a 0, the knight's own tile, resets the scan).
+std::vector<size_t> DistancePasses(const std::vector<float>& _d) {
+    std::vector<size_t> rest(_d.size()), out;
+    for (size_t i = 0; i < rest.size(); ++i) rest[i] = i;
+    while (!rest.empty()) {
+        float m = 0;
+        for (size_t i : rest)
+            if (m == 0 || m > _d[i]) m = _d[i];
+        std::vector<size_t> keep;
+        for (size_t i : rest) (_d[i] == m ? out : keep).push_back(i);
+        rest = keep;
+    }
+    return out;
+}
+
 // The settler's candidates are worked out on the map's array of sites; they must be what the
 // rule gives written plainly: every site in site order, the 120 nearest kept (by distance,
 // then site order) unless one is under the knight, ordered by the passes, the first 120. From
 // every tile of a block with a hole, and of a long strip (whose distances spread too far to
 // be counted into buckets).
 TEST(KnightBrain, SettlerCandidatesAreTheFirstOfThePasses) {
-    auto passes = [](const std::vector<float>& _d) {
-        std::vector<size_t> rest(_d.size()), out;
-        for (size_t i = 0; i < rest.size(); ++i) rest[i] = i;
-        while (!rest.empty()) {
-            float m = 0;
-            for (size_t i : rest)
-                if (m == 0 || m > _d[i]) m = _d[i];
-            std::vector<size_t> keep;
-            for (size_t i : rest) (_d[i] == m ? out : keep).push_back(i);
-            rest = keep;
-        }
-        return out;
-    };
     std::vector<std::string> block(14, "~..........................~");
     block.front() = block.back() = std::string(28, '~');
     block[1][1] = 'a';
@@ -345,7 +348,7 @@ TEST(KnightBrain, SettlerCandidatesAreTheFirstOfThePasses) {
                 std::vector<float> d;
                 for (Coord c : all) d.push_back(dist(c));
                 std::vector<std::string> want;
-                for (size_t i : passes(d))
+                for (size_t i : DistancePasses(d))
                     if (want.size() < 120) want.push_back(all[i].text());
                 std::vector<std::shared_ptr<KnightAI_Target>> got;
                 EXPECT_EQ(k->ai->SettleCandidates(got), sites.size());
@@ -574,19 +577,6 @@ namespace {
 // The ordering worked out without passes must match the passes as the brain states them, for
 // lists with no 0, one 0 anywhere (the knight's own tile) and several.
 TEST(KnightBrain, DistanceOrderMatchesThePasses) {
-    auto passes = [](const std::vector<float>& _d) {
-        std::vector<size_t> rest(_d.size()), out;
-        for (size_t i = 0; i < rest.size(); ++i) rest[i] = i;
-        while (!rest.empty()) {
-            float m = 0;
-            for (size_t i : rest)
-                if (m == 0 || m > _d[i]) m = _d[i];
-            std::vector<size_t> keep;
-            for (size_t i : rest) (_d[i] == m ? out : keep).push_back(i);
-            rest = keep;
-        }
-        return out;
-    };
     std::mt19937 rng(3);
     for (int round = 0; round < 400; ++round) {
         const size_t n = 1 + rng() % 40;
@@ -594,7 +584,7 @@ TEST(KnightBrain, DistanceOrderMatchesThePasses) {
         for (float& v : d) v = std::sqrt(static_cast<float>(1 + rng() % 30));
         const int zeros = round % 4 == 3 ? 2 : round % 2;
         for (int z = 0; z < zeros; ++z) d[rng() % n] = 0;
-        EXPECT_EQ(ai::DistanceOrder(d), passes(d)) << "round " << round;
+        EXPECT_EQ(ai::DistanceOrder(d), DistancePasses(d)) << "round " << round;
     }
 }
 
