@@ -245,11 +245,15 @@ TEST_F(RoomPeer, TwoGamesPlayAQuickMatchToTheEnd) {
 
     Match& ma = ga.app->match;
     Player* me = ma.local_player;
-    // The room walks the first knights out of their castles.
+    // The room walks the first knights out of their castles. On a loaded machine the room may
+    // have done so before this game showed its start screen, so a knight already standing
+    // outside a castle counts too.
     ASSERT_TRUE(UntilAll(
         [&] {
-            for (const Knight* k : ma.knights)
+            for (const Knight* k : ma.knights) {
                 if (start.count(k->id) && !(k->coord == start[k->id])) return true;
+                if (k->coord.tile && !k->coord.tile->castle) return true;
+            }
             return false;
         },
         20))
