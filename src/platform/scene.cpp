@@ -184,71 +184,21 @@ void Node::StepTweens(float _dt) {
 
 // --- Tilemap ---
 
-uint64_t Tilemap::NextId() {
+uint64_t Tilemap::Stamp::NextId() {
     static std::atomic<uint64_t> next{1};  // server rooms draw on several threads
     return next.fetch_add(1, std::memory_order_relaxed);
-}
-
-Tilemap::Tilemap(const Tilemap& _other)
-    : name(_other.name),
-      z(_other.z),
-      visible(_other.visible),
-      colour(_other.colour),
-      cells_(_other.cells_),
-      lists_(_other.lists_),
-      id_(NextId()) {}
-
-Tilemap& Tilemap::operator=(const Tilemap& _other) {
-    if (this == &_other) return *this;
-    name = _other.name;
-    z = _other.z;
-    visible = _other.visible;
-    colour = _other.colour;
-    cells_ = _other.cells_;
-    lists_ = _other.lists_;
-    id_ = NextId();
-    changes_ = 0;
-    return *this;
-}
-
-Tilemap::Tilemap(Tilemap&& _other) noexcept
-    : name(std::move(_other.name)),
-      z(_other.z),
-      visible(_other.visible),
-      colour(_other.colour),
-      cells_(std::move(_other.cells_)),
-      lists_(std::move(_other.lists_)),
-      id_(_other.id_),
-      changes_(_other.changes_) {
-    _other.id_ = NextId();  // what is left behind is another layer
-    _other.changes_ = 0;
-}
-
-Tilemap& Tilemap::operator=(Tilemap&& _other) noexcept {
-    if (this == &_other) return *this;
-    name = std::move(_other.name);
-    z = _other.z;
-    visible = _other.visible;
-    colour = _other.colour;
-    cells_ = std::move(_other.cells_);
-    lists_ = std::move(_other.lists_);
-    id_ = _other.id_;
-    changes_ = _other.changes_;
-    _other.id_ = NextId();
-    _other.changes_ = 0;
-    return *this;
 }
 
 int Tilemap::ListIndex(const std::string& _list) {
     for (size_t i = 0; i < lists_.size(); ++i)
         if (lists_[i] == _list) return static_cast<int>(i);
     lists_.push_back(_list);
-    ++changes_;
+    ++stamp_.changes;
     return static_cast<int>(lists_.size() - 1);
 }
 
 void Tilemap::ClearAll() {
-    if (!cells_.empty()) ++changes_;
+    if (!cells_.empty()) ++stamp_.changes;
     cells_.clear();
 }
 
@@ -262,14 +212,14 @@ void Tilemap::Set(int _x, int _y, const std::string& _list, int _piece) {
     TileCell& c = cells_[Key(_x, _y)];
     c.list = static_cast<int16_t>(ListIndex(_list));
     c.piece = static_cast<int16_t>(_piece);
-    ++changes_;
+    ++stamp_.changes;
 }
 
 void Tilemap::SetColour(int _x, int _y, Colour _colour) {
     auto it = cells_.find(Key(_x, _y));
     if (it == cells_.end()) return;
     it->second.colour = _colour;
-    ++changes_;
+    ++stamp_.changes;
 }
 
 void Tilemap::SetTransform(int _x, int _y, int _rotation, bool _mirror_x, bool _mirror_y) {
@@ -278,11 +228,11 @@ void Tilemap::SetTransform(int _x, int _y, int _rotation, bool _mirror_x, bool _
     it->second.rotation = static_cast<uint8_t>(((_rotation % 4) + 4) % 4);
     it->second.mirror_x = _mirror_x;
     it->second.mirror_y = _mirror_y;
-    ++changes_;
+    ++stamp_.changes;
 }
 
 void Tilemap::Clear(int _x, int _y) {
-    if (cells_.erase(Key(_x, _y)) > 0) ++changes_;
+    if (cells_.erase(Key(_x, _y)) > 0) ++stamp_.changes;
 }
 
 const TileCell* Tilemap::Get(int _x, int _y) const {

@@ -155,12 +155,7 @@ public:
     bool visible = true;
     Colour colour;  // tints the whole layer (alpha fades it)
 
-    explicit Tilemap(std::string _name = "") : name(std::move(_name)), id_(NextId()) {}
-    // A copy is a layer of its own: it changes apart from the original from now on.
-    Tilemap(const Tilemap& _other);
-    Tilemap& operator=(const Tilemap& _other);
-    Tilemap(Tilemap&& _other) noexcept;
-    Tilemap& operator=(Tilemap&& _other) noexcept;
+    explicit Tilemap(std::string _name = "") : name(std::move(_name)) {}
 
     void Set(int _x, int _y, const std::string& _list, int _piece);
     void SetColour(int _x, int _y, Colour _colour);
@@ -177,18 +172,41 @@ public:
     // Together the layer's cells and piece lists as they are now: `id` is this layer's alone
     // in the process, `changes` moves on with every change of a cell or a list. A drawing
     // that remembers both knows, without reading the cells, whether it still shows them.
-    uint64_t id() const { return id_; }
-    uint64_t changes() const { return changes_; }
+    uint64_t id() const { return stamp_.id; }
+    uint64_t changes() const { return stamp_.changes; }
 
 private:
-    static uint64_t NextId();
+    // A copy is a layer of its own (it changes apart from the original from now on), and what
+    // a move leaves behind is another layer too; the cells and lists copy and move as usual.
+    struct Stamp {
+        static uint64_t NextId();
+        uint64_t id = NextId();
+        uint64_t changes = 0;
+        Stamp() = default;
+        Stamp(const Stamp&) {}
+        Stamp& operator=(const Stamp&) {
+            id = NextId();
+            changes = 0;
+            return *this;
+        }
+        Stamp(Stamp&& _other) noexcept : id(_other.id), changes(_other.changes) {
+            _other.id = NextId();
+            _other.changes = 0;
+        }
+        Stamp& operator=(Stamp&& _other) noexcept {
+            id = _other.id;
+            changes = _other.changes;
+            _other.id = NextId();
+            _other.changes = 0;
+            return *this;
+        }
+    };
     static uint64_t Key(int _x, int _y) {
         return (static_cast<uint64_t>(static_cast<uint32_t>(_x)) << 32) | static_cast<uint32_t>(_y);
     }
     std::unordered_map<uint64_t, TileCell> cells_;
     std::vector<std::string> lists_;
-    uint64_t id_ = 0;
-    uint64_t changes_ = 0;
+    Stamp stamp_;
 };
 
 // Orthographic camera: `half_height` world units from the centre to the top edge.
