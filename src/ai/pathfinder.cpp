@@ -231,16 +231,20 @@ struct Search {
                 const int dx = std::abs(_x - gx), dy = std::abs(_y - gy);
                 return 10 * std::max(dx, dy) + 4 * std::min(dx, dy) - goal_cut;
             };
+            // The node's costs and parent, in the team's grid and in the search's own copy.
+            auto write = [&](int _cost, int _hc) __attribute__((always_inline)) {
+                PathNode* n = grid_l.At(_i);
+                n->g_cost = _cost;
+                n->h_cost = _hc;
+                n->parent = parent;
+                g[_i] = _cost;
+            };
             if (st & kOpen) {
                 const int road = st & kRoad ? 5 : 0;
                 const int cost = base - road;
                 if (!(cost < g[_i])) return;
                 const int hc = octile() - road;
-                PathNode* n = grid_l.At(_i);
-                n->g_cost = cost;
-                n->h_cost = hc;
-                n->parent = parent;
-                g[_i] = cost;
+                write(cost, hc);
                 if constexpr (kNarrowKeys)
                     open.UpdateNarrow(_i, cost + hc, hc);
                 else
@@ -277,11 +281,7 @@ struct Search {
             const int road = t->road ? 5 : 0;
             const int cost = base - road;
             const int hc = octile() - road;
-            PathNode* n = grid_l.At(_i);
-            n->g_cost = cost;
-            n->h_cost = hc;
-            n->parent = parent;
-            g[_i] = cost;
+            write(cost, hc);
             state[_i] = static_cast<uint8_t>(kOpen | (road ? kRoad : 0));
             if constexpr (kNarrowKeys)
                 open.PushNarrow(_i, cost + hc, hc);
