@@ -448,8 +448,8 @@ bool SdlRenderer::PushTextPicture(float _z, SDL_Color _colour) {
 // Pictures not drawn for a while are let go, so changing texts and art do not pile up.
 void SdlRenderer::ForgetOldTextPictures() {
     constexpr uint64_t kKeepFrames = 120;
-    for (auto* pictures : {&text_pictures_, &stretched_}) {
-        for (auto it = pictures->begin(); it != pictures->end();) {
+    auto forget = [&](auto& _pictures) {
+        for (auto it = _pictures.begin(); it != _pictures.end();) {
             if (frame_ - it->second.last_frame > kKeepFrames) {
                 if (it->second.texture >= 0) {
                     Texture& t = textures_[it->second.texture];
@@ -457,12 +457,14 @@ void SdlRenderer::ForgetOldTextPictures() {
                     t = Texture{};
                     free_textures_.push_back(it->second.texture);
                 }
-                it = pictures->erase(it);
+                it = _pictures.erase(it);
             } else {
                 ++it;
             }
         }
-    }
+    };
+    forget(text_pictures_);
+    forget(stretched_);
 }
 
 void SdlRenderer::UploadGlyphs() {
@@ -737,10 +739,8 @@ void SdlRenderer::UseStretchedPictures() {
         const SDL_Color& c = q.v[0].color;
         bool tinted = c.r != 255 || c.g != 255 || c.b != 255 || c.a != 255;
         if (!q.solid && !q.crisp && !tinted) continue;
-        int key[6] = {q.texture, q.src.x, q.src.y, q.src.w, q.src.h, w};
-        std::string name(reinterpret_cast<const char*>(key), sizeof key);
-        name.append(reinterpret_cast<const char*>(&h), sizeof h);
-        auto [it, fresh] = stretched_.try_emplace(std::move(name), TextPicture{-1, frame_});
+        const StretchKey key{{q.texture, q.src.x, q.src.y, q.src.w, q.src.h, w, h}};
+        auto [it, fresh] = stretched_.try_emplace(key, TextPicture{-1, frame_});
         TextPicture& pic = it->second;
         if (pic.texture < 0) {
             // Only art that stays: a size in a zoom or a tween is drawn straight.

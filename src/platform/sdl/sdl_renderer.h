@@ -1,6 +1,7 @@
 #pragma once
 #include <SDL.h>
 
+#include <array>
 #include <map>
 #include <memory>
 #include <string>
@@ -153,8 +154,20 @@ private:
         uint64_t last_frame;
     };
     std::unordered_map<std::string, TextPicture> text_pictures_;
-    // Stretched interface art by texture, source and size; texture -1 until seen twice.
-    std::unordered_map<std::string, TextPicture> stretched_;
+    // Stretched interface art by texture, source and size; texture -1 until seen twice. A
+    // plain key, as every screen quad is looked up every frame.
+    struct StretchKey {
+        std::array<int, 7> v;  // texture, source x, y, w, h, size on screen w, h
+        bool operator==(const StretchKey&) const = default;
+    };
+    struct StretchHash {
+        size_t operator()(const StretchKey& _k) const {
+            uint64_t h = 1469598103934665603ULL;
+            for (int x : _k.v) h = (h ^ static_cast<uint32_t>(x)) * 1099511628211ULL;
+            return static_cast<size_t>(h);
+        }
+    };
+    std::unordered_map<StretchKey, TextPicture, StretchHash> stretched_;
     std::vector<int> free_textures_;  // slots of pictures let go
     uint64_t frame_ = 0;
     std::vector<Quad> glyphs_;  // of the text being collected
