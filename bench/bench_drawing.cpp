@@ -53,7 +53,7 @@ void BM_RedrawAllLayers40x40(benchmark::State& _state) {
     Drawn d(Picture40());
     const std::vector<GameTile*> tiles = d.s->match->map->TilesInOrder();
     for (GameTile* t : tiles)
-        if (t->land && (t->coord.x + t->coord.y) % 3 == 0) t->road = true;
+        if (t->land && (t->coord.x + t->coord.y) % 3 == 0) t->RoadSet(true);
     for (auto _ : _state) {
         for (GameTile* t : tiles) {
             d.draw.UpdateSprite(t);

@@ -39,7 +39,8 @@ uint32_t SearchMarks::Begin(size_t _size) {
     return generation;
 }
 
-NodeGrid::NodeGrid(Team* _team, const Map& _map) : width(_map.width), height(_map.height), team(_team) {
+NodeGrid::NodeGrid(Team* _team, const Map& _map)
+    : width(_map.width), height(_map.height), team(_team), map_(&_map), tiles_seen_(_map.tiles.size()) {
     if (width <= 0 || height <= 0) return;
     nodes_.assign(static_cast<size_t>(width) * height, nullptr);
     const int inner_w = std::max(0, width - 2), inner_h = std::max(0, height - 2);
@@ -57,6 +58,18 @@ NodeGrid::NodeGrid(Team* _team, const Map& _map) : width(_map.width), height(_ma
         nodes_[static_cast<size_t>(n.index)] = &n;
         tiles_[static_cast<size_t>(n.index)] = n.tile;
     }
+}
+
+const uint8_t* NodeGrid::facts() const {
+    // Tiles are only ever added, so the same count means the same tiles.
+    if (!map_ || map_->width != width || map_->height != height || map_->tiles.size() != tiles_seen_)
+        return nullptr;
+    return map_->TileFacts();
+}
+
+bool NodeGrid::FactsMatch(int _index) const {
+    const uint8_t* f = facts();
+    return !f || f[_index] == map_->TileFactsOf(tiles_[static_cast<size_t>(_index)]);
 }
 
 std::unique_ptr<SearchMarks> NodeGrid::MarksTake() {

@@ -63,6 +63,11 @@ public:
     int XAt(int _index) const { return xs_[static_cast<size_t>(_index)]; }
     int YAt(int _index) const { return ys_[static_cast<size_t>(_index)]; }
     size_t size() const { return nodes_.size(); }
+    // The map's search facts for these slots (Map::TileFacts), or null when the map's tiles are
+    // no longer the ones this grid was made from.
+    const uint8_t* facts() const;
+    // Whether the facts of the slot say what its tile says (for checks).
+    bool FactsMatch(int _index) const;
 
     // Searches that overlap across frames each hold their own marks.
     std::unique_ptr<SearchMarks> MarksTake();
@@ -74,6 +79,8 @@ private:
     std::vector<GameTile*> tiles_;  // the same slots' tiles, so a search need not visit the node
     std::vector<int16_t> xs_, ys_;
     std::vector<std::unique_ptr<SearchMarks>> pool_;
+    const Map* map_ = nullptr;
+    size_t tiles_seen_ = 0;  // the map's tile count when the grid was made
 };
 
 }  // namespace ai

@@ -1,6 +1,7 @@
 #include "ai/pathfinder.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstdlib>
 #include <optional>
 #include <type_traits>
@@ -214,6 +215,13 @@ struct Search {
             state[s0] = kOpen | (start->tile && start->tile->road ? kRoad : 0);
             g[s0] = start->g_cost;
         }
+        // Without facts in step every look asks the tile.
+        const uint8_t* facts = grid_l.facts();
+        if (!facts) {
+            thread_local std::vector<uint8_t> none;
+            none.assign(grid_l.size(), 0);
+            facts = none.data();
+        }
         int at = -1, closed = 0;
         bool found = false;
         int base = 0;  // a straight step's cost from the node expanded, less the neighbour's road
@@ -229,7 +237,10 @@ struct Search {
             // GetDistance to the goal, less the neighbour's own road.
             auto octile = [&]() {
                 const int dx = std::abs(_x - gx), dy = std::abs(_y - gy);
-                return 10 * std::max(dx, dy) + 4 * std::min(dx, dy) - goal_cut;
+                // 10 per step along the longer side and 4 more per diagonal, without a branch on
+                // which side is longer.
+                const int d = dx - dy, lo = dy + (d & (d >> 31));
+                return 10 * (dx + dy) - 6 * lo - goal_cut;
             };
             // The node's costs and parent, in the team's grid and in the search's own copy.
             auto write = [&](int _cost, int _hc) __attribute__((always_inline)) {
@@ -251,12 +262,51 @@ struct Search {
                     open.Update(_i, cost + hc, hc);
                 return;
             }
+            if constexpr (!decltype(_first)::value) {
+                // Later steps ask the map's facts, and the tile itself only where those do not
+                // settle it.
+                const uint8_t f = facts[_i];
+                assert(grid_l.FactsMatch(_i));
+                bool in;
+                int road;
+                if (land_fast && (f & Map::kFactPlainLand)) {
+                    in = f & Map::kFactWalkable;
+                    road = f & Map::kFactRoad ? 5 : 0;
+                } else if (f & Map::kFactNone) {
+                    state[_i] = kRefused;  // the outer ring
+                    return;
+                } else if (water_refused && (f & Map::kFactWater)) {
+                    in = false;
+                    road = 0;
+                } else {
+                    const GameTile* t = grid_l.TileAt(_i);
+                    if (!t) {
+                        state[_i] = kRefused;
+                        return;
+                    }
+                    in = passable(t);
+                    road = t->road ? 5 : 0;
+                }
+                if (!in && _i != goal_l) {
+                    state[_i] = kRefused;
+                    return;
+                }
+                const int cost = base - road;
+                const int hc = octile() - road;
+                write(cost, hc);
+                state[_i] = static_cast<uint8_t>(kOpen | (road ? kRoad : 0));
+                if constexpr (kNarrowKeys)
+                    open.PushNarrow(_i, cost + hc, hc);
+                else
+                    open.Push(_i, cost + hc, hc);
+                return;
+            }
             GameTile* t = grid_l.TileAt(_i);
             if (!t) {
                 state[_i] = kRefused;  // the outer ring
                 return;
             }
-            if constexpr (decltype(_first)::value) {
+            {
                 if (t->unit && t->unit != knight_l) {
                     const Knight* u = t->unit;
                     if ((u->player == player_l && knight_l->health + u->health > 4) ||

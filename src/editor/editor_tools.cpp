@@ -80,7 +80,7 @@ bool PlaceFeature(Match& _m, GameTile* _t, const std::string& _feature) {
     if (rock && _t->land) return false;
     if (_t->castle && !rock) return false;
     if (_feature == "village" && _t->road) {
-        _t->road = false;
+        _t->RoadSet(false);
         _m.TileUpdateRoad(_t, false);
     }
     _t->FeatureSet(_feature, -1);
@@ -127,14 +127,14 @@ EditorTools::Result EditorTools::Apply(Match& _m, GameTile* _t, const std::strin
         return Result::done;
     }
     if (_tool == "road") {
-        _t->road = !_t->road;
+        _t->RoadSet(!_t->road);
         _m.TileUpdateRoad(_t, false);
         return Result::done;
     }
     if (_tool == "clear") {
         if (_t->castle) return Result::refused;
         if (_t->road) {
-            _t->road = false;
+            _t->RoadSet(false);
             _m.TileUpdateRoad(_t, false);
         }
         PickupRemove(_m, _t);

@@ -600,7 +600,7 @@ void MatchOnlineRoom::WebData(const std::string& _event, const std::string& _a, 
         GameTile* t = tile(_a);
         if (!t) return;
         if (m.VisibleOnScreen(t) && !t->fog) m.SoundPlay("road", t->coord.WorldPos());
-        t->road = true;
+        t->RoadSet(true);
         t->FeatureSet("", -1);
         m.ItemHide(t, true);
         m.TileUpdateRoad(t, false);

@@ -278,7 +278,7 @@ bool Loader::Techs() {
 
 void Loader::Roads() {
     for (const std::string& key : map_.data_roads)
-        if (GameTile* t = map_.TileGet(key)) t->road = true;
+        if (GameTile* t = map_.TileGet(key)) t->RoadSet(true);
     for (const std::string& key : map_.data_roads)
         if (GameTile* t = map_.TileGet(key)) match_.TileUpdateRoad(t, true);
 }

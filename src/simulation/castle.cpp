@@ -51,8 +51,8 @@ void Castle::Setup(Player* _player, Coord _coord, int _level, int _health, bool 
     app->castles.push_back(this);
     player->CastleAdd(this);
     if (tile) {
-        tile->castle = this;
-        tile->road = true;
+        tile->CastleSet(this);
+        tile->RoadSet(true);
         app->ctx.draw->TileUpdateRoad(tile, false);
     }
     if (_health > 0) HealthSet(_health);
@@ -324,7 +324,7 @@ void Castle::Terminate() {
     if (app->ctx.ui->focus() == this) app->ctx.ui->FocusClear();
     if (player) player->CastleRemove(this);
     app->castles.erase(std::remove(app->castles.begin(), app->castles.end(), this), app->castles.end());
-    if (coord.tile && coord.tile->castle == this) coord.tile->castle = nullptr;
+    if (coord.tile && coord.tile->castle == this) coord.tile->CastleSet(nullptr);
     for (GameTile* t : claim_tiles)
         if (t->claim_castle == this) t->claim_castle = nullptr;
     // Knights must not keep counting against a castle that is gone.

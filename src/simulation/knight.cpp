@@ -432,7 +432,7 @@ void Knight::RoadBuild(GameTile* _t) {
     _t->road_progress += step;
     if (_t->road_progress >= 1.0f) {
         if (app->OnScreen(_t->coord.WorldPos())) app->SoundPlay("road", _t->coord.WorldPos());
-        _t->road = true;
+        _t->RoadSet(true);
         _t->FeatureSet("", -1);
         app->ctx.draw->ItemHide(_t, true);
         app->ctx.draw->TileUpdateRoad(_t, true);

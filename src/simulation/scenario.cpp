@@ -112,7 +112,7 @@ Scenario::Scenario(ScenarioOptions _o)
                     t->FeatureSet("rock", 0);
                     break;
                 case '=':
-                    t->road = true;
+                    t->RoadSet(true);
                     break;
                 default:
                     break;

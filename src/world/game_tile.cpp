@@ -125,7 +125,10 @@ bool GameTile::LandSet(bool _land_state) {
     if (edge() || feature.kind() == Feature::kRock || deep || castle) return false;
     WorldHooks& hooks = HooksOf(map);
     land = _land_state;
-    if (map) ++map->tile_changes;
+    if (map) {
+        ++map->tile_changes;
+        map->TileFactsUpdate(this);
+    }
     hooks.UpdateSprite(this);
     hooks.TileUpdateRoad(this, false);
     for (GameTile* n : {top_left, top_mid, top_right, left, right, bottom_left, bottom_mid, bottom_right}) {
@@ -156,7 +159,10 @@ void GameTile::FeatureSet(const std::string& _feature, int _feature_number) {
     if (old == Feature::kRock && now != Feature::kRock && scene)
         if (Tilemap* rocks = scene->FindLayer(layers::kTideRocks)) rocks->Clear(coord.x, coord.y);
     feature = _feature;
-    if (map) ++map->tile_changes;
+    if (map) {
+        ++map->tile_changes;
+        map->TileFactsUpdate(this);
+    }
     if (feature.kind() == Feature::kStronghold) hooks.StrongholdAdded(this);
     if (feature.kind() == Feature::kVillage) hooks.VillageAdded(this);
     if (_feature_number != -1) {
@@ -191,6 +197,16 @@ void GameTile::VillageSwitch(Player* _player) {
     village_progress = 0;
     hooks.FogCheck(this);
     for (GameTile* n : neighbours) hooks.FogUpdate(n);
+}
+
+void GameTile::RoadSet(bool _road) {
+    road = _road;
+    if (map) map->TileFactsUpdate(this);
+}
+
+void GameTile::CastleSet(Castle* _castle) {
+    castle = _castle;
+    if (map) map->TileFactsUpdate(this);
 }
 
 void GameTile::DeepRemove() {

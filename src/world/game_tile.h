@@ -113,6 +113,9 @@ public:
 
     // Land and feature change only through these two (the map counts each change).
     bool LandSet(bool _land_state);
+    // Road and castle change only through these, so the map's search facts stay in step.
+    void RoadSet(bool _road);
+    void CastleSet(Castle* _castle);
     void FeatureSet(const std::string& _feature, int _feature_number);
     void FarmSwitch();
     void VillageSwitch(Player* _player);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "world/game_tile.h"
 #include "world/settle_target.h"
 
 namespace twd {
@@ -33,6 +34,40 @@ void Map::GridEnsure() const {
         else
             ++grid_outside_;
     }
+}
+
+uint8_t Map::TileFactsOf(const GameTile* _t) const {
+    if (!_t) return kFactNone;
+    const int x = _t->coord.x, y = _t->coord.y;
+    if (x <= 0 || y <= 0 || x >= width - 1 || y >= height - 1) return kFactNone;
+    uint8_t f = 0;
+    if (_t->land && !_t->castle) f |= kFactPlainLand;
+    if (!_t->land) f |= kFactWater;
+    if (_t->feature.walkable()) f |= kFactWalkable;
+    if (_t->road) f |= kFactRoad;
+    return f;
+}
+
+const uint8_t* Map::TileFacts() const {
+    if (FactsInStep()) return facts_.data();
+    GridEnsure();
+    if (!GridUsable()) return nullptr;
+    facts_.assign(grid_.size(), kFactNone);
+    for (size_t i = 0; i < grid_.size(); ++i)
+        if (grid_[i]) facts_[i] = TileFactsOf(grid_[i]);
+    facts_w_ = width;
+    facts_h_ = height;
+    facts_seen_ = tiles.size();
+    return facts_.data();
+}
+
+void Map::TileFactsUpdate(const GameTile* _t) {
+    // A map whose facts are not in step makes them afresh when they are next asked for.
+    if (!_t || !FactsInStep()) return;
+    const int x = _t->coord.x, y = _t->coord.y;
+    if (x < 0 || y < 0 || x >= width || y >= height) return;
+    const size_t i = static_cast<size_t>(x) * height + y;
+    if (grid_[i] == _t) facts_[i] = TileFactsOf(_t);
 }
 
 GameTile* Map::TileGet(int _x, int _y) const {

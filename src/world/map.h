@@ -64,6 +64,21 @@ public:
     // Counts the changes of any tile's land or feature, so those who keep copies of them
     // (a castle's resource list) know when to read the tiles again.
     uint64_t tile_changes = 0;
+    // What a path search asks of a tile, one byte per place of the rectangle (x * height + y),
+    // so that a search reads a few kilobytes rather than a cache line of every tile it looks at.
+    // The edge ring counts as no tile: no search enters it. Kept in step by every change of a
+    // tile's land, road, castle or feature (GameTile::LandSet, FeatureSet, RoadSet, CastleSet).
+    enum TileFact : uint8_t {
+        kFactPlainLand = 1,  // land without a castle
+        kFactWalkable = 2,   // the feature may be stood on
+        kFactRoad = 4,
+        kFactWater = 8,
+        kFactNone = 16,  // no tile, or the edge ring
+    };
+    // Null when the rectangle is too large for the index.
+    const uint8_t* TileFacts() const;
+    void TileFactsUpdate(const GameTile* _t);
+    uint8_t TileFactsOf(const GameTile* _t) const;
     // Whoever adds or removes a settle target calls SettleTargetsChanged (a change of their
     // number is noticed anyway).
     std::unordered_map<std::string, std::shared_ptr<KnightAI_SettleTarget>> settle_targets;
@@ -124,6 +139,12 @@ private:
     mutable size_t grid_seen_ = 0;     // tiles.size() when the index was last in step
     mutable size_t grid_outside_ = 0;  // tiles whose key lies outside the rectangle
     void GridEnsure() const;
+    mutable std::vector<uint8_t> facts_;
+    mutable int facts_w_ = 0, facts_h_ = 0;
+    mutable size_t facts_seen_ = 0;  // tiles.size() when facts_ was made
+    bool FactsInStep() const {
+        return facts_w_ == width && facts_h_ == height && facts_seen_ == tiles.size() && !facts_.empty();
+    }
     bool GridUsable() const { return !grid_.empty(); }
 };
 

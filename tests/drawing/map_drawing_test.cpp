@@ -119,11 +119,11 @@ TEST(Roads, PiecesJoinAndRippleOneStep) {
         "~~~~~~",
     });
     GameTile* a = d.s->tile(1, 1);
-    a->road = true;
+    a->RoadSet(true);
     d.draw.TileUpdateRoad(a, false);
     EXPECT_EQ(d.list(layers::kRoads, 1, 1), "road-4");
     GameTile* b = d.s->tile(2, 1);
-    b->road = true;
+    b->RoadSet(true);
     b->CheckNeighbours();
     a->CheckNeighbours();
     d.draw.TileUpdateRoad(b, false);
@@ -134,7 +134,7 @@ TEST(Roads, PiecesJoinAndRippleOneStep) {
     EXPECT_EQ(d.cell(layers::kRoads, 1, 1)->rotation, draw::QuarterTurnsCcw(90));
     // A road on water is drawn only in the editor, and there half transparent.
     GameTile* sea = d.s->tile(3, 0);
-    sea->road = true;
+    sea->RoadSet(true);
     d.draw.TileUpdateRoad(sea, true);
     EXPECT_EQ(d.cell(layers::kRoads, 3, 0), nullptr);
     d.s->ui.sub_menu_value = "editor";
@@ -142,7 +142,7 @@ TEST(Roads, PiecesJoinAndRippleOneStep) {
     ASSERT_NE(d.cell(layers::kRoads, 3, 0), nullptr);
     EXPECT_EQ(d.cell(layers::kRoads, 3, 0)->colour.a, 127);
     // A tile without a road keeps no piece.
-    b->road = false;
+    b->RoadSet(false);
     d.draw.TileUpdateRoad(b, false);
     EXPECT_EQ(d.cell(layers::kRoads, 2, 1), nullptr);
     EXPECT_EQ(d.list(layers::kRoads, 1, 1), "road-4");

@@ -397,7 +397,7 @@ TEST(Castle, FarmCheckFindsOnlyFarmableLand) {
     GameTile* t = c->FarmCheck();
     ASSERT_NE(t, nullptr);
     EXPECT_TRUE(t->farmable());
-    for (GameTile* claimed : c->claim_tiles) claimed->road = true;
+    for (GameTile* claimed : c->claim_tiles) claimed->RoadSet(true);
     EXPECT_EQ(c->FarmCheck(), nullptr);
 }
 

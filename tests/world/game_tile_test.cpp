@@ -86,8 +86,8 @@ TEST_F(TileTest, CheckNeighboursCountsOrthogonalAndDiagonalApart) {
     T(2, 0)->land = false;  // diagonal, shallow
     T(1, 2)->land = false;  // orthogonal, deep
     T(1, 2)->deep = true;
-    T(1, 2)->road = true;  // a road on sea counts only in the editor
-    T(0, 1)->road = true;
+    T(1, 2)->RoadSet(true);  // a road on sea counts only in the editor
+    T(0, 1)->RoadSet(true);
     T(2, 1)->fog = false;
     T(2, 2)->fog = false;
     T(1, 0)->discovered = false;
@@ -200,7 +200,7 @@ TEST_F(TileTest, MovementRules) {
         t->land = c.terrain == kLand;
         t->deep = c.terrain == kDeep;
         t->feature = c.feature;
-        t->castle = c.castle;
+        t->CastleSet(c.castle);
         map.boats = c.boats;
         const Knight* k = c.rich ? rich : poor;
         EXPECT_EQ(t->Walkable(0, c.ignore_water), c.walkable) << c.name;
@@ -216,9 +216,9 @@ TEST_F(TileTest, Farmable) {
     GameTile* t = T(1, 1);
     auto reset = [&] {
         t->land = true;
-        t->road = false;
+        t->RoadSet(false);
         t->feature = "";
-        t->castle = nullptr;
+        t->CastleSet(nullptr);
         t->claim_castle = c;
         map.tech_disabled = false;
     };
@@ -229,10 +229,10 @@ TEST_F(TileTest, Farmable) {
     const std::pair<const char*, std::function<void()>> refusals[] = {
         {"research off", [&] { map.tech_disabled = true; }},
         {"sea", [&] { t->land = false; }},
-        {"road", [&] { t->road = true; }},
+        {"road", [&] { t->RoadSet(true); }},
         {"forest", [&] { t->feature = "wood"; }},
         {"village", [&] { t->feature = "village"; }},
-        {"castle on it", [&] { t->castle = c; }},
+        {"castle on it", [&] { t->CastleSet(c); }},
         {"unclaimed", [&] { t->claim_castle = nullptr; }},
     };
     for (const auto& [name, spoil] : refusals) {
@@ -255,7 +255,7 @@ TEST_F(TileTest, LandSetRefusalsChangeNothing) {
         {"top edge", 2, 4, [](GameTile*) {}},
         {"rock", 2, 2, [](GameTile* _t) { _t->land = false, _t->feature = "rock"; }},
         {"deep", 2, 2, [](GameTile* _t) { _t->land = false, _t->deep = true; }},
-        {"castle", 1, 1, [&](GameTile* _t) { _t->castle = Fake<Castle>(castle_id); }},
+        {"castle", 1, 1, [&](GameTile* _t) { _t->CastleSet(Fake<Castle>(castle_id)); }},
     };
     for (const auto& c : cases) {
         GameTile* t = T(c.x, c.y);
