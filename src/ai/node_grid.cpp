@@ -67,9 +67,11 @@ const uint8_t* NodeGrid::facts() const {
     return map_->TileFacts();
 }
 
-bool NodeGrid::FactsMatch(int _index) const {
+bool NodeGrid::FactsMatch() const {
     const uint8_t* f = facts();
-    return !f || f[_index] == map_->TileFactsOf(tiles_[static_cast<size_t>(_index)]);
+    for (size_t i = 0; f && i < tiles_.size(); ++i)
+        if (f[i] != map_->TileFactsOf(tiles_[i])) return false;
+    return true;
 }
 
 std::unique_ptr<SearchMarks> NodeGrid::MarksTake() {

@@ -66,8 +66,8 @@ public:
     // The map's search facts for these slots (Map::TileFacts), or null when the map's tiles are
     // no longer the ones this grid was made from.
     const uint8_t* facts() const;
-    // Whether the facts of the slot say what its tile says (for checks).
-    bool FactsMatch(int _index) const;
+    // Whether the facts say what the tiles say (for checks).
+    bool FactsMatch() const;
 
     // Searches that overlap across frames each hold their own marks.
     std::unique_ptr<SearchMarks> MarksTake();

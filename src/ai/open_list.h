@@ -132,7 +132,7 @@ public:
         // before the one taken are still the same ones, and nothing between them and the
         // taken one beat them. Only when it starts afresh does it need the first entry.
         if (depth_ == 0) {
-            head_ = wide_ ? FirstLive(f32_.data(), head_, kGone32) : FirstLive(f16_.data(), head_, kGone16);
+            head_ = wide_ ? FirstLive(f32_.data(), head_, kGone32) : FirstLive16(f16_.data(), head_);
             chain_[0] = static_cast<int>(head_);
             depth_ = 1;
             resume_ = head_ + 1;
@@ -349,6 +349,22 @@ private:
     static size_t FirstLive(const K* _f, size_t _from, K _gone) {
         while (_f[_from] == _gone) ++_from;
         return _from;
+    }
+
+    // The same, eight at a time where the processor can (the places past the last entry hold
+    // nothing, and an open entry comes before them).
+    static size_t FirstLive16(const int16_t* _f, size_t _from) {
+#if defined(__SSE2__)
+        const __m128i gone = _mm_set1_epi16(kGone16);
+        for (;; _from += 8) {
+            const unsigned open = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(
+                                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(_f + _from)), gone))) ^
+                                  0xFFFFu;
+            if (open) return _from + static_cast<size_t>(__builtin_ctz(open)) / 2;
+        }
+#else
+        return FirstLive(_f, _from, kGone16);
+#endif
     }
 
     // Copies every entry and keeps the open ones, without branching on which they are.

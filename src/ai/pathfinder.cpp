@@ -115,8 +115,12 @@ bool GoalSealedOff(ai::NodeGrid& _grid, ai::SearchMarks& _marks, int _start, int
 
 // What a search that cannot yield knows of each slot of the grid, one byte, and the cost
 // from the start of those it has reached; per thread (such a search runs to its end before
-// anything else on the thread can start one), cleared for each search.
-enum : uint8_t { kOpen = 1, kClosed = 2, kRefused = 4, kRoad = 8 };
+// anything else on the thread can start one), set afresh for each search from the map's facts:
+// refused, on a road, or to be asked of the tile when the search first looks there.
+enum : uint8_t { kOpen = 1, kClosed = 2, kRefused = 4, kRoad = 8, kAsk = 16 };
+static_assert(Map::kFactPlainLand == 1 && Map::kFactWalkable == 2 && Map::kFactRoad == 4 &&
+                  Map::kFactWater == 8 && Map::kFactNone == 16,
+              "the search's first look at the facts reads these bits");
 struct QuickArrays {
     std::vector<uint8_t> state;
     std::vector<int> g;
@@ -126,8 +130,6 @@ struct QuickArrays {
         if (arrays.state.size() != _slots) {
             arrays.state.assign(_slots, 0);
             arrays.g.assign(_slots, 0);
-        } else {
-            std::fill(arrays.state.begin(), arrays.state.end(), uint8_t{0});
         }
         return arrays;
     }
@@ -210,17 +212,37 @@ struct Search {
         // on, and a computer knight that may not go to sea enters no water.
         const bool land_fast = cpu_l || start_land_l;
         const bool water_refused = cpu_l && !_sea_allowed && !ignore_water_l;
+        // What the map's facts settle of each tile is known before the search looks at it; the
+        // rest the search asks of the tile when it first looks there (all of it without facts in
+        // step, or for a knight that starts at sea).
+        {
+            const size_t n = grid_l.size();
+            const uint8_t* facts = grid_l.facts();
+            assert(grid_l.FactsMatch());
+            if (facts && land_fast) {
+                // Without a branch, so that it runs many places at a time: refused for no tile,
+                // a feature that cannot be stood on or (when the knight may not sail) water; a
+                // road; asked for anything but plain land.
+                const uint8_t wr = water_refused ? 1 : 0;
+                for (size_t i = 0; i < n; ++i) {
+                    const uint8_t f = facts[i];
+                    const uint8_t none = (f >> 4) & 1, plain = f & 1, walk = (f >> 1) & 1,
+                                  road = (f >> 2) & 1, sea = ((f >> 3) & 1) & wr;
+                    const uint8_t refused = none | (plain & (walk ^ 1)) | sea;
+                    const uint8_t ask = (none | plain | sea) ^ 1;
+                    static_assert(kRefused == 1 << 2 && kRoad == 1 << 3 && kAsk == 1 << 4);
+                    state[i] = static_cast<uint8_t>(refused << 2 | (plain & walk & road) << 3 | ask << 4);
+                }
+            } else {
+                std::fill_n(state, n, uint8_t{kAsk});
+            }
+            // The goal is entered whatever it is (but for no tile at all).
+            state[goal_l] = kAsk;
+        }
         {
             const int s0 = start->index;
             state[s0] = kOpen | (start->tile && start->tile->road ? kRoad : 0);
             g[s0] = start->g_cost;
-        }
-        // Without facts in step every look asks the tile.
-        const uint8_t* facts = grid_l.facts();
-        if (!facts) {
-            thread_local std::vector<uint8_t> none;
-            none.assign(grid_l.size(), 0);
-            facts = none.data();
         }
         int at = -1, closed = 0;
         bool found = false;
@@ -263,33 +285,16 @@ struct Search {
                 return;
             }
             if constexpr (!decltype(_first)::value) {
-                // Later steps ask the map's facts, and the tile itself only where those do not
-                // settle it.
-                const uint8_t f = facts[_i];
-                assert(grid_l.FactsMatch(_i));
-                bool in;
                 int road;
-                if (land_fast && (f & Map::kFactPlainLand)) {
-                    in = f & Map::kFactWalkable;
-                    road = f & Map::kFactRoad ? 5 : 0;
-                } else if (f & Map::kFactNone) {
-                    state[_i] = kRefused;  // the outer ring
-                    return;
-                } else if (water_refused && (f & Map::kFactWater)) {
-                    in = false;
-                    road = 0;
-                } else {
+                if (st & kAsk) {
                     const GameTile* t = grid_l.TileAt(_i);
-                    if (!t) {
+                    if (!t || (!passable(t) && _i != goal_l)) {
                         state[_i] = kRefused;
                         return;
                     }
-                    in = passable(t);
                     road = t->road ? 5 : 0;
-                }
-                if (!in && _i != goal_l) {
-                    state[_i] = kRefused;
-                    return;
+                } else {
+                    road = st & kRoad ? 5 : 0;
                 }
                 const int cost = base - road;
                 const int hc = octile() - road;

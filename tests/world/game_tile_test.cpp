@@ -406,6 +406,42 @@ TEST_F(TileTest, RockPaintsAndClearsTheTideRocksLayer) {
     EXPECT_FALSE(rocks.Has(1, 1));
 }
 
+// The path search reads the map's facts instead of the tiles, so every change a match makes to
+// a tile's land, feature, road or castle must reach them; the edge ring reads as no tile.
+TEST_F(TileTest, SearchFactsFollowEveryChangeOfATile) {
+    Build(5, 5);
+    int castle_id = 0;
+    Castle* c = Fake<Castle>(castle_id);
+    GameTile* t = T(2, 2);
+    auto fact = [&] { return map.TileFacts()[static_cast<size_t>(2 * map.height + 2)]; };
+    EXPECT_EQ(map.TileFacts()[0], Map::kFactNone);
+    EXPECT_EQ(map.TileFacts()[static_cast<size_t>(4 * map.height + 2)], Map::kFactNone);
+    EXPECT_EQ(fact(), Map::kFactPlainLand | Map::kFactWalkable);
+    const struct {
+        const char* name;
+        std::function<void()> change;
+        int facts;
+    } steps[] = {
+        {"forest", [&] { t->FeatureSet("wood", -1); }, Map::kFactPlainLand},
+        {"cleared", [&] { t->FeatureSet("", -1); }, Map::kFactPlainLand | Map::kFactWalkable},
+        {"road", [&] { t->RoadSet(true); }, Map::kFactPlainLand | Map::kFactWalkable | Map::kFactRoad},
+        {"castle", [&] { t->CastleSet(c); }, Map::kFactWalkable | Map::kFactRoad},
+        {"castle gone", [&] { t->CastleSet(nullptr); },
+         Map::kFactPlainLand | Map::kFactWalkable | Map::kFactRoad},
+        {"road gone", [&] { t->RoadSet(false); }, Map::kFactPlainLand | Map::kFactWalkable},
+        {"sea", [&] { t->LandSet(false); }, Map::kFactWater | Map::kFactWalkable},
+        {"land again", [&] { t->LandSet(true); }, Map::kFactPlainLand | Map::kFactWalkable},
+    };
+    for (const auto& s : steps) {
+        s.change();
+        EXPECT_EQ(fact(), s.facts) << s.name;
+    }
+    // A tile added later makes them afresh, from the tiles as they are.
+    t->road = true;  // behind the facts' back
+    map.TileAdd(Coord(9, 9), true, false, true);
+    EXPECT_EQ(fact(), Map::kFactPlainLand | Map::kFactWalkable | Map::kFactRoad);
+}
+
 TEST_F(TileTest, FarmSwitchTogglesAndRefreshesOnlyClaimedTiles) {
     Build(3, 3);
     int castle_id = 0;
