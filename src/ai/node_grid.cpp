@@ -75,6 +75,7 @@ bool NodeGrid::FactsMatch() const {
 }
 
 std::unique_ptr<SearchMarks> NodeGrid::MarksTake() {
+    ++marks_out_;
     if (pool_.empty()) return std::make_unique<SearchMarks>();
     auto m = std::move(pool_.back());
     pool_.pop_back();
@@ -82,7 +83,9 @@ std::unique_ptr<SearchMarks> NodeGrid::MarksTake() {
 }
 
 void NodeGrid::MarksGive(std::unique_ptr<SearchMarks> _marks) {
-    if (_marks) pool_.push_back(std::move(_marks));
+    if (!_marks) return;
+    --marks_out_;
+    pool_.push_back(std::move(_marks));
 }
 
 }  // namespace twd::ai

@@ -72,6 +72,9 @@ public:
     // Searches that overlap across frames each hold their own marks.
     std::unique_ptr<SearchMarks> MarksTake();
     void MarksGive(std::unique_ptr<SearchMarks> _marks);
+    // Marks taken and not given back: more than one while a search waits for a later frame
+    // and another runs.
+    int marks_out() const { return marks_out_; }
 
 private:
     std::vector<Node> storage_;
@@ -79,6 +82,7 @@ private:
     std::vector<GameTile*> tiles_;  // the same slots' tiles, so a search need not visit the node
     std::vector<int16_t> xs_, ys_;
     std::vector<std::unique_ptr<SearchMarks>> pool_;
+    int marks_out_ = 0;
     const Map* map_ = nullptr;
     size_t tiles_seen_ = 0;  // the map's tile count when the grid was made
 };

@@ -63,9 +63,10 @@ struct MarksLease {
 enum class Outcome { kDone, kYieldA, kYieldB };
 
 // Whether the goal sits in a small pocket of enterable tiles that no tile next to the start
-// belongs to: the search would then close every tile it can reach and fail (and what it
-// leaves in the nodes on the way plays no part: a later search reads only the parents of a
-// path it found itself, and costs measured from its own start). The pocket is
+// belongs to: the search would then close every tile it can reach and fail (and, while no
+// other search waits for a later frame, what it leaves in the nodes on the way plays no part:
+// a later search reads only the parents of a path it found itself, and costs measured from
+// its own start). The pocket is
 // the goal's enterable neighbours and what joins them without passing the goal (a search
 // stops at the goal, so no path runs through it); the look gives up, saying no, after
 // `kPocketLimit` tiles. Tiles a search refuses at its first step are only fewer ways in.
@@ -124,12 +125,14 @@ static_assert(Map::kFactPlainLand == 1 && Map::kFactWalkable == 2 && Map::kFactR
 struct QuickArrays {
     std::vector<uint8_t> state;
     std::vector<int> g;
+    std::vector<int> parent;  // the slot a reached node was reached from
 
     static QuickArrays& Mine(size_t _slots) {
         thread_local QuickArrays arrays;
         if (arrays.state.size() != _slots) {
             arrays.state.assign(_slots, 0);
             arrays.g.assign(_slots, 0);
+            arrays.parent.assign(_slots, 0);
         }
         return arrays;
     }
@@ -175,9 +178,15 @@ struct Search {
             // costs grow by at most 10 a node from the start's, and distances stay below 14
             // times the longer side (the start's own may be left from any earlier search).
             const int longer = std::max(grid->width, grid->height);
-            if (marks->open.narrow() && 10 * static_cast<long>(grid->size()) + 2 * (14 * longer + 10) < 32000)
-                return Quick<true>(sea_allowed);
-            return Quick<false>(sea_allowed);
+            const bool narrow =
+                marks->open.narrow() && 10 * static_cast<long>(grid->size()) + 2 * (14 * longer + 10) < 32000;
+            // What a search leaves in the team's nodes is read by no later search, but for the
+            // parents of the path it found and by a search waiting for a later frame (which
+            // reads the costs afresh, whoever wrote them): only while one waits does a search
+            // write every node it reaches.
+            if (grid->marks_out() > 1)
+                return narrow ? Quick<true, true>(sea_allowed) : Quick<false, true>(sea_allowed);
+            return narrow ? Quick<true, false>(sea_allowed) : Quick<false, false>(sea_allowed);
         }
         return Walk(_clock, sea_allowed);
     }
@@ -188,11 +197,12 @@ struct Search {
     // the thread's compact arrays from then on. The grid's outer ring has no tiles, so a look
     // there is refused like any tile that cannot be entered, and no neighbour needs a bounds
     // check.
-    template <bool kNarrowKeys>
+    template <bool kNarrowKeys, bool kWriteNodes>
     Outcome Quick(bool _sea_allowed) {
         QuickArrays& arrays = QuickArrays::Mine(grid->size());
         uint8_t* const state = arrays.state.data();
         int* const g = arrays.g.data();
+        int* const from = arrays.parent.data();
         ai::NodeGrid& grid_l = *grid;
         ai::OpenList& open = marks->open;
         const int h = grid_l.height;
@@ -247,7 +257,6 @@ struct Search {
         int at = -1, closed = 0;
         bool found = false;
         int base = 0;  // a straight step's cost from the node expanded, less the neighbour's road
-        PathNode* parent = nullptr;
         // A look at neighbour `_i`, at column `_x` and row `_y`. The first node expanded (the
         // start) also refuses friends it cannot join and allies in the way; they stay refused,
         // the goal too.
@@ -264,13 +273,19 @@ struct Search {
                 const int d = dx - dy, lo = dy + (d & (d >> 31));
                 return 10 * (dx + dy) - 6 * lo - goal_cut;
             };
-            // The node's costs and parent, in the team's grid and in the search's own copy.
+            // The node's cost and parent in the search's own arrays, and in the team's grid
+            // while another search may read them there.
             auto write = [&](int _cost, int _hc) __attribute__((always_inline)) {
-                PathNode* n = grid_l.At(_i);
-                n->g_cost = _cost;
-                n->h_cost = _hc;
-                n->parent = parent;
+                if constexpr (kWriteNodes) {
+                    PathNode* n = grid_l.At(_i);
+                    n->g_cost = _cost;
+                    n->h_cost = _hc;
+                    n->parent = grid_l.At(at);
+                } else {
+                    (void)_hc;
+                }
                 g[_i] = _cost;
+                from[_i] = at;
             };
             if (st & kOpen) {
                 const int road = st & kRoad ? 5 : 0;
@@ -356,10 +371,11 @@ struct Search {
             }
             // A search that has grown long asks once whether its goal is sealed off; if so it
             // could only go on to close every tile it reaches and then fail.
-            if (closed == kPocketAfter && GoalSealedOff(grid_l, *marks, start->index, goal_l, passable))
+            // (Not while another search waits: it may read what this one would go on to write.)
+            if (!kWriteNodes && closed == kPocketAfter &&
+                GoalSealedOff(grid_l, *marks, start->index, goal_l, passable))
                 return false;
             base = g[at] + 10 - (st & kRoad ? 5 : 0);
-            parent = grid_l.At(at);
             return true;
         };
         if (take()) {
@@ -376,6 +392,9 @@ struct Search {
                 look(std::false_type{}, at + h, nx + 1, ny);
             }
         }
+        // The path's parents go to the team's nodes, where the path is read from.
+        if (!kWriteNodes && found)
+            for (int i = goal_l; i != start->index; i = from[i]) grid_l.At(i)->parent = grid_l.At(from[i]);
         closed_count = closed;
         success = found;
         return Outcome::kDone;

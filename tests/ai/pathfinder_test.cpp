@@ -350,6 +350,55 @@ TEST(Pathfinder, OnALargeGridPicksExactlyTheNodesOfThePlainListRule) {
     EXPECT_GT(CompareWithThePlainRule(rng, 2, 60, 2), 12);
 }
 
+// A search that waits for a later frame reads afresh the costs and parents its team's other
+// searches leave in the nodes. One that runs meanwhile writes every node it reaches exactly as
+// the rule does (at other times only its path's parents), and the waiting one still ends.
+TEST(Pathfinder, WhileASearchWaitsAnotherWritesEveryNodeAsTheRuleDoes) {
+    const std::vector<std::string> pic = {
+        "~~~~~~~~~~~~", "~a...T....~~", "~.TT.T.TT..~", "~..T...T.T.~",
+        "~T.TTT.T...~", "~...T....T.~", "~.T...TT..a~", "~~~~~~~~~~~~",
+    };
+    Scenario s(Picture(pic));
+    Knight* a = s.knight(1, 6);
+    Knight* b = s.knight(10, 1);
+    ASSERT_TRUE(a && b);
+    ai::NodeGrid& grid = *a->player->team->grid;
+    Log::SetDevSink([](std::string_view) {});  // the yields are told there
+    s.match->ctx.frame_limit = -1;
+    a->pathfinder->Start(a->coord, Coord(10, 2), nullptr, false, false);
+    ASSERT_TRUE(a->pathfinder->active);
+    s.match->ctx.frame_limit = 1;
+
+    // The rule on a copy of the nodes as they stand, then the search on the team's own.
+    Team scratch(99, s.match->map.get());
+    scratch.grid->team = b->player->team;
+    for (size_t i = 0; i < grid.size(); ++i)
+        if (PathNode* n = grid.At(static_cast<int>(i))) {
+            PathNode* c = scratch.grid->At(static_cast<int>(i));
+            c->g_cost = n->g_cost;
+            c->h_cost = n->h_cost;
+            c->parent = n->parent ? scratch.grid->At(n->parent->index) : nullptr;
+        }
+    const Cells want = Reference(*scratch.grid, b, b->coord, Coord(3, 1));
+    ASSERT_FALSE(want.empty());
+    EXPECT_EQ(Search(b, Coord(3, 1)), want);
+    for (size_t i = 0; i < grid.size(); ++i)
+        if (PathNode* n = grid.At(static_cast<int>(i))) {
+            const PathNode* c = scratch.grid->At(static_cast<int>(i));
+            SCOPED_TRACE(n->text());
+            EXPECT_EQ(n->g_cost, c->g_cost);
+            EXPECT_EQ(n->h_cost, c->h_cost);
+            EXPECT_EQ(n->parent ? n->parent->index : -1, c->parent ? c->parent->index : -1);
+        }
+
+    for (int frames = 0; a->pathfinder->active && frames < 5000; ++frames) {
+        s.clock.Tick(s.frame_time);
+        s.routines.Tick();
+    }
+    Log::SetDevSink(nullptr);
+    EXPECT_FALSE(a->pathfinder->active);
+}
+
 // A goal inside a ring of forest: small pockets are known to be sealed off once the search
 // has grown, larger ones are searched to the end; either way the outcome is the full
 // search's. A knight inside the ring, on a winding way to its goal, still finds it.
