@@ -263,8 +263,10 @@ struct Search {
         auto look = [&](auto _first, int _i, int _x, int _y) __attribute__((always_inline)) {
             const uint8_t st = state[_i];
             // Closed, or refused: the goal is never refused for what it is, and the search ends
-            // when it is closed.
-            if (st & (kClosed | kRefused)) return;
+            // when it is closed. (Later steps have asked already.)
+            if constexpr (decltype(_first)::value) {
+                if (st & (kClosed | kRefused)) return;
+            }
             // GetDistance to the goal, less the neighbour's own road.
             auto octile = [&]() {
                 const int dx = std::abs(_x - gx), dy = std::abs(_y - gy);
@@ -384,12 +386,20 @@ struct Search {
             look(std::true_type{}, at - 1, x, y - 1);
             look(std::true_type{}, at + 1, x, y + 1);
             look(std::true_type{}, at + h, x + 1, y);
+            // Later steps first find the neighbours neither closed nor refused, all four at once,
+            // and then look at those in order: in random forest which of them are is a coin toss,
+            // and one loop over the few guesses wrong less often than a test for each.
+            const int off[4] = {-h, -1, 1, h}, ddx[4] = {-1, 0, 0, 1}, ddy[4] = {0, -1, 1, 0};
             while (take()) {
                 const int nx = grid_l.XAt(at), ny = grid_l.YAt(at);
-                look(std::false_type{}, at - h, nx - 1, ny);
-                look(std::false_type{}, at - 1, nx, ny - 1);
-                look(std::false_type{}, at + 1, nx, ny + 1);
-                look(std::false_type{}, at + h, nx + 1, ny);
+                constexpr uint8_t skip = kClosed | kRefused;
+                unsigned m = ((state[at - h] & skip) ? 0u : 1u) | ((state[at - 1] & skip) ? 0u : 2u) |
+                             ((state[at + 1] & skip) ? 0u : 4u) | ((state[at + h] & skip) ? 0u : 8u);
+                while (m) {
+                    const unsigned k = static_cast<unsigned>(__builtin_ctz(m));
+                    m &= m - 1;
+                    look(std::false_type{}, at + off[k], nx + ddx[k], ny + ddy[k]);
+                }
             }
         }
         // The path's parents go to the team's nodes, where the path is read from.
