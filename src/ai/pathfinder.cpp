@@ -217,9 +217,9 @@ struct Search {
             return Pathfinder::Enterable(_t, knight_l, team_l, cpu_l, start_land_l, ignore_water_l,
                                          _sea_allowed);
         };
-        // What Enterable answers for most tiles, read straight off the tile: a knight that
-        // walks on land enters a land tile without a castle where its feature may be walked
-        // on, and a computer knight that may not go to sea enters no water.
+        // What Enterable answers for most tiles, known from the facts alone: a knight that walks
+        // on land enters plain land where its feature may be stood on, and a computer knight
+        // that may not go to sea enters no water.
         const bool land_fast = cpu_l || start_land_l;
         const bool water_refused = cpu_l && !_sea_allowed && !ignore_water_l;
         // What the map's facts settle of each tile is known before the search looks at it; the
@@ -301,34 +301,31 @@ struct Search {
                     open.Update(_i, cost + hc, hc);
                 return;
             }
-            if constexpr (!decltype(_first)::value) {
-                int road;
-                if (st & kAsk) {
-                    const GameTile* t = grid_l.TileAt(_i);
-                    if (!t || (!passable(t) && _i != goal_l)) {
-                        state[_i] = kRefused;
-                        return;
-                    }
-                    road = t->road ? 5 : 0;
-                } else {
-                    road = st & kRoad ? 5 : 0;
-                }
-                const int cost = base - road;
-                const int hc = octile() - road;
+            // Into the open set, with its cost and estimate.
+            auto enter = [&](int _road) __attribute__((always_inline)) {
+                const int cost = base - _road;
+                const int hc = octile() - _road;
                 write(cost, hc);
-                state[_i] = static_cast<uint8_t>(kOpen | (road ? kRoad : 0));
+                state[_i] = static_cast<uint8_t>(kOpen | (_road ? kRoad : 0));
                 if constexpr (kNarrowKeys)
                     open.PushNarrow(_i, cost + hc, hc);
                 else
                     open.Push(_i, cost + hc, hc);
-                return;
+            };
+            // What the facts settled needs no tile; the first step always reads it, for the
+            // knight that may stand there.
+            if constexpr (!decltype(_first)::value) {
+                if (!(st & kAsk)) {
+                    enter(st & kRoad ? 5 : 0);
+                    return;
+                }
             }
-            GameTile* t = grid_l.TileAt(_i);
+            const GameTile* t = grid_l.TileAt(_i);
             if (!t) {
                 state[_i] = kRefused;  // the outer ring
                 return;
             }
-            {
+            if constexpr (decltype(_first)::value) {
                 if (t->unit && t->unit != knight_l) {
                     const Knight* u = t->unit;
                     if ((u->player == player_l && knight_l->health + u->health > 4) ||
@@ -339,26 +336,11 @@ struct Search {
                     }
                 }
             }
-            bool in;
-            if (land_fast && t->land && !t->castle)
-                in = t->feature.walkable();
-            else if (water_refused && !t->land)
-                in = false;
-            else
-                in = passable(t);
-            if (!in && _i != goal_l) {
+            if (!passable(t) && _i != goal_l) {
                 state[_i] = kRefused;
                 return;
             }
-            const int road = t->road ? 5 : 0;
-            const int cost = base - road;
-            const int hc = octile() - road;
-            write(cost, hc);
-            state[_i] = static_cast<uint8_t>(kOpen | (road ? kRoad : 0));
-            if constexpr (kNarrowKeys)
-                open.PushNarrow(_i, cost + hc, hc);
-            else
-                open.Push(_i, cost + hc, hc);
+            enter(t->road ? 5 : 0);
         };
         // Takes the next node; false when the search is over.
         auto take = [&]() __attribute__((always_inline)) {
