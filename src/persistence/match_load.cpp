@@ -431,11 +431,12 @@ void Loader::Finish() {
 MatchLoader::Slice::Slice(const Match& _match)
     : match_(_match),
       map_(_match.map.get()),
+      unloads_(_match.unloads),
       clock_(_match.ctx.clock),
       start_(clock_ ? clock_->Now() : 0.0) {}
 
 bool MatchLoader::Slice::present() const {
-    return match_.map.get() == map_;
+    return match_.map.get() == map_ && match_.unloads == unloads_;
 }
 
 bool MatchLoader::Slice::await_ready() noexcept {

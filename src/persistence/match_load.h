@@ -77,6 +77,7 @@ public:
 private:
     const Match& match_;
     const Map* map_;
+    uint64_t unloads_;  // the match's unload count when the slice began
     const Clock* clock_;
     double start_;
 };

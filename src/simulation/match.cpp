@@ -418,6 +418,7 @@ void Match::OnlineRetiredClear() {
 }
 
 void Match::MatchUnload(bool _online_reset) {
+    ++unloads;
     ctx.draw->TerritoryHide();
     ctx.ui->MatchUnload();
     castles.clear();

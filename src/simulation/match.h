@@ -75,6 +75,9 @@ public:
     bool editor = false;
     bool loading = false;
     int load_total = 0, load_current = 0;
+    // Counts the unloads, so that a load under way can tell its match from one built after it
+    // (a new map may well sit where the old one did).
+    uint64_t unloads = 0;
     float load_decimal = 0, load_display = 0;
     float finish_time = -1;
     double autosave_time = 0;

@@ -312,6 +312,17 @@ TEST(Load, SliceWaitsOncePastItsBudget) {
     EXPECT_EQ(walked.frames, std::vector<int>{0});
     EXPECT_TRUE(walked.stopped);
     EXPECT_EQ(routines.size(), 0u);
+
+    // Also when the match is unloaded and the next one's map sits where the old one did.
+    m.map = std::make_unique<Map>();
+    MatchLoader::Slice again(m);
+    Walked walked_again;
+    routines.Start(Walk(again, h->clock, frame, {0.25, 0}, walked_again));
+    auto same_place = std::move(m.map);
+    m.MatchUnload(false);
+    m.map = std::move(same_place);
+    routines.Tick();
+    EXPECT_TRUE(walked_again.stopped);
 }
 
 // A saved player comes back with every field of its record.
