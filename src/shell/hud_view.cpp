@@ -155,6 +155,9 @@ void HudView::Build(Node* _hud, const GameTextList* _texts) {
         }
     }
     show_ui_ = Need(hud_, "Show UI");
+    tech_panel_ = Need(hud_, "Tech Panel");
+    tech_half_width_ = NumberValue(tech_panel_, "half_width", 0);
+    tech_edge_room_ = NumberValue(tech_panel_, "edge_room", 0);
     // Groups anchored to a screen edge keep their authored x as the distance from it.
     std::vector<Node*> stack{hud_};
     while (!stack.empty()) {
@@ -187,6 +190,10 @@ void HudView::Layout(float _aspect) {
     laid_out_aspect_ = _aspect;
     const float half_width = Scene::kScreenUnits * 0.5f * _aspect;
     for (const Anchored& a : anchored_) a.node->position.x = a.x + a.side * half_width;
+    if (tech_panel_ && tech_half_width_ > 0) {
+        const float fit = std::clamp((half_width - tech_edge_room_) / tech_half_width_, 0.5f, 1.0f);
+        tech_panel_->scale = {fit, fit};
+    }
 }
 
 void HudView::Update(const Match& _m, const Frame& _frame) {

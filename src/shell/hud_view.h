@@ -104,6 +104,10 @@ private:
     };
     std::vector<Anchored> anchored_;
     float laid_out_aspect_ = -1;
+    // The research panel shrinks on narrow screens so that the room at each side (the power
+    // bar's width) stays free: its half width and that room come from the layout.
+    Node* tech_panel_ = nullptr;
+    float tech_half_width_ = 0, tech_edge_room_ = 0;
     Node* power_bar_ = nullptr;
     std::vector<Node*> power_segments_, power_edges_, power_labels_;
     float power_unit_ = 0.0625f;

@@ -516,57 +516,68 @@ TEST_F(UiMatch, RankIndexIsTheFirstRowBelowTheRating) {
     for (const Case& c : cases) EXPECT_EQ(app->RankIndex(c.elo), c.index) << c.elo;
 }
 
+// The extent of a group's sprites, in interface units (16 px a unit at scale 1), leaving out
+// the indicators' markers and edges unless asked (`_moving`).
+struct Box {
+    std::string name;
+    float l = 1e9f, r = -1e9f, b = 1e9f, t = -1e9f;
+    bool empty() const { return l > r; }
+    bool Overlaps(const Box& _o) const { return l < _o.r && _o.l < r && b < _o.t && _o.b < t; }
+};
+Box SpriteBox(Node* _n, const std::string& _name, bool _moving) {
+    Box box{_name};
+    std::vector<Node*> stack{_n};
+    while (!stack.empty()) {
+        Node* c = stack.back();
+        stack.pop_back();
+        if (!c->sprite.empty() && (_moving || (c->name != "Marker" && c->name != "Edge")) &&
+            c->ActiveInHierarchy()) {
+            const Vec3 p = c->WorldPosition();
+            const Vec2 sc = c->WorldScale();
+            // Sprite size and pivot in source pixels (docs/ART.md).
+            const std::string& sp = c->sprite.name;
+            float pw = 16, ph = 16, px = 8, py = 8;
+            if (sp.rfind("num-", 0) == 0) pw = 7, ph = 9, px = py = 0;
+            if (sp.rfind("icon-", 0) == 0) pw = ph = 10, px = py = 5;
+            if (sp == "progress-bar") pw = 1, ph = 2, px = py = 0;
+            if (sp == "progress-back") pw = 24, ph = 4, px = py = 0;
+            if (sp == "health-pip") pw = ph = 3, px = py = 1;
+            if (sp.rfind("power-edge", 0) == 0) pw = 12, ph = 7, px = 11, py = 3;
+            const float w = pw / 16.0f * std::fabs(sc.x), h = ph / 16.0f * std::fabs(sc.y);
+            const float l = p.x - px / 16.0f * std::fabs(sc.x), b = p.y - py / 16.0f * std::fabs(sc.y);
+            box.l = std::min(box.l, l), box.r = std::max(box.r, l + w);
+            box.b = std::min(box.b, b), box.t = std::max(box.t, b + h);
+        }
+        for (auto& ch : c->children()) stack.push_back(ch.get());
+    }
+    return box;
+}
+
+struct ScreenSize {
+    int w, h;
+};
+constexpr ScreenSize kScreenShapes[] = {{800, 480},   {1024, 768},  {1280, 720},
+                                        {2340, 1080}, {3840, 2160}, {2732, 2048}};
+
 // At every screen shape the match interface stays on screen and its groups do not overlap.
 TEST_F(UiMatch, TheHudFitsEveryScreenShape) {
     Load({Me(0, 0, 0, 0), Them()});
     Play();
-    struct Size {
-        int w, h;
-    } sizes[] = {{800, 480}, {1024, 768}, {1280, 720}, {2340, 1080}, {3840, 2160}, {2732, 2048}};
     const char* groups[] = {"Counters",  "Land Bar",  "Clock",           "Speed",
                             "Zoom",      "Territory", "Power Bar",       "Tech",
                             "btn-rally", "Hide UI",   "Map Indicator X", "Map Indicator Y"};
-    for (const Size& s : sizes) {
+    for (const ScreenSize& s : kScreenShapes) {
         platform->fake_device().screen_width = s.w;
         platform->fake_device().screen_height = s.h;
         Frames(2);
         const float half_w = Scene::kScreenUnits * 0.5f * s.w / s.h;
-        struct Box {
-            std::string name;
-            float l, r, b, t;
-        };
         std::vector<Box> boxes;
         Node* match_page = platform->scene().root().FindPath("HUD/Match");
         for (const char* g : groups) {
             Node* n = match_page->Find(g);
             ASSERT_NE(n, nullptr) << g;
-            // The extent of the group's sprites, in interface units (16 px a unit at scale 1).
-            Box box{g, 1e9f, -1e9f, 1e9f, -1e9f};
-            std::vector<Node*> stack{n};
-            while (!stack.empty()) {
-                Node* c = stack.back();
-                stack.pop_back();
-                if (!c->sprite.empty() && c->name != "Marker" && c->name != "Edge" &&
-                    c->ActiveInHierarchy()) {
-                    const Vec3 p = c->WorldPosition();
-                    const Vec2 sc = c->WorldScale();
-                    // Sprite size and pivot in source pixels (docs/ART.md).
-                    const std::string& sp = c->sprite.name;
-                    float pw = 16, ph = 16, px = 8, py = 8;
-                    if (sp.rfind("num-", 0) == 0) pw = 7, ph = 9, px = py = 0;
-                    if (sp.rfind("icon-", 0) == 0) pw = ph = 10, px = py = 5;
-                    if (sp == "progress-bar") pw = 1, ph = 2, px = py = 0;
-                    if (sp == "health-pip") pw = ph = 3, px = py = 1;
-                    if (sp.rfind("power-edge", 0) == 0) pw = 12, ph = 7, px = 11, py = 3;
-                    const float w = pw / 16.0f * std::fabs(sc.x), h = ph / 16.0f * std::fabs(sc.y);
-                    const float l = p.x - px / 16.0f * std::fabs(sc.x),
-                                b = p.y - py / 16.0f * std::fabs(sc.y);
-                    box.l = std::min(box.l, l), box.r = std::max(box.r, l + w);
-                    box.b = std::min(box.b, b), box.t = std::max(box.t, b + h);
-                }
-                for (auto& ch : c->children()) stack.push_back(ch.get());
-            }
-            if (box.l > box.r) continue;
+            const Box box = SpriteBox(n, g, false);
+            if (box.empty()) continue;
             EXPECT_GE(box.l, -half_w) << g << " at " << s.w << "x" << s.h;
             EXPECT_LE(box.r, half_w) << g << " at " << s.w << "x" << s.h;
             EXPECT_GE(box.b, -7.5f) << g << " at " << s.w << "x" << s.h;
@@ -574,11 +585,34 @@ TEST_F(UiMatch, TheHudFitsEveryScreenShape) {
             boxes.push_back(box);
         }
         for (size_t i = 0; i < boxes.size(); ++i)
-            for (size_t j = i + 1; j < boxes.size(); ++j) {
-                const Box &a = boxes[i], &b = boxes[j];
-                const bool overlap = a.l < b.r && b.l < a.r && a.b < b.t && b.b < a.t;
-                EXPECT_FALSE(overlap) << a.name << " and " << b.name << " at " << s.w << "x" << s.h;
-            }
+            for (size_t j = i + 1; j < boxes.size(); ++j)
+                EXPECT_FALSE(boxes[i].Overlaps(boxes[j]))
+                    << boxes[i].name << " and " << boxes[j].name << " at " << s.w << "x" << s.h;
+    }
+}
+
+// The open research panel leaves the power bar in sight, markers and all: on narrow screens
+// it shrinks, on wide ones it keeps its size.
+TEST_F(UiMatch, TheResearchPanelLeavesThePowerBarInSight) {
+    Load({Me(0, 0, 0, 0), Them()});
+    Play();
+    TapNode("HUD/Match/Tech");
+    Node* panel = platform->scene().root().FindPath("HUD/Tech Panel");
+    Node* power = platform->scene().root().FindPath("HUD/Match/Power Bar");
+    ASSERT_TRUE(panel && power);
+    for (const ScreenSize& s : kScreenShapes) {
+        platform->fake_device().screen_width = s.w;
+        platform->fake_device().screen_height = s.h;
+        Frames(2);
+        const std::string at = std::to_string(s.w) + "x" + std::to_string(s.h);
+        ASSERT_TRUE(panel->ActiveInHierarchy()) << at;
+        const Box p = SpriteBox(panel, "Tech Panel", true), bar = SpriteBox(power, "Power Bar", true);
+        ASSERT_FALSE(p.empty() || bar.empty()) << at;
+        EXPECT_FALSE(p.Overlaps(bar)) << at << ": panel to " << p.r << ", power bar from " << bar.l;
+        EXPECT_GE(p.l, -Scene::kScreenUnits * 0.5f * s.w / s.h) << at;
+        if (s.w * 9 >= s.h * 16) {
+            EXPECT_EQ(panel->scale.x, 1.0f) << at;
+        }
     }
 }
 
